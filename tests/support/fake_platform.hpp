@@ -1,0 +1,73 @@
+#pragma once
+// A platform for tests: scripted keys, no display, and a record of what the
+// core asked of it.
+
+#include "platform/platform.hpp"
+#include "screen/screen.hpp"
+
+#include <deque>
+#include <string>
+
+namespace ormit::testing {
+
+class FakePlatform : public platform::Platform {
+public:
+    explicit FakePlatform(platform::StartupDisplay startup = {}) : m_startup(startup) {}
+
+    void queue(std::string_view keys)
+    {
+        for (const char c : keys)
+            m_keys.push_back(platform::char_key(static_cast<std::uint8_t>(c)));
+    }
+    void queue(platform::Key key) { m_keys.push_back(key); }
+
+    platform::StartupDisplay startup_display() const override { return m_startup; }
+    const platform::Font& font() const override { return platform::cp866_font(); }
+    bool can_show(platform::AdapterMode mode) const override
+    {
+        return platform::is_text_mode(mode) || mode == platform::AdapterMode::Graphics320
+            || mode == platform::AdapterMode::Graphics320Mono;
+    }
+    void show(Screen&) override { ++shows; }
+    void statement_done(Screen& screen) override { work += screen.take_work(); ++statements; }
+    void pause_begins(Screen&) override { ++pauses; }
+    void pause_pass() override { ++pause_passes; }
+    std::optional<platform::Key> next_key(Screen&) override
+    {
+        if (m_keys.empty())
+            return std::nullopt;
+        const platform::Key key = m_keys.front();
+        m_keys.pop_front();
+        return key;
+    }
+    void display_given_back(Screen&, std::string_view report) override
+    {
+        given_back = true;
+        last_report = std::string(report);
+    }
+
+    int shows = 0;
+    int statements = 0;
+    int pauses = 0;
+    long pause_passes = 0;
+    std::uint64_t work = 0;
+    bool given_back = false;
+    std::string last_report;
+
+private:
+    platform::StartupDisplay m_startup;
+    std::deque<platform::Key> m_keys;
+};
+
+// A screen already in the four-colour graphics mode with the demo's colours.
+struct GraphicsFixture {
+    FakePlatform platform;
+    Screen screen { platform };
+    GraphicsFixture()
+    {
+        screen.set_screen_mode(1, 0);
+        screen.set_colours(0, 0, {});
+    }
+};
+
+} // namespace ormit::testing
