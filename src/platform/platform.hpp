@@ -101,10 +101,13 @@ public:
 
     // A counted empty loop begins, and each of its passes.
     virtual void pause_begins(Screen& screen) = 0;
-    virtual void pause_pass() = 0;
+    virtual void pause_pass(Screen& screen) = 0;
 
     // The next key of the queue; blocks. No value when the keyboard is closed.
     virtual std::optional<Key> next_key(Screen& screen) = 0;
+
+    // end_program was called; the screen is still as the program left it.
+    virtual void program_ending(Screen& screen) = 0;
 
     // end_program has given the start-up display back. report is the error
     // report line, empty when the program ended normally.

@@ -179,6 +179,7 @@ void Screen::clear_screen()
 
 void Screen::end_program(std::string_view report)
 {
+    m_platform.program_ending(*this);
     if (m_key_line_shown) {
         m_key_line_shown = false;
         clear_text_rows(text_rows, text_rows);

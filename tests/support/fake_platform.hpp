@@ -31,7 +31,7 @@ public:
     void show(Screen&) override { ++shows; }
     void statement_done(Screen& screen) override { work += screen.take_work(); ++statements; }
     void pause_begins(Screen&) override { ++pauses; }
-    void pause_pass() override { ++pause_passes; }
+    void pause_pass(Screen&) override { ++pause_passes; }
     std::optional<platform::Key> next_key(Screen&) override
     {
         if (m_keys.empty())
@@ -40,6 +40,7 @@ public:
         m_keys.pop_front();
         return key;
     }
+    void program_ending(Screen&) override { ++endings; }
     void display_given_back(Screen&, std::string_view report) override
     {
         given_back = true;
@@ -51,6 +52,7 @@ public:
     int pauses = 0;
     long pause_passes = 0;
     std::uint64_t work = 0;
+    int endings = 0;
     bool given_back = false;
     std::string last_report;
 

@@ -1,0 +1,103 @@
+#include "app/options.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace ormit::app {
+
+namespace {
+
+std::optional<std::string_view> value_of(std::string_view argument, std::string_view name)
+{
+    if (argument.size() > name.size() && argument.substr(0, name.size()) == name && argument[name.size()] == '=')
+        return argument.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+Exit bad(const std::string& what) { return Exit { 2, "ormit-demo: " + what + "\n" + usage_line() }; }
+
+std::optional<double> parse_speed(std::string_view text)
+{
+    if (text == "original")
+        return 1.0;
+    if (text == "max")
+        return 0.0;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0.0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::string usage_line()
+{
+    return "usage: ormit-demo [--display=auto|headless|terminal|window] [--speed=original|max|X] [--keys=TEXT] "
+           "[--shot=N:FILE|end:FILE]... [--help] [--version]\n";
+}
+
+std::string help_text()
+{
+    return usage_line() + R"(
+The self-running graphics demonstration of the ORMIT personal computer.
+At the prompt, Return starts the demonstration, any other text goes into the
+ticker, N (or n) and Return quits.
+
+  --display=NAME      where to show it: window, terminal, headless, or auto
+                      (the window when there is a desktop, else the terminal)
+  --speed=SPEED       original (the default when something is shown), max
+                      (no waiting; the headless default) or a factor such as 2
+  --keys=TEXT         headless: the keys typed, in order; \r Return, \b Backspace,
+                      \e Esc, \t Tab, \\ backslash, \xHH a character code,
+                      \{left} \{f1} ... keys without a character code
+  --shot=N:FILE       headless: write the screen when the N-th pause of the
+                      animation begins (1 is the finished still picture)
+  --shot=end:FILE     headless: write the screen when the program ends
+                      FILE ending in .png gets a picture, .txt the text rows
+  --help              show this text
+  --version           show the version
+)";
+}
+
+std::variant<Options, Exit> parse_options(int argc, const char* const* argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help")
+            return Exit { 0, help_text() };
+        if (argument == "--version")
+            return Exit { 0, std::string("ormit-demo ") + ORMIT_VERSION + "\n" };
+        if (const auto display = value_of(argument, "--display")) {
+            if (*display == "auto")
+                options.display = DisplayChoice::Auto;
+            else if (*display == "headless")
+                options.display = DisplayChoice::Headless;
+            else if (*display == "terminal")
+                options.display = DisplayChoice::Terminal;
+            else if (*display == "window")
+                options.display = DisplayChoice::Window;
+            else
+                return bad("unknown display '" + std::string(*display) + "' (choose auto, headless, terminal or window)");
+        } else if (const auto keys = value_of(argument, "--keys")) {
+            options.keys = std::string(*keys);
+        } else if (const auto shot = value_of(argument, "--shot")) {
+            const auto request = platform::parse_shot(*shot);
+            if (!request)
+                return bad("bad shot '" + std::string(*shot) + "' (write N:FILE or end:FILE, FILE ending in .png or .txt)");
+            options.shots.push_back(*request);
+        } else if (const auto speed = value_of(argument, "--speed")) {
+            const auto value = parse_speed(*speed);
+            if (!value)
+                return bad("bad speed '" + std::string(*speed) + "' (write original, max or a positive number)");
+            options.speed = *value;
+        } else {
+            return bad("unknown option '" + std::string(argument) + "'");
+        }
+    }
+    return options;
+}
+
+} // namespace ormit::app

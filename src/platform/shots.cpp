@@ -1,0 +1,58 @@
+#include "platform/shots.hpp"
+
+#include "platform/picture.hpp"
+
+#include <charconv>
+
+namespace ormit::platform {
+
+namespace {
+bool ends_with(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+}
+
+std::optional<ShotRequest> parse_shot(std::string_view text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon + 1 >= text.size())
+        return std::nullopt;
+    const std::string_view moment = text.substr(0, colon);
+    ShotRequest request { 0, std::string(text.substr(colon + 1)) };
+    if (!ends_with(request.path, ".png") && !ends_with(request.path, ".txt"))
+        return std::nullopt;
+    if (moment == "end")
+        return request;
+    const auto [end, error] = std::from_chars(moment.data(), moment.data() + moment.size(), request.pause);
+    if (error != std::errc() || end != moment.data() + moment.size() || request.pause < 1)
+        return std::nullopt;
+    return request;
+}
+
+void write_shot(const Screen& screen, const std::string& path)
+{
+    if (ends_with(path, ".txt"))
+        write_file(path, text_of(screen));
+    else
+        write_png(path, picture_of(screen));
+}
+
+void ShotWriter::take(const Screen& screen, long pause)
+{
+    for (const ShotRequest& request : m_requests) {
+        if (request.pause != pause)
+            continue;
+        try {
+            write_shot(screen, request.path);
+        } catch (const FileError& error) {
+            m_failures.emplace_back(error.what());
+        }
+    }
+}
+
+void ShotWriter::pause_begins(const Screen& screen, long pause, EmulatedUs) { take(screen, pause); }
+
+void ShotWriter::program_ends(const Screen& screen, EmulatedUs) { take(screen, 0); }
+
+} // namespace ormit::platform
