@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     host.watch(shots);
     Screen screen(host);
     demo::Demo demo(screen);
-    int status = demo.run();
+    int status = frontend->exit_status(demo.run());
     for (const std::string& failure : shots.failures())
         status = fail(failure);
     return status;

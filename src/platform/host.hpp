@@ -50,6 +50,8 @@ public:
     virtual std::optional<Key> wait_key(const Screen& screen) = 0;
     // The start-up display is back; restore the terminal or close the window.
     virtual void give_back(const Screen& screen) = 0;
+    // The process's exit status, given the program's (130 after an interrupt).
+    virtual int exit_status(int program_status) const { return program_status; }
 };
 
 class Watcher {
