@@ -179,6 +179,18 @@ TEST(EllipseTest, OneAngleAloneDrawsTheWholeEllipseWithoutEndLine)
     EXPECT_EQ(drawn({ at(100, 100), 10, 3, {}, -1.0F }), whole);
 }
 
+TEST(EllipseTest, EndsWithEqualPositionValuesWrapIntoTheWholeEllipse)
+{
+    // Radius 1001: (0, -1001) and (-2, -1001) both have position value 1001.
+    const Circle whole { at(160, 1100), 1001, 3, {}, {}, 1.0F };
+    Circle arc = whole;
+    arc.start = pi / 2;
+    arc.end = pi / 2 + 0.002F;
+    const Pixels all = drawn(whole);
+    EXPECT_GT(all.size(), 100U);
+    EXPECT_EQ(drawn(arc), all);
+}
+
 TEST(EllipseTest, AnArcAndItsComplementMakeTheWholeEllipse)
 {
     std::mt19937 random(5);
@@ -320,11 +332,37 @@ TEST(EllipsePointsTest, WalksOneQuarterFromTheTopToTheAxisWithoutGaps)
     }
 }
 
-TEST(EllipsePointsTest, ACircleOfRadiusFiveHasTheseEightPoints)
+Pixels walk_of(std::int16_t a, std::int16_t b)
 {
     Pixels walk;
-    ellipse_points(5, 5, [&](std::int16_t x, std::int16_t y) { walk.push_back(Pixel { x, y }); });
-    EXPECT_EQ(walk, (Pixels { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 3 }, { 5, 2 }, { 5, 1 }, { 5, 0 } }));
+    ellipse_points(a, b, [&](std::int16_t x, std::int16_t y) { walk.push_back(Pixel { x, y }); });
+    return walk;
+}
+
+TEST(EllipsePointsTest, ACircleOfRadiusFiveHasTheseEightPoints)
+{
+    EXPECT_EQ(walk_of(5, 5), (Pixels { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 3 }, { 5, 2 }, { 5, 1 }, { 5, 0 } }));
+}
+
+TEST(EllipsePointsTest, ADecisionOnTheMidpointItselfTakesTheDiagonalStep)
+{
+    // (17, 12) meets 2E + 2D1 = D2 at (11, 9) in the flat phase, and
+    // (12, 17) meets E + H = D2 at (8, 13) in the steep phase.
+    const auto after = [](const Pixels& walk, Pixel p) {
+        const auto it = std::ranges::find(walk, p);
+        return it == walk.end() || it + 1 == walk.end() ? p : *(it + 1);
+    };
+    EXPECT_EQ(after(walk_of(17, 12), Pixel { 11, 9 }), (Pixel { 12, 8 }));
+    EXPECT_EQ(after(walk_of(12, 17), Pixel { 8, 13 }), (Pixel { 9, 12 }));
+}
+
+TEST(EllipsePointsTest, TheSteepPhaseHalvesWrappedTermsAsUnsigned)
+{
+    // a = 1, b = 2676: D1 passes 2^31 after the first step, and an
+    // arithmetic halving would widen the curve to x = 4.
+    const Pixels walk = walk_of(1, 2676);
+    EXPECT_EQ(walk.back(), (Pixel { 1, 0 }));
+    EXPECT_TRUE(std::ranges::all_of(walk, [](Pixel p) { return p.x <= 1; }));
 }
 
 } // namespace

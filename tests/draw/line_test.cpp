@@ -139,6 +139,7 @@ TEST(ClipLineTest, CutsLinesToTheScreenKeepingTheEndpointOrder)
         { "both ends off, across the screen", -50, -50, 400, 300, { true, 14, 0, 270, 199 } },
         { "the same reversed", 400, 300, -50, -50, { true, 270, 199, 14, 0 } },
         { "below and left, then the bottom edge", -5, 250, 50, 150, { true, 23, 199, 50, 150 } },
+        { "top edge, x rounded to nearest", 10, -13, 20, 10, { true, 16, 0, 20, 10 } },
         { "vertical: y is clamped", 100, 300, 100, 100, { true, 100, 199, 100, 100 } },
         { "vertical through the whole screen", 5, -7, 5, 900, { true, 5, 0, 5, 199 } },
         { "wholly right of the screen", 330, 10, 400, 20, { false, 330, 10, 400, 20 } },
@@ -166,11 +167,12 @@ TEST(ClipLineTest, ClippedEndsLieOnTheScreenAndOnTheLine)
         ++visible;
         ASSERT_TRUE(Screen::point_on_screen(clipped.x1, clipped.y1));
         ASSERT_TRUE(Screen::point_on_screen(clipped.x2, clipped.y2));
-        // Distance of each clipped end from the infinite line, in pixels.
-        const double length = std::hypot(x2 - x1, y2 - y1);
+        // Each clipped end is the nearest pixel to a point of the line: along
+        // x or along y it lies within half a pixel of it.
         for (const auto& [px, py] : { std::pair { clipped.x1, clipped.y1 }, std::pair { clipped.x2, clipped.y2 } }) {
-            const double cross = static_cast<double>(x2 - x1) * (py - y1) - static_cast<double>(y2 - y1) * (px - x1);
-            ASSERT_LE(std::fabs(cross) / length, 1.0) << x1 << ',' << y1 << " - " << x2 << ',' << y2;
+            const double along_y = x1 == x2 ? 0.0 : std::fabs(y1 + static_cast<double>(y2 - y1) * (px - x1) / (x2 - x1) - py);
+            const double along_x = y1 == y2 ? 0.0 : std::fabs(x1 + static_cast<double>(x2 - x1) * (py - y1) / (y2 - y1) - px);
+            ASSERT_LE(std::min(along_x, along_y), 0.5 + 1e-3) << x1 << ',' << y1 << " - " << x2 << ',' << y2;
         }
     }
     EXPECT_GT(visible, 100);
