@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <numbers>
 #include <random>
 
@@ -285,6 +286,71 @@ TEST(EllipseTest, FailuresAreNumbered)
         // Extreme aspects make one radius 0, which is no failure.
         EXPECT_EQ(number_of([&] { draw_circle(f.screen, at(10, 10), 100, 3, -1.0F, -2.0F, 0.00001F); }), 0);
         EXPECT_EQ(number_of([&] { draw_circle(f.screen, at(10, 10), 100, 3, -1.0F, -2.0F, 500.0F); }), 0);
+    }
+}
+
+// The pixels reachable from (x, y) in steps left, right, up and down
+// without entering a pixel of the border colour, as a fill would spread.
+Extent region_from(const Screen& screen, int x, int y, ColourIndex border)
+{
+    std::vector<bool> seen(static_cast<std::size_t>(screen_width * screen_height));
+    std::deque<Pixel> pending { Pixel { x, y } };
+    Extent e { x, x, y, y };
+    while (!pending.empty()) {
+        const Pixel p = pending.front();
+        pending.pop_front();
+        if (!Screen::point_on_screen(p.x, p.y) || screen.read_pixel(p.x, p.y) == border)
+            continue;
+        const auto index = static_cast<std::size_t>(p.y * screen_width + p.x);
+        if (seen[index])
+            continue;
+        seen[index] = true;
+        e = Extent { std::min(e.left, p.x), std::max(e.right, p.x), std::min(e.top, p.y), std::max(e.bottom, p.y) };
+        pending.insert(pending.end(), { { p.x - 1, p.y }, { p.x + 1, p.y }, { p.x, p.y - 1 }, { p.x, p.y + 1 } });
+    }
+    return e;
+}
+
+TEST(EllipseTest, EveryRingOfTheDiscIsClosedAroundItsMiddle)
+{
+    GraphicsFixture f;
+    for (int step = 5; step >= 1; --step) {
+        draw_circle(f.screen, at(130, 83), 80, 2, {}, {}, static_cast<SingleReal>(0.1 * step));
+        const int b = 8 * step;
+        EXPECT_EQ(region_from(f.screen, 130, 80, 2), (Extent { 51, 209, 84 - b, 82 + b })) << "b " << b;
+    }
+}
+
+TEST(EllipseTest, TheNineArcsOfTheFigureCloseAnOutline)
+{
+    struct Arc {
+        PointArg centre;
+        SingleReal radius;
+        OptionalInt colour;
+        SingleReal start;
+        SingleReal end;
+        OptionalReal aspect;
+    };
+    const Arc arcs[] = {
+        { at(100, 10), 6, 3, 1.0F, 4.1F, {} },
+        { at(107, 10), 7, 3, 1.0F, 2.1F, {} },
+        { at(104, 15), 6, 3, 3.0F, 4.3F, {} },
+        { at(114, 10), 7, 3, 1.0F, 2.1F, {} },
+        { at(114, 12), 8, 3, 0.0F, 1.1F, {} },
+        { at(114, 13), 8, 3, 4.6F, 0.0F, {} },
+        { at(107, 15), 8, 3, 3.7F, 5.7F, {} },
+        { at(100, 17), 4, 3, 2.7F, 4.7F, {} },
+        { at(94, 13), 4, {}, 3.0F, 3.7F, 2.7F },
+    };
+    GraphicsFixture f;
+    for (const Arc& arc : arcs)
+        draw_circle(f.screen, arc.centre, arc.radius, arc.colour, arc.start, arc.end, arc.aspect);
+    // Both the outline and what it encloses lie within (80,1)-(130,22).
+    for (const Extent e : { extent_of(lit_pixels(f.screen)), region_from(f.screen, 100, 10, 3) }) {
+        EXPECT_GE(e.left, 80);
+        EXPECT_LE(e.right, 130);
+        EXPECT_GE(e.top, 1);
+        EXPECT_LE(e.bottom, 22);
     }
 }
 
