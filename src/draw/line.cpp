@@ -49,7 +49,10 @@ constexpr int max_clip_moves = 16;
 // The style pattern, read from bit 15 and rotating, one bit per position.
 class StylePen {
 public:
-    explicit StylePen(std::uint16_t style) : m_style(style) {}
+    explicit StylePen(std::uint16_t style)
+        : m_style(style)
+    {
+    }
     bool next()
     {
         const bool on = (m_style & 0x8000U) != 0;
@@ -99,8 +102,7 @@ void draw_line(Screen& screen, std::optional<PointArg> start, PointArg end, Opti
     std::optional<std::uint16_t> style, LineKind kind)
 {
     screen.require_graphics();
-    const ScreenPoint p1
-        = start ? screen.convert_point(start->x, start->y, start->relative) : screen.graphics_cursor();
+    const ScreenPoint p1 = start ? screen.convert_point(start->x, start->y, start->relative) : screen.graphics_cursor();
     // The end point is converted after the start, so a relative end is
     // relative to the start; it stays the GraphicsCursor whatever is drawn.
     const ScreenPoint p2 = screen.convert_point(end.x, end.y, end.relative);

@@ -79,9 +79,9 @@ TEST(EllipseTest, TheDiscsOutlinesHaveTheirExactShape)
     for (const float aspect : { 0.5F, 0.4F, 0.3F, 0.2F, 0.1F }) {
         const Pixels ring = drawn({ at(130, 83), 80, 2, {}, {}, aspect });
         for (const Pixel shared : { Pixel { 50, 83 }, Pixel { 210, 83 } })
-            EXPECT_TRUE(std::ranges::binary_search(ring, shared, [](Pixel a, Pixel b) {
-                return a.y != b.y ? a.y < b.y : a.x < b.x;
-            })) << "aspect " << aspect << " lacks " << shared;
+            EXPECT_TRUE(std::ranges::binary_search(
+                ring, shared, [](Pixel a, Pixel b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }))
+                << "aspect " << aspect << " lacks " << shared;
     }
 }
 
@@ -94,11 +94,11 @@ TEST(EllipseTest, TheAspectTurnsTheRadiusIntoTwoRadii)
         int b;
     };
     const Case cases[] = {
-        { 4, {}, 4, 3 },      // 5/6 by default
+        { 4, {}, 4, 3 }, // 5/6 by default
         { 6, {}, 6, 5 },
         { 7, {}, 7, 6 },
         { 8, {}, 8, 7 },
-        { 4, 2.7F, 1, 4 },    // tall: 4 x (1 / 2.7) = 1.48
+        { 4, 2.7F, 1, 4 }, // tall: 4 x (1 / 2.7) = 1.48
         { 10, 1.0F, 10, 10 }, // aspect 1 counts as tall
         { 10, 1.2F, 8, 10 },
     };
@@ -144,7 +144,9 @@ TEST(EllipseTest, ArcsKeepThePointsBetweenTheirEnds)
             { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } } },
     };
     for (const ArcCase& c : cases)
-        EXPECT_EQ(drawn(c.circle), around(static_cast<int>(c.circle.centre.x), static_cast<int>(c.circle.centre.y), c.offsets)) << c.why;
+        EXPECT_EQ(drawn(c.circle),
+            around(static_cast<int>(c.circle.centre.x), static_cast<int>(c.circle.centre.y), c.offsets))
+            << c.why;
 }
 
 TEST(EllipseTest, AFullTurnWithBothEndsOnOnePixelDrawsTheWholeCircle)
@@ -211,9 +213,9 @@ TEST(EllipseTest, AnArcAndItsComplementMakeTheWholeEllipse)
         const Pixels all = drawn(whole);
         const Pixels part = drawn(arc);
         const Pixels other = drawn(rest);
-        ASSERT_TRUE(std::ranges::includes(all, part, [](Pixel a, Pixel b) {
-            return a.y != b.y ? a.y < b.y : a.x < b.x;
-        })) << "arc from " << from << " to " << to;
+        ASSERT_TRUE(
+            std::ranges::includes(all, part, [](Pixel a, Pixel b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }))
+            << "arc from " << from << " to " << to;
         Pixels joined = part;
         joined.insert(joined.end(), other.begin(), other.end());
         ASSERT_EQ(sorted(joined), all) << "arc from " << from << " to " << to << " radius " << whole.radius;
@@ -362,14 +364,14 @@ TEST(ArcKeyTest, GrowsCounterClockwiseQuarterByQuarter)
         std::int16_t key;
     };
     const Case cases[] = {
-        { 8, 0, -8 },        // angle 0
-        { 3, -4, 1 },        // upper right: u - dx = 4 - 3
-        { 0, -6, 6 },        // straight up belongs to the upper right
-        { -1, -6, 1995 },    // upper left
-        { -8, 0, 2008 },     // angle pi
-        { -8, 1, 3993 },     // lower left
-        { 0, 7, 5993 },      // straight down belongs to the lower right
-        { 8, 1, 6007 },      // lower right
+        { 8, 0, -8 }, // angle 0
+        { 3, -4, 1 }, // upper right: u - dx = 4 - 3
+        { 0, -6, 6 }, // straight up belongs to the upper right
+        { -1, -6, 1995 }, // upper left
+        { -8, 0, 2008 }, // angle pi
+        { -8, 1, 3993 }, // lower left
+        { 0, 7, 5993 }, // straight down belongs to the lower right
+        { 8, 1, 6007 }, // lower right
         { -1, 7, 4006 },
     };
     for (const Case& c : cases)
@@ -407,7 +409,8 @@ Pixels walk_of(std::int16_t a, std::int16_t b)
 
 TEST(EllipsePointsTest, ACircleOfRadiusFiveHasTheseEightPoints)
 {
-    EXPECT_EQ(walk_of(5, 5), (Pixels { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 3 }, { 5, 2 }, { 5, 1 }, { 5, 0 } }));
+    EXPECT_EQ(
+        walk_of(5, 5), (Pixels { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 3 }, { 5, 2 }, { 5, 1 }, { 5, 0 } }));
 }
 
 TEST(EllipsePointsTest, ADecisionOnTheMidpointItselfTakesTheDiagonalStep)

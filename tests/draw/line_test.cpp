@@ -60,8 +60,7 @@ TEST(TraceLineTest, SetsTheBresenhamPixelsWithTiesGoingDiagonal)
             { { 0, 2 }, { 1, 2 }, { 2, 1 }, { 3, 1 }, { 4, 0 }, { 5, 0 } } },
         { "rising, given left to right", 0, 2, 5, 0, solid,
             { { 0, 2 }, { 1, 2 }, { 2, 1 }, { 3, 1 }, { 4, 0 }, { 5, 0 } } },
-        { "y-major", 0, 0, 2, 6, solid,
-            { { 0, 0 }, { 0, 1 }, { 1, 2 }, { 1, 3 }, { 1, 4 }, { 2, 5 }, { 2, 6 } } },
+        { "y-major", 0, 0, 2, 6, solid, { { 0, 0 }, { 0, 1 }, { 1, 2 }, { 1, 3 }, { 1, 4 }, { 2, 5 }, { 2, 6 } } },
         { "a point is one pixel", 7, 9, 7, 9, solid, { { 7, 9 } } },
         { "a point under a style whose bit 15 is 0", 7, 9, 7, 9, 0x7FFF, {} },
         { "style read from bit 15", 0, 0, 15, 0, 0xFF00, row_run(0, 0, 7) },
@@ -170,8 +169,10 @@ TEST(ClipLineTest, ClippedEndsLieOnTheScreenAndOnTheLine)
         // Each clipped end is the nearest pixel to a point of the line: along
         // x or along y it lies within half a pixel of it.
         for (const auto& [px, py] : { std::pair { clipped.x1, clipped.y1 }, std::pair { clipped.x2, clipped.y2 } }) {
-            const double along_y = x1 == x2 ? 0.0 : std::fabs(y1 + static_cast<double>(y2 - y1) * (px - x1) / (x2 - x1) - py);
-            const double along_x = y1 == y2 ? 0.0 : std::fabs(x1 + static_cast<double>(x2 - x1) * (py - y1) / (y2 - y1) - px);
+            const double along_y
+                = x1 == x2 ? 0.0 : std::fabs(y1 + static_cast<double>(y2 - y1) * (px - x1) / (x2 - x1) - py);
+            const double along_x
+                = y1 == y2 ? 0.0 : std::fabs(x1 + static_cast<double>(x2 - x1) * (py - y1) / (y2 - y1) - px);
             ASSERT_LE(std::min(along_x, along_y), 0.5 + 1e-3) << x1 << ',' << y1 << " - " << x2 << ',' << y2;
         }
     }
@@ -199,7 +200,7 @@ TEST(DrawLineTest, OmittedStartIsTheCursorAndARelativeEndCountsFromTheStart)
     GraphicsFixture f;
     draw_line(f.screen, at(10, 10), at(20, 10), 1);
     draw_line(f.screen, std::nullopt, at(20, 15), 1); // from (20, 10)
-    draw_line(f.screen, at(30, 30), step(2, 0), 1);   // to (32, 30)
+    draw_line(f.screen, at(30, 30), step(2, 0), 1); // to (32, 30)
     Pixels expected = row_run(10, 10, 20);
     for (const Pixel p : column_run(20, 10, 15))
         expected.push_back(p);

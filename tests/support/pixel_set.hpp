@@ -14,7 +14,10 @@ struct Pixel {
     int x = 0;
     int y = 0;
     friend constexpr auto operator<=>(const Pixel&, const Pixel&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Pixel& p) { return out << '(' << p.x << ',' << p.y << ')'; }
+    friend std::ostream& operator<<(std::ostream& out, const Pixel& p)
+    {
+        return out << '(' << p.x << ',' << p.y << ')';
+    }
 };
 
 using Pixels = std::vector<Pixel>;
