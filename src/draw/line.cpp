@@ -91,6 +91,11 @@ void draw_filled_box(Screen& screen, ScreenPoint p1, ScreenPoint p2, ColourIndex
     const int bottom = std::min<int>(std::max(p1.y, p2.y), screen_height - 1);
     if (left > right || top > bottom)
         return;
+    if (style == solid_style) {
+        // The same pixels as row after row of solid runs.
+        screen.fill_rect(left, top, right, bottom, colour);
+        return;
+    }
     // Every row starts the style afresh.
     for (int row = top; row <= bottom; ++row)
         trace_line(screen, left, row, right, row, colour, style);

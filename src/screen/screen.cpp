@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace ormit {
 
@@ -148,8 +149,7 @@ void Screen::clear_text_rows(int first, int last)
 {
     for (int row = first; row <= last; ++row) {
         if (is_graphics()) {
-            for (int line = 0; line < 8; ++line)
-                fill_span((row - 1) * 8 + line, 0, screen_width - 1, 0);
+            fill_rect(0, (row - 1) * 8, screen_width - 1, (row - 1) * 8 + 7, 0);
         } else {
             for (int column = 1; column <= max_text_columns; ++column)
                 set_cell(row, column, TextCell { ' ', m_text_attribute });
@@ -168,8 +168,7 @@ void Screen::key_line_off()
 void Screen::clear_screen()
 {
     if (is_graphics()) {
-        for (int y = 0; y < screen_height; ++y)
-            fill_span(y, 0, screen_width - 1, 0);
+        fill_rect(0, 0, screen_width - 1, screen_height - 1, 0);
         m_graphics_cursor = ScreenPoint { 160, 100 };
     } else {
         clear_text_rows(1, m_key_line_shown ? text_rows - 1 : text_rows);
@@ -207,26 +206,34 @@ ScreenPoint Screen::convert_point(SingleReal x, SingleReal y, bool relative)
     return point;
 }
 
-void Screen::fill_span(int y, int x0, int x1, ColourIndex colour)
+void Screen::fill_rect(int x0, int y0, int x1, int y1, ColourIndex colour)
 {
-    assert(x0 <= x1 && point_on_screen(x0, y) && point_on_screen(x1, y));
-    std::uint8_t* row = row_bytes(y);
+    assert(x0 <= x1 && y0 <= y1 && point_on_screen(x0, y0) && point_on_screen(x1, y1));
     const std::uint8_t pattern = colour_byte[colour & 3];
+    const auto rows = static_cast<std::size_t>(y1 - y0 + 1);
+    m_work += static_cast<std::uint64_t>(x1 - x0 + 1) * rows;
+    if (x0 == 0 && x1 == screen_width - 1) {
+        std::memset(row_bytes(y0), pattern, rows * bytes_per_row);
+        return;
+    }
     const int first = x0 / 4;
     const int last = x1 / 4;
-    const auto first_mask = static_cast<std::uint8_t>(0xFFU >> (2 * (x0 & 3)));
+    auto first_mask = static_cast<std::uint8_t>(0xFFU >> (2 * (x0 & 3)));
     const auto last_mask = static_cast<std::uint8_t>(0xFFU << (2 * (3 - (x1 & 3))));
+    if (first == last)
+        first_mask &= last_mask;
     const auto merge = [pattern](std::uint8_t& byte, std::uint8_t mask) {
         byte = static_cast<std::uint8_t>((byte & ~mask) | (pattern & mask));
     };
-    if (first == last) {
-        merge(row[first], static_cast<std::uint8_t>(first_mask & last_mask));
-    } else {
+    const auto middle = static_cast<std::size_t>(std::max(last - first - 1, 0));
+    for (int y = y0; y <= y1; ++y) {
+        std::uint8_t* row = row_bytes(y);
         merge(row[first], first_mask);
-        std::fill(row + first + 1, row + last, pattern);
-        merge(row[last], last_mask);
+        if (first != last) {
+            std::memset(row + first + 1, pattern, middle);
+            merge(row[last], last_mask);
+        }
     }
-    m_work += static_cast<std::uint64_t>(x1 - x0 + 1);
 }
 
 void Screen::draw_glyph(int row, int column, std::uint8_t code)

@@ -119,7 +119,10 @@ public:
     std::uint8_t* row_bytes(int y) { return &m_pixels[static_cast<std::size_t>(y * bytes_per_row)]; }
     const std::uint8_t* row_bytes(int y) const { return &m_pixels[static_cast<std::size_t>(y * bytes_per_row)]; }
     // A solid run of one row, x0 <= x1, both on the screen; four pixels a byte.
-    void fill_span(int y, int x0, int x1, ColourIndex colour);
+    void fill_span(int y, int x0, int x1, ColourIndex colour) { fill_rect(x0, y, x1, y, colour); }
+    // A solid rectangle, x0 <= x1 and y0 <= y1, all on the screen; the masks
+    // are worked out once, and whole-width rectangles are one store.
+    void fill_rect(int x0, int y0, int x1, int y1, ColourIndex colour);
 
     // Character cells of the graphics screen (graphics mode only).
     void draw_glyph(int row, int column, std::uint8_t code);
