@@ -142,7 +142,8 @@ public:
     const DrawState& draw_state() const { return m_draw_state; }
     LineBuffer& line_buffer() { return m_line_buffer; }
 
-    // Work done since the last call, in pixels written or bytes moved;
+    // Work done since the last call: pixels written one by one, bytes
+    // written or moved whole;
     // the platform turns it into emulated time.
     void add_work(std::uint32_t units) { m_work += units; }
     std::uint64_t take_work()
