@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 
 namespace ormit {
@@ -40,6 +41,7 @@ Screen::Screen(platform::Platform& platform)
     , m_font(platform.font())
     , m_startup_mode(platform.startup_display().mode)
     , m_adapter_mode(m_startup_mode)
+    , m_snow_check(snow_check_from(std::getenv("CGASNOWCHK")))
 {
     assert(platform::is_text_mode(m_startup_mode));
     m_text_columns = platform::text_columns_of(m_startup_mode);

@@ -49,6 +49,14 @@ constexpr SingleReal aspect_six_fifths = 1.2F;
 // Optional integer arguments.
 using OptionalInt = std::optional<int>;
 
+// The value of CGASNOWCHK: T or Y (either case) switches the wait for the
+// retrace on, F off; absent or anything else leaves it on, as for the plain
+// adapter this display imitates. No character or pixel depends on it.
+constexpr bool snow_check_from(const char* value)
+{
+    return value == nullptr || (value[0] != 'F' && value[0] != 'f');
+}
+
 class Screen {
 public:
     explicit Screen(platform::Platform& platform);
@@ -73,6 +81,9 @@ public:
     void set_screen_mode(int mode, int colour_switch, OptionalInt active_page = {}, OptionalInt visible_page = {});
     void set_colours(OptionalInt background, OptionalInt palette, OptionalInt text_colour);
     void key_line_off();
+    // Gives text row 25 to the function-key line. The demonstration never
+    // shows it, so no labels are drawn: the row keeps what it holds.
+    void key_line_on() { m_key_line_shown = true; }
     void clear_screen();
     // Gives the start-up display back and ends the program; report is the
     // error report line, empty for a normal end.
@@ -90,6 +101,8 @@ public:
     std::uint8_t text_attribute() const { return m_text_attribute; }
     void set_text_attribute(std::uint8_t attribute) { m_text_attribute = attribute; }
     bool key_line_shown() const { return m_key_line_shown; }
+    // Whether character writes in text modes would wait for the retrace.
+    bool snow_check() const { return m_snow_check; }
 
     // The coordinate rule: rounds to nearest (halves to even), error 6 outside
     // the 16-bit range, adds the cursor when relative, and makes the result
@@ -178,6 +191,7 @@ private:
     ColourIndex m_fill_colour = 3;
     std::uint8_t m_text_attribute = 7;
     bool m_key_line_shown = false;
+    bool m_snow_check = true;
     bool m_display_cursor_visible = false;
 
     TextCursor m_text_cursor {};

@@ -2,10 +2,14 @@
 // A platform for tests: scripted keys, no display, and a record of what the
 // core asked of it.
 
+#include "platform/picture.hpp"
 #include "platform/platform.hpp"
 #include "screen/screen.hpp"
 
 #include <deque>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace ormit::testing {
@@ -32,15 +36,22 @@ public:
     void statement_done(Screen& screen) override { work += screen.take_work(); ++statements; }
     void pause_begins(Screen&) override { ++pauses; }
     void pause_pass(Screen&) override { ++pause_passes; }
-    std::optional<platform::Key> next_key(Screen&) override
+    std::optional<platform::Key> next_key(Screen& screen) override
     {
+        if (on_next_key)
+            on_next_key(screen);
         if (m_keys.empty())
             return std::nullopt;
         const platform::Key key = m_keys.front();
         m_keys.pop_front();
         return key;
     }
-    void program_ending(Screen&) override { ++endings; }
+    void program_ending(Screen& screen) override
+    {
+        ++endings;
+        if (on_ending)
+            on_ending(screen);
+    }
     void display_given_back(Screen&, std::string_view report) override
     {
         given_back = true;
@@ -55,6 +66,10 @@ public:
     int endings = 0;
     bool given_back = false;
     std::string last_report;
+    // Look at the screen as it stands when a key is awaited or the program
+    // ends.
+    std::function<void(Screen&)> on_next_key;
+    std::function<void(Screen&)> on_ending;
 
 private:
     platform::StartupDisplay m_startup;
@@ -71,5 +86,38 @@ struct GraphicsFixture {
         screen.set_colours(0, 0, {});
     }
 };
+
+// The number of the failure that body raises, if any.
+template <class Body> std::optional<ErrorNumber> error_of(Body&& body)
+{
+    try {
+        body();
+    } catch (const Failure& failure) {
+        return failure.number();
+    }
+    return std::nullopt;
+}
+
+// The exit status of the end of the program that body reaches, if any.
+template <class Body> std::optional<int> end_status_of(Body&& body)
+{
+    try {
+        body();
+    } catch (const ProgramEnd& end) {
+        return end.exit_status;
+    }
+    return std::nullopt;
+}
+
+// Text row 1..25 as shown, trailing blanks cut; on the graphics screen a cell
+// that is not one glyph in the text colour reads as U+2592.
+inline std::string screen_row(const Screen& screen, int row)
+{
+    std::istringstream rows(platform::text_of(screen));
+    std::string line;
+    for (int i = 0; i < row; ++i)
+        std::getline(rows, line);
+    return line;
+}
 
 } // namespace ormit::testing
