@@ -1,0 +1,290 @@
+#include "platform/shots.hpp"
+
+#include "platform/headless/headless.hpp"
+#include "platform/picture.hpp"
+#include "screen/console.hpp"
+#include "support/fake_platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace ormit::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ormit::testing::end_status_of;
+using ormit::testing::FakePlatform;
+using ormit::testing::GraphicsFixture;
+
+// A fresh, empty directory for one test.
+class ShotFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::temp_directory_path() / (std::string("ormit-shots-") + info->name() + "-" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static std::string contents(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+private:
+    fs::path m_dir;
+};
+
+struct PngRead {
+    int width = 0;
+    int height = 0;
+    int bit_depth = 0;
+    int colour_type = 0;
+    std::vector<Rgb> palette;
+    std::vector<std::uint8_t> indices;
+};
+
+PngRead read_png(const std::string& file)
+{
+    PngRead result;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr)
+        return result;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, in);
+        png_read_info(png, info);
+        result.width = static_cast<int>(png_get_image_width(png, info));
+        result.height = static_cast<int>(png_get_image_height(png, info));
+        result.bit_depth = png_get_bit_depth(png, info);
+        result.colour_type = png_get_color_type(png, info);
+        png_colorp colours = nullptr;
+        int count = 0;
+        png_get_PLTE(png, info, &colours, &count);
+        for (int i = 0; i < count; ++i)
+            result.palette.push_back(Rgb { colours[i].red, colours[i].green, colours[i].blue });
+        png_set_packing(png);
+        png_read_update_info(png, info);
+        result.indices.resize(static_cast<std::size_t>(result.width * result.height));
+        for (int y = 0; y < result.height; ++y)
+            png_read_row(png, &result.indices[static_cast<std::size_t>(y * result.width)], nullptr);
+        png_read_end(png, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
+    return result;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(ShotRequestTest, MomentAndFile)
+{
+    struct Case {
+        const char* text;
+        std::optional<long> pause; // no value: refused; 0: the end
+        const char* path;
+    };
+    const Case cases[] = {
+        { "end:a.txt", 0, "a.txt" },
+        { "1:scene.png", 1, "scene.png" },
+        { "203:dir/x.y.png", 203, "dir/x.y.png" },
+        { "2:c:drive.txt", 2, "c:drive.txt" },
+        { "0:a.png", {}, "" },
+        { "-1:a.png", {}, "" },
+        { "+1:a.png", {}, "" },
+        { "1x:a.png", {}, "" },
+        { ":a.png", {}, "" },
+        { "end:", {}, "" },
+        { "end", {}, "" },
+        { "1:a.gif", {}, "" },
+        { "1:a", {}, "" },
+        { "99999999999999999999999:a.png", {}, "" },
+        { "END:a.png", {}, "" },
+    };
+    for (const Case& c : cases) {
+        const auto request = parse_shot(c.text);
+        ASSERT_EQ(request.has_value(), c.pause.has_value()) << c.text;
+        if (request) {
+            EXPECT_EQ(request->pause, *c.pause) << c.text;
+            EXPECT_EQ(request->path, c.path) << c.text;
+        }
+    }
+}
+
+TEST_F(ShotFiles, TextShotOfTheTextScreenIsUtf8WithTrailingBlanksCut)
+{
+    FakePlatform platform;
+    Screen screen(platform);
+    locate(screen, 10, 4);
+    write_text(screen, "Demo? N   ");
+    locate(screen, 25, 70);
+    write_text(screen, "\x8A\xDB  ");
+    write_shot(screen, path("a.txt"));
+
+    const auto lines = lines_of(contents(path("a.txt")));
+    ASSERT_EQ(lines.size(), 25U);
+    EXPECT_EQ(lines[9], "   Demo? N");
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[24], std::string(69, ' ') + "\u041A\u2588");
+    EXPECT_EQ(names(), std::vector<std::string> { "a.txt" });
+}
+
+TEST_F(ShotFiles, TextShotOfTheGraphicsScreenReadsTheGlyphs)
+{
+    GraphicsFixture f;
+    locate(f.screen, 10, 4);
+    write_text(f.screen, "Demo \x8A");
+    f.screen.plot_pixel(8 * 39 + 3, 8 * 24 + 3, 1); // a cell that is no glyph
+    write_shot(f.screen, path("g.txt"));
+    const auto lines = lines_of(contents(path("g.txt")));
+    ASSERT_EQ(lines.size(), 25U);
+    EXPECT_EQ(lines[9], "   Demo \u041A");
+    EXPECT_EQ(lines[24], std::string(39, ' ') + "\u2592");
+}
+
+TEST_F(ShotFiles, GraphicsPngIndicesAreTheColourIndicesAndThePaletteTheColoursShown)
+{
+    FakePlatform platform;
+    Screen screen(platform);
+    screen.set_screen_mode(1, 0);
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x)
+            screen.plot_pixel(x, y, static_cast<ColourIndex>((x / 3 + y * 7) & 3));
+    }
+    // Before set_colours: black, light cyan, light magenta, white; then the demo's.
+    for (const bool demo_colours : { false, true }) {
+        if (demo_colours)
+            screen.set_colours(0, 0, {});
+        write_shot(screen, path("p.png"));
+        const PngRead png = read_png(path("p.png"));
+        EXPECT_EQ(png.width, 320);
+        EXPECT_EQ(png.height, 200);
+        EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.bit_depth, 2);
+        const std::vector<Rgb> expected = demo_colours
+            ? std::vector<Rgb> { cga_rgb[0], cga_rgb[2], cga_rgb[4], cga_rgb[6] }
+            : std::vector<Rgb> { cga_rgb[0], cga_rgb[11], cga_rgb[13], cga_rgb[15] };
+        EXPECT_EQ(png.palette, expected);
+        ASSERT_EQ(png.indices.size(), 64000U);
+        for (int y = 0; y < screen_height; ++y) {
+            for (int x = 0; x < screen_width; ++x)
+                ASSERT_EQ(png.indices[static_cast<std::size_t>(y * 320 + x)], screen.read_pixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ShotFiles, TextPngDrawsTheGridInItsAttributeColours)
+{
+    FakePlatform platform({ AdapterMode::Text40, TextCursor { 1, 1 } });
+    Screen screen(platform);
+    screen.set_text_attribute(0x1E); // yellow on blue
+    write_text(screen, "\xDB ");
+    write_shot(screen, path("t.png"));
+    const PngRead png = read_png(path("t.png"));
+    EXPECT_EQ(png.width, 320);
+    EXPECT_EQ(png.height, 200);
+    ASSERT_EQ(png.palette.size(), 16U);
+    EXPECT_EQ(png.palette[14], cga_rgb[14]);
+    ASSERT_EQ(png.indices.size(), 64000U);
+    EXPECT_EQ(png.indices[3 * 320 + 3], 14);  // the full block, in yellow
+    EXPECT_EQ(png.indices[3 * 320 + 11], 1);  // the blank, in blue
+    EXPECT_EQ(png.indices[3 * 320 + 19], 0);  // an untouched cell, black
+}
+
+TEST_F(ShotFiles, WritesReplaceAnOldFileAndLeaveNoTemporary)
+{
+    FakePlatform platform;
+    Screen screen(platform);
+    std::ofstream(path("a.txt")) << "old";
+    write_shot(screen, path("a.txt"));
+    write_shot(screen, path("a.png"));
+    EXPECT_EQ(contents(path("a.txt")), std::string(25, '\n'));
+    EXPECT_EQ(names(), (std::vector<std::string> { "a.png", "a.txt" }));
+}
+
+TEST_F(ShotFiles, UnwritablePathsNameThePathAndLeaveNoFile)
+{
+    FakePlatform platform;
+    Screen screen(platform);
+    fs::create_directories(path("taken.png"));
+    const std::string missing = path("no-such-dir/a.txt");
+    for (const std::string& target : { missing, path("no-such-dir/a.png"), path("taken.png") }) {
+        SCOPED_TRACE(target);
+        try {
+            write_shot(screen, target);
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& error) {
+            EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
+        }
+        try {
+            check_writable(target);
+            if (target != path("taken.png"))
+                ADD_FAILURE() << "no error";
+        } catch (const FileError& error) {
+            EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(names(), std::vector<std::string> { "taken.png" });
+    EXPECT_TRUE(fs::is_empty(path("taken.png")));
+}
+
+TEST_F(ShotFiles, ShotsAreTakenWhenTheirPauseBeginsAndAtTheEnd)
+{
+    HeadlessFrontend frontend({});
+    Host host(frontend, PaceSettings { 0.0, {} });
+    ShotWriter shots({ { 2, path("two.txt") }, { 4, path("four.txt") }, { 0, path("end.png") },
+        { 0, path("end.txt") }, { 1, path("no-such-dir/one.txt") } });
+    host.watch(shots);
+    Screen screen(host);
+    screen.set_screen_mode(1, 0);
+    screen.set_colours(0, 0, {});
+    for (const char* text : { "one", "two", "three" }) {
+        locate(screen, 1, 1);
+        write_text(screen, text);
+        host.pause_begins(screen);
+    }
+    EXPECT_EQ(host.pauses_begun(), 3);
+    EXPECT_EQ(names(), std::vector<std::string> { "two.txt" });
+    EXPECT_EQ(lines_of(contents(path("two.txt")))[0], "two");
+    ASSERT_EQ(shots.failures().size(), 1U);
+    EXPECT_NE(shots.failures()[0].find(path("no-such-dir/one.txt")), std::string::npos);
+
+    // The end shot is the graphics screen as the program left it, not the
+    // start-up screen given back.
+    EXPECT_EQ(end_status_of([&] { screen.end_program(); }), 0);
+    EXPECT_FALSE(screen.is_graphics());
+    EXPECT_EQ(names(), (std::vector<std::string> { "end.png", "end.txt", "two.txt" }));
+    EXPECT_EQ(lines_of(contents(path("end.txt")))[0], "three");
+    EXPECT_EQ(read_png(path("end.png")).bit_depth, 2);
+}
+
+} // namespace
+} // namespace ormit::platform
