@@ -45,7 +45,9 @@ Screen::Screen(platform::Platform& platform)
 {
     assert(platform::is_text_mode(m_startup_mode));
     m_text_columns = platform::text_columns_of(m_startup_mode);
-    m_text_cursor = platform.startup_display().cursor;
+    // The grid has 25 rows whatever the display reports.
+    const TextCursor at = platform.startup_display().cursor;
+    m_text_cursor = TextCursor { std::clamp(at.row, 1, text_rows), std::clamp(at.column, 1, m_text_columns) };
 }
 
 void Screen::enter_mode(AdapterMode mode)

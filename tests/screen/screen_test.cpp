@@ -96,6 +96,19 @@ TEST(ScreenTest, StartsInTheTextModeItFindsWithTheCursorWhereItWas)
     EXPECT_FALSE(screen.display_cursor_visible());
 }
 
+TEST(ScreenTest, AStartUpCursorOutsideTheGridIsKeptInside)
+{
+    struct Case {
+        TextCursor reported;
+        TextCursor kept;
+    };
+    for (const Case c : { Case { { 40, 100 }, { 25, 80 } }, Case { { 0, 0 }, { 1, 1 } }, Case { { 25, 81 }, { 25, 80 } } }) {
+        FakePlatform platform({ AdapterMode::Text80, c.reported });
+        Screen screen(platform);
+        EXPECT_EQ(screen.text_cursor(), c.kept);
+    }
+}
+
 TEST(SetScreenModeTest, RefusedModeNumbersChangeNothing)
 {
     for (const int mode : { -1, -32768, 3, 4, 5, 6, 13, 255, 32767 }) {
