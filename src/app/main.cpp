@@ -40,7 +40,9 @@ int main(int argc, char** argv)
         try {
             frontend = std::make_unique<platform::HeadlessFrontend>(platform::parse_keys(options.keys.value_or("")));
         } catch (const std::invalid_argument& error) {
-            return fail(std::string("bad keys: ") + error.what());
+            fail(std::string("bad keys: ") + error.what());
+            std::fputs(app::usage_line().c_str(), stderr);
+            return 2;
         }
         default_speed = 0.0;
         break;

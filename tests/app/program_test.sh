@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Runs the program headless and checks what it shows, what it writes and how
+# it ends. Usage: program_test.sh PATH-TO-ormit-demo
+set -uo pipefail
+
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+# run NAME ARGS...: runs the program, keeping its status, stdout and stderr.
+run() {
+    local name=$1
+    shift
+    "$program" "$@" >"$work/$name.out" 2>"$work/$name.err"
+    echo $? >"$work/$name.status"
+}
+
+expect_status() { # NAME STATUS
+    local got
+    got=$(cat "$work/$1.status")
+    [ "$got" = "$2" ] || fail "$1: exit status $got, expected $2 ($(head -c 300 "$work/$1.err"))"
+}
+
+expect_line() { # WHAT FILE LINE-NUMBER TEXT
+    local got
+    got=$(sed -n "$3p" "$2")
+    [ "$got" = "$4" ] || fail "$1: line $3 is '$got', expected '$4'"
+}
+
+expect_in() { # WHAT FILE TEXT
+    grep -qF -- "$3" "$2" || fail "$1: '$3' not in $(basename "$2"): $(head -c 300 "$2")"
+}
+
+# The width and bit depth of a PNG, from its header.
+png_shape() {
+    od -An -tu1 -j16 -N9 "$1" | awk '{ print $3 * 256 + $4, $9 }'
+}
+
+prompt='   Demo program. Return or No?'
+
+# N at the first prompt: the text screen keeps the prompt and the answer.
+run quit --display=headless --keys='N\r' --shot=end:"$work/quit.txt" --shot=end:"$work/quit.png"
+expect_status quit 0
+expect_line quit "$work/quit.txt" 10 "$prompt N"
+expect_line quit "$work/quit.txt" 1 ""
+[ "$(wc -l <"$work/quit.txt")" = 25 ] || fail "quit: the text shot has not 25 rows"
+[ "$(png_shape "$work/quit.png")" = "640 4" ] || fail "quit: text screen PNG is $(png_shape "$work/quit.png")"
+
+# Lower-case n and blanks before it end the program too.
+run quit_lower --display=headless --keys='  n\r' --shot=end:"$work/quit_lower.txt"
+expect_status quit_lower 0
+expect_line quit_lower "$work/quit_lower.txt" 10 "$prompt   n"
+
+# Any other answer: one cycle, then the prompt again on the graphics screen,
+# where the keyboard closes.
+run hello --display=headless --keys='Hello\r' --shot=end:"$work/hello.txt" --shot=end:"$work/hello.png"
+expect_status hello 0
+expect_line hello "$work/hello.txt" 10 "$prompt"
+[ "$(png_shape "$work/hello.png")" = "320 2" ] || fail "hello: graphics PNG is $(png_shape "$work/hello.png")"
+[ ! -s "$work/hello.err" ] || fail "hello: wrote to stderr: $(cat "$work/hello.err")"
+
+# Keys typed ahead answer the next prompt.
+run ahead --display=headless --keys='x\rN\r' --shot=end:"$work/ahead.txt"
+expect_status ahead 0
+expect_line ahead "$work/ahead.txt" 10 "$prompt N"
+
+# A closed keyboard at the first prompt ends with status 0.
+run closed --display=headless --keys='ab' --shot=end:"$work/closed.txt"
+expect_status closed 0
+expect_line closed "$work/closed.txt" 10 "$prompt ab"
+
+# CGASNOWCHK changes nothing that can be seen.
+CGASNOWCHK=F run snow --display=headless --keys='Hello\r' --shot=end:"$work/snow.png"
+expect_status snow 0
+cmp -s "$work/snow.png" "$work/hello.png" || fail "snow: CGASNOWCHK=F changed the picture"
+
+# Bad command lines: what is wrong and a usage line on stderr, status 2,
+# before anything starts.
+bad=(--bogus --display=nowhere --display= --speed=0 --speed=fast --shot=0:a.png --shot=1:a.gif --shot=end:
+    "--display=headless --keys=\\q" "--display=headless --keys=\\x4")
+i=0
+for arguments in "${bad[@]}"; do
+    i=$((i + 1))
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    run "bad$i" $arguments --shot=end:"$work/bad$i.txt"
+    expect_status "bad$i" 2
+    expect_in "bad$i ($arguments)" "$work/bad$i.err" "usage: ormit-demo"
+    [ ! -e "$work/bad$i.txt" ] || fail "bad$i ($arguments): a shot was written"
+done
+
+# Help and version go to stdout.
+run help --help
+expect_status help 0
+expect_in help "$work/help.out" "usage: ormit-demo"
+expect_in help "$work/help.out" "--shot=end:FILE"
+run version --version
+expect_status version 0
+expect_in version "$work/version.out" "ormit-demo "
+
+# A shot that cannot be written: status 2, a message naming the path, no file.
+run missing_dir --display=headless --keys='N\r' --shot=end:"$work/no-such-dir/a.txt"
+expect_status missing_dir 2
+expect_in missing_dir "$work/missing_dir.err" "$work/no-such-dir/a.txt"
+[ ! -e "$work/no-such-dir" ] || fail "missing_dir: something was created"
+
+# Found only when it is written: a directory stands where the file should go.
+mkdir "$work/taken"
+mkdir "$work/taken/end.png"
+run taken --display=headless --keys='N\r' --shot=end:"$work/taken/end.png"
+expect_status taken 2
+expect_in taken "$work/taken.err" "$work/taken/end.png"
+[ "$(ls -A "$work/taken")" = "end.png" ] || fail "taken: left $(ls -A "$work/taken")"
+[ -z "$(ls -A "$work/taken/end.png")" ] || fail "taken: wrote into the directory"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "all checks passed"
