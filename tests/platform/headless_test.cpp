@@ -2,6 +2,7 @@
 
 #include "platform/shots.hpp"
 #include "screen/console.hpp"
+#include "screen/error_report.hpp"
 #include "support/fake_platform.hpp"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ TEST(KeyScriptTest, CharactersEscapesAndNamedKeys)
 
 TEST(KeyScriptTest, MalformedScriptsAreRefused)
 {
-    for (const char* script : { R"(\)", R"(ab\)", R"(\x4)", R"(\xg1)", R"(\x)", R"(\{left)", R"(\{nope})",
-             R"(\{})", R"(\q)", R"(\R)" }) {
+    for (const char* script :
+        { R"(\)", R"(ab\)", R"(\x4)", R"(\xg1)", R"(\x)", R"(\{left)", R"(\{nope})", R"(\{})", R"(\q)", R"(\R)" }) {
         EXPECT_THROW(parse_keys(script), std::invalid_argument) << script;
     }
 }
@@ -61,6 +62,24 @@ TEST(HeadlessTest, ALineEditorWaitingOnAClosedKeyboardEndsTheProgram)
     Screen screen(host);
     EXPECT_EQ(end_status_of([&] { input_line(screen, "Q", true, true); }), 0);
     EXPECT_EQ(ormit::testing::screen_row(screen, 1), "Q? ab");
+}
+
+TEST(HeadlessTest, TheReportLineStaysOnStandardErrorOnceTheDisplayIsGivenBack)
+{
+    HeadlessFrontend frontend({});
+    Host host(frontend, PaceSettings { 0.0, {} });
+    Screen screen(host);
+    screen.set_screen_mode(1, 0);
+    ::testing::internal::CaptureStderr();
+    const auto status = end_status_of([&] { report_error(screen, ErrorNumber::IllegalFunctionCall, 12); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error 5  at pgm-ctr: 12 \n");
+    EXPECT_EQ(status, 1);
+
+    // A normal end writes nothing.
+    Screen other(host);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(end_status_of([&] { other.end_program(); }), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace
