@@ -156,6 +156,7 @@ void write_png(const std::string& path, const Picture& picture)
             written = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;
         }
         png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
+        written = std::fclose(file.release()) == 0 && written;
     }
     if (!written) {
         std::remove(temporary.c_str());
@@ -171,6 +172,7 @@ void write_file(const std::string& path, const std::string& bytes)
     {
         auto file = open_temporary(temporary, path);
         written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && std::fflush(file.get()) == 0;
+        written = std::fclose(file.release()) == 0 && written;
     }
     if (!written) {
         std::remove(temporary.c_str());
