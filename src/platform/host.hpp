@@ -22,11 +22,13 @@ namespace ormit::platform {
 // Emulated microseconds since the program started.
 using EmulatedUs = std::uint64_t;
 
-// What the original machine spent; chosen so that a frame of the animation
-// lasts about 1/8 s and the still picture takes about two seconds to draw.
+// What the original machine spent: an interpreted program on a 4.77 MHz
+// processor. A frame of the animation (300 passes, about 1,000 bytes and
+// pixels written, a dozen statements) lasts about 1/8 s, and the still
+// picture takes over a second to draw, band after band.
 struct PaceCosts {
-    double pass_us = 350.0; // one pass of a counted empty loop
-    double work_unit_us = 9.0; // one pixel written or byte moved
+    double pass_us = 280.0; // one pass of a counted empty loop
+    double work_unit_us = 40.0; // one pixel written one by one, or one byte written whole
     double statement_us = 150.0; // interpreting one statement
 };
 
