@@ -1,0 +1,193 @@
+// Image blocks move whole bytes. The store packs its rows exactly as the screen
+// does, so a capture shifts each screen row left by 2 * (xmin mod 4) bits to
+// bring the block's first pixel into bits 7-6, and a put shifts the block row
+// right by 2 * (x mod 4) bits and merges it under masks at both ends of the
+// screen row. Every check is made before a byte changes.
+
+#include "draw/image_block.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace ormit {
+
+namespace {
+
+constexpr std::size_t header_bytes = 4;
+
+constexpr int bytes_per_block_row(int width) { return (width + 3) / 4; }
+
+// Left-aligned mask of the pixels 0..last of a byte.
+constexpr std::uint8_t pixels_up_to(int last) { return static_cast<std::uint8_t>(0xFF00U >> (2 * (last + 1))); }
+// Mask of the pixels first..3 of a byte.
+constexpr std::uint8_t pixels_from(int first) { return static_cast<std::uint8_t>(0xFFU >> (2 * first)); }
+
+constexpr std::uint8_t low_byte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+constexpr std::uint8_t high_byte(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
+
+struct XorBytes {
+    static std::uint8_t merge(std::uint8_t screen, std::uint8_t block) { return screen ^ block; }
+};
+struct OrBytes {
+    static std::uint8_t merge(std::uint8_t screen, std::uint8_t block) { return screen | block; }
+};
+struct AndBytes {
+    static std::uint8_t merge(std::uint8_t screen, std::uint8_t block) { return screen & block; }
+};
+struct ReplaceBytes {
+    static std::uint8_t merge(std::uint8_t, std::uint8_t block) { return block; }
+};
+struct ReplaceInvertedBytes {
+    static std::uint8_t merge(std::uint8_t, std::uint8_t block) { return static_cast<std::uint8_t>(~block); }
+};
+
+// Merges under a mask: the pixels outside it keep their screen value.
+template<typename Action> void merge_masked(std::uint8_t& screen, std::uint8_t block, std::uint8_t mask)
+{
+    const std::uint8_t merged = Action::merge(screen, block);
+    screen = static_cast<std::uint8_t>((screen & ~mask) | (merged & mask));
+}
+
+// One block row onto one screen row. The block row has `block_bytes` bytes;
+// the screen row starts at `screen` with `first_pixel` = x mod 4 and spans
+// `screen_bytes_touched` bytes, whose last one keeps pixels 0..last_pixel.
+template<typename Action>
+void put_row(std::uint8_t* screen, const std::uint8_t* block, int block_bytes, int first_pixel,
+    int screen_bytes_touched, int last_pixel)
+{
+    const std::uint8_t first_mask = pixels_from(first_pixel);
+    const std::uint8_t last_mask = pixels_up_to(last_pixel);
+    if (first_pixel == 0) {
+        // Aligned: block byte k lands on screen byte k.
+        if (screen_bytes_touched == 1) {
+            merge_masked<Action>(screen[0], block[0], static_cast<std::uint8_t>(first_mask & last_mask));
+            return;
+        }
+        const int last = screen_bytes_touched - 1;
+        for (int k = 0; k < last; ++k)
+            screen[k] = Action::merge(screen[k], block[k]);
+        merge_masked<Action>(screen[last], block[last], last_mask);
+        return;
+    }
+    const int right = 2 * first_pixel;
+    const int left = 8 - right;
+    // Screen byte k takes the low pixels of block byte k - 1 and the high ones of block byte k.
+    const auto shifted = [&](int k) {
+        const unsigned high = k > 0 ? static_cast<unsigned>(block[k - 1]) << left : 0U;
+        const unsigned low = k < block_bytes ? static_cast<unsigned>(block[k]) >> right : 0U;
+        return static_cast<std::uint8_t>(high | low);
+    };
+    if (screen_bytes_touched == 1) {
+        merge_masked<Action>(screen[0], shifted(0), static_cast<std::uint8_t>(first_mask & last_mask));
+        return;
+    }
+    const int last = screen_bytes_touched - 1;
+    merge_masked<Action>(screen[0], static_cast<std::uint8_t>(block[0] >> right), first_mask);
+    // Between the ends both block bytes exist (k <= last - 1 < block_bytes).
+    for (int k = 1; k < last; ++k) {
+        const auto byte = static_cast<std::uint8_t>((block[k - 1] << left) | (block[k] >> right));
+        screen[k] = Action::merge(screen[k], byte);
+    }
+    merge_masked<Action>(screen[last], shifted(last), last_mask);
+}
+
+template<typename Action>
+void put_rows(Screen& screen, int x, int y, const ImageBlock& store, int width, int height)
+{
+    const int block_bytes = bytes_per_block_row(width);
+    const int first_byte = x / 4;
+    const int last_x = x + width - 1;
+    const int touched = last_x / 4 - first_byte + 1;
+    const std::uint8_t* block = store.bytes.data() + header_bytes;
+    for (int j = 0; j < height; ++j) {
+        put_row<Action>(screen.row_bytes(y + j) + first_byte, block, block_bytes, x % 4, touched, last_x % 4);
+        block += block_bytes;
+    }
+    screen.add_work(static_cast<std::uint32_t>(touched * height));
+}
+
+} // namespace
+
+void get_block(Screen& screen, SingleReal x1, SingleReal y1, SingleReal x2, SingleReal y2, ImageBlock& store)
+{
+    screen.require_graphics();
+    const ScreenPoint second = screen.convert_point(x2, y2);
+    if (!Screen::point_on_screen(second.x, second.y))
+        raise(ErrorNumber::IllegalFunctionCall);
+    const ScreenPoint first = screen.convert_point(x1, y1);
+    if (!Screen::point_on_screen(first.x, first.y))
+        raise(ErrorNumber::IllegalFunctionCall);
+
+    const int xmin = std::min(first.x, second.x);
+    const int ymin = std::min(first.y, second.y);
+    const int width = std::max(first.x, second.x) - xmin + 1;
+    const int height = std::max(first.y, second.y) - ymin + 1;
+    if (static_cast<std::size_t>(block_size_bytes(width, height)) > image_block_capacity)
+        raise(ErrorNumber::IllegalFunctionCall);
+
+    store.bytes[0] = low_byte(width);
+    store.bytes[1] = high_byte(width);
+    store.bytes[2] = low_byte(height);
+    store.bytes[3] = high_byte(height);
+
+    const int block_bytes = bytes_per_block_row(width);
+    const int first_byte = xmin / 4;
+    const int left = 2 * (xmin % 4);
+    const int right = 8 - left;
+    const std::uint8_t last_mask = pixels_up_to((width - 1) % 4);
+    // The screen bytes the row reads end at the one holding its last pixel.
+    const int screen_last = (xmin + width - 1) / 4 - first_byte;
+    std::uint8_t* out = store.bytes.data() + header_bytes;
+    for (int j = 0; j < height; ++j) {
+        const std::uint8_t* row = screen.row_bytes(ymin + j) + first_byte;
+        if (left == 0) {
+            std::memcpy(out, row, static_cast<std::size_t>(block_bytes));
+        } else {
+            for (int k = 0; k < block_bytes; ++k) {
+                const unsigned high = static_cast<unsigned>(row[k]) << left;
+                const unsigned low = k + 1 <= screen_last ? static_cast<unsigned>(row[k + 1]) >> right : 0U;
+                out[k] = static_cast<std::uint8_t>(high | low);
+            }
+        }
+        out[block_bytes - 1] &= last_mask;
+        out += block_bytes;
+    }
+    screen.add_work(static_cast<std::uint32_t>(block_bytes * height));
+}
+
+void put_block(Screen& screen, SingleReal x, SingleReal y, const ImageBlock& store, PutAction action)
+{
+    screen.require_graphics();
+    const ScreenPoint at = screen.convert_point(x, y);
+    if (!Screen::point_on_screen(at.x, at.y))
+        raise(ErrorNumber::IllegalFunctionCall);
+    const int width = store.width();
+    const int height = store.height();
+    // A store without a rectangle, or one whose header claims more rows than
+    // the store can hold, is refused like a block that does not fit.
+    if (width == 0 || height == 0 || !Screen::point_on_screen(at.x + width - 1, at.y + height - 1)
+        || static_cast<std::size_t>(block_size_bytes(width, height)) > image_block_capacity)
+        raise(ErrorNumber::IllegalFunctionCall);
+
+    switch (action) {
+    case PutAction::Xor:
+        put_rows<XorBytes>(screen, at.x, at.y, store, width, height);
+        return;
+    case PutAction::Or:
+        put_rows<OrBytes>(screen, at.x, at.y, store, width, height);
+        return;
+    case PutAction::And:
+        put_rows<AndBytes>(screen, at.x, at.y, store, width, height);
+        return;
+    case PutAction::Replace:
+        put_rows<ReplaceBytes>(screen, at.x, at.y, store, width, height);
+        return;
+    case PutAction::ReplaceInverted:
+        put_rows<ReplaceInvertedBytes>(screen, at.x, at.y, store, width, height);
+        return;
+    }
+    raise(ErrorNumber::IllegalFunctionCall);
+}
+
+} // namespace ormit
