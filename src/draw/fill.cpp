@@ -1,16 +1,22 @@
 // Flood fill, one run at a time. A seed is taken off the SeedStack, its run is
 // found by a scan to the right and then to the left and painted, and the rows
 // above and below the run are examined for new seeds. The previous run decides
-// whether one of those rows can be skipped. The rows are read 32 pixels at a
-// time: a 64-bit word holds eight screen bytes with the leftmost pixel in the
-// top bit pair, and a pixel's colour test becomes one bit in a mask.
+// whether one of those rows can be skipped.
+//
+// A row is read as ten 64-bit words of 32 pixels, and a colour test turns a
+// word into a mask with one bit per pixel (the low bit of its pair). The tests
+// work on bit pairs, so they hold in any byte order and a whole row is tested
+// in one straight loop; only to find where a pixel lies is a mask put in
+// screen order (first screen byte most significant, leftmost pixel on top).
 
 #include "draw/fill.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 namespace ormit {
 
@@ -21,6 +27,7 @@ using Word = std::uint64_t;
 constexpr int pixels_per_word = 32;
 constexpr int words_per_row = screen_width / pixels_per_word;
 constexpr int last_x = screen_width - 1;
+constexpr Word all_bits = ~Word { 0 };
 constexpr Word low_bits_of_pairs = 0x5555'5555'5555'5555ULL;
 
 constexpr std::array<Word, 4> colour_word {
@@ -30,31 +37,67 @@ constexpr std::array<Word, 4> colour_word {
     0xFFFF'FFFF'FFFF'FFFFULL,
 };
 
-// Pixels 0..31 of word `index` of a row, pixel 0 in bits 63-62.
-Word load_word(const std::uint8_t* row, int index)
+using RowWords = std::array<Word, words_per_row>;
+
+// Word `index` of a row, in the byte order of the machine.
+Word load_word(const std::uint8_t* row, std::size_t index)
 {
-    const std::uint8_t* bytes = row + index * 8;
     Word word = 0;
-    for (int i = 0; i < 8; ++i)
-        word = (word << 8) | bytes[i];
+    std::memcpy(&word, row + index * sizeof word, sizeof word);
     return word;
 }
 
-// One bit per pixel of colour `pattern`, in the low bit of the pixel's pair.
-constexpr Word pixels_of(Word word, Word pattern)
+void store_word(std::uint8_t* row, std::size_t index, Word word)
 {
-    const Word differ = word ^ pattern;
-    return ~(differ | (differ >> 1)) & low_bits_of_pairs;
+    std::memcpy(row + index * sizeof word, &word, sizeof word);
 }
 
-// Masks of the pixels from p on, after p and up to p, p within a word.
-constexpr Word from_pixel(int p) { return ~Word { 0 } >> (2 * p); }
-constexpr Word after_pixel(int p) { return p + 1 < pixels_per_word ? from_pixel(p + 1) : 0; }
-constexpr Word up_to_pixel(int p) { return ~Word { 0 } << (2 * (pixels_per_word - 1 - p)); }
+// Between the byte order of a loaded word and screen order; the same swap
+// serves both ways.
+constexpr Word screen_order(Word word)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(word);
+    return word;
+}
 
-// The first and the last pixel of a mask (mask not 0).
+// The low bit of each pixel's pair set when the pixel is not of colour
+// `pattern` (the high bits of the result are left over and must be masked).
+constexpr Word pixels_not_of(Word word, Word pattern)
+{
+    const Word differ = word ^ pattern;
+    return differ | (differ >> 1);
+}
+
+// One bit per pixel of colour `pattern`, in the low bit of the pixel's pair.
+constexpr Word pixels_of(Word word, Word pattern) { return ~pixels_not_of(word, pattern) & low_bits_of_pairs; }
+
+// Masks in screen order of the pixels from p on, after p and up to p, p within a word.
+constexpr Word from_pixel(int p) { return all_bits >> (2 * p); }
+constexpr Word after_pixel(int p) { return p + 1 < pixels_per_word ? from_pixel(p + 1) : 0; }
+constexpr Word up_to_pixel(int p) { return all_bits << (2 * (pixels_per_word - 1 - p)); }
+
+// The first and the last pixel of a mask in screen order (mask not 0).
 int first_pixel(Word mask) { return std::countl_zero(mask) / 2; }
 int last_pixel(Word mask) { return pixels_per_word - 1 - std::countr_zero(mask) / 2; }
+
+constexpr std::size_t slot(int index) { return static_cast<std::size_t>(index); }
+
+// words_from[k]: all bits in the words k and after; word_only[k]: all bits in word k.
+constexpr std::array<RowWords, words_per_row + 1> words_from = [] {
+    std::array<RowWords, words_per_row + 1> table {};
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        for (std::size_t index = k; index < words_per_row; ++index)
+            table[k][index] = all_bits;
+    }
+    return table;
+}();
+constexpr std::array<RowWords, words_per_row> word_only = [] {
+    std::array<RowWords, words_per_row> table {};
+    for (std::size_t k = 0; k < table.size(); ++k)
+        table[k][k] = all_bits;
+    return table;
+}();
 
 struct FillSeed {
     std::int16_t x = 0;
@@ -94,9 +137,8 @@ class Filler {
 public:
     Filler(Screen& screen, ColourIndex fill, ColourIndex border, std::size_t capacity)
         : m_screen(screen)
-        , m_fill(colour_word[fill & 3])
-        , m_border(colour_word[border & 3])
-        , m_fill_colour(fill)
+        , m_fill(colour_word[fill])
+        , m_border(colour_word[border])
         , m_border_colour(border)
         , m_seeds(capacity)
     {
@@ -114,12 +156,12 @@ public:
             const bool inside_previous = previous.first <= current.first && current.last <= previous.last;
             // A row inside the run just filled holds only the fill colour and can give no seed.
             if (inside_previous && current.row == previous.row - 1) {
-                examine(current, current.row - 1);
+                examine(current.row - 1);
             } else if (inside_previous && current.row == previous.row + 1) {
-                examine(current, current.row + 1);
+                examine(current.row + 1);
             } else {
-                examine(current, current.row - 1);
-                examine(current, current.row + 1);
+                examine(current.row - 1);
+                examine(current.row + 1);
             }
             previous = current;
         }
@@ -127,94 +169,215 @@ public:
     }
 
 private:
-    Word border_pixels(const std::uint8_t* row, int index) const { return pixels_of(load_word(row, index), m_border); }
-
     // Right from x0 up to the first border pixel, then left from x0 - 1; the
     // pixels between are painted once the extent is known (a scan never
     // looks at a pixel it has painted).
     Run fill_run(int x0, int y)
     {
-        const std::uint8_t* row = m_screen.row_bytes(y);
-        int index = x0 / pixels_per_word;
-        Word stop = border_pixels(row, index) & from_pixel(x0 % pixels_per_word);
-        while (stop == 0 && index + 1 < words_per_row)
-            stop = border_pixels(row, ++index);
-        const int last = stop == 0 ? last_x : index * pixels_per_word + first_pixel(stop) - 1;
-        if (last < x0)
-            return Run { y, x0, x0 - 1 };
+        std::uint8_t* row = m_screen.row_bytes(y);
+        const Word border = m_border;
+        bool border_in_row = true;
+        if (m_examined_row == y) {
+            border_in_row = m_examined_row_has_border;
+        } else {
+            Word any_border = 0;
+            for (std::size_t index = 0; index < words_per_row; ++index)
+                any_border |= pixels_of(load_word(row, index), border);
+            border_in_row = any_border != 0;
+        }
+        m_examined_row = none;
 
         int first = 0;
-        if (x0 > 0) {
-            index = (x0 - 1) / pixels_per_word;
-            stop = border_pixels(row, index) & up_to_pixel((x0 - 1) % pixels_per_word);
-            while (stop == 0 && index > 0)
-                stop = border_pixels(row, --index);
+        int last = last_x;
+        if (border_in_row) {
+            const auto stops = [&](int index) { return screen_order(pixels_of(load_word(row, slot(index)), border)); };
+            int index = x0 / pixels_per_word;
+            Word stop = stops(index) & from_pixel(x0 % pixels_per_word);
+            while (stop == 0 && index + 1 < words_per_row)
+                stop = stops(++index);
             if (stop != 0)
-                first = index * pixels_per_word + last_pixel(stop) + 1;
+                last = index * pixels_per_word + first_pixel(stop) - 1;
+            if (last < x0) {
+                set_range(x0, x0);
+                return Run { y, x0, x0 - 1 };
+            }
+            if (x0 > 0) {
+                index = (x0 - 1) / pixels_per_word;
+                stop = stops(index) & up_to_pixel((x0 - 1) % pixels_per_word);
+                while (stop == 0 && index > 0)
+                    stop = stops(--index);
+                if (stop != 0)
+                    first = index * pixels_per_word + last_pixel(stop) + 1;
+            }
         }
-        m_screen.fill_span(y, first, last, m_fill_colour);
+        set_range(first, last);
+        paint(row, first / pixels_per_word, last / pixels_per_word);
+        m_screen.add_work(static_cast<std::uint32_t>(last - first + 1));
         return Run { y, first, last };
+    }
+
+    // The fill colour over the range: merged into its end words, whole words between.
+    void paint(std::uint8_t* row, int first_index, int last_index) const
+    {
+        // Locals: the screen bytes written here may alias any member.
+        const Word fill = m_fill;
+        const Word first_mask = m_range[slot(first_index)];
+        const Word last_mask = m_range[slot(last_index)];
+        const auto merge = [&](int index, Word mask) {
+            const Word word = load_word(row, slot(index));
+            store_word(row, slot(index), (word & ~mask) | (fill & mask));
+        };
+        merge(first_index, first_mask);
+        for (int index = first_index + 1; index < last_index; ++index)
+            store_word(row, slot(index), fill);
+        if (last_index != first_index)
+            merge(last_index, last_mask);
+    }
+
+    // The pixels first..last of the current run, which the paint and the
+    // examination of both neighbouring rows share. Built from tables in one
+    // straight loop, so that it is stored as wide as it is read.
+    void set_range(int first, int last)
+    {
+        if (first == m_range_first && last == m_range_last)
+            return;
+        m_range_first = first;
+        m_range_last = last;
+        const RowWords& from = words_from[slot(first / pixels_per_word)];
+        const RowWords& after = words_from[slot(last / pixels_per_word + 1)];
+        const RowWords& first_word = word_only[slot(first / pixels_per_word)];
+        const RowWords& last_word = word_only[slot(last / pixels_per_word)];
+        const Word first_mask = screen_order(from_pixel(first % pixels_per_word));
+        const Word last_mask = screen_order(up_to_pixel(last % pixels_per_word));
+        for (std::size_t index = 0; index < words_per_row; ++index) {
+            m_range[index] = from[index] & ~after[index] & (~first_word[index] | first_mask)
+                & (~last_word[index] | last_mask);
+        }
+    }
+
+    // Border pixels and pixels of neither colour of word `index` of a row,
+    // within the run, in screen order.
+    struct Kinds {
+        Word border;
+        Word other;
+    };
+    Kinds kinds(const std::uint8_t* row, std::size_t index) const
+    {
+        const Word word = load_word(row, index);
+        const Word border = pixels_of(word, m_border);
+        const Word other = ~(border | pixels_of(word, m_fill)) & low_bits_of_pairs;
+        return Kinds { screen_order(border & m_range[index]), screen_order(other & m_range[index]) };
     }
 
     // Along row r over the run: a pixel of neither colour opens a stretch and
     // is its one seed; a border pixel closes the stretch; a pixel of the fill
     // colour leaves it as it is. A seed that finds the stack full ends the row.
-    void examine(const Run& run, int r)
+    void examine(int r)
     {
         if (r < 0 || r >= screen_height)
             return;
         const std::uint8_t* row = m_screen.row_bytes(r);
-        const int last = run.last < run.first ? run.first : run.last;
-        const int first_index = run.first / pixels_per_word;
-        const int last_index = last / pixels_per_word;
+        // A first look at the whole row settles the usual cases: nothing to
+        // take, or no border pixel and so at most one seed.
+        const Word fill = m_fill;
+        const Word border_colour = m_border;
+        Word any_border = 0;
+        Word any_other = 0;
+        Word all_not_border = all_bits;
+        if (m_range_first == 0 && m_range_last == last_x) {
+            // The run spans the row: the range masks are all ones.
+            for (std::size_t index = 0; index < words_per_row; ++index) {
+                const Word word = load_word(row, index);
+                const Word not_border = pixels_not_of(word, border_colour);
+                all_not_border &= not_border;
+                any_other |= not_border & pixels_not_of(word, fill);
+            }
+            any_border = ~all_not_border;
+        } else {
+            for (std::size_t index = 0; index < words_per_row; ++index) {
+                const Word word = load_word(row, index);
+                const Word not_border = pixels_not_of(word, border_colour);
+                all_not_border &= not_border;
+                any_border |= ~not_border & m_range[index];
+                any_other |= not_border & pixels_not_of(word, fill) & m_range[index];
+            }
+        }
+        m_examined_row = r;
+        m_examined_row_has_border = (~all_not_border & low_bits_of_pairs) != 0;
+        if ((any_other & low_bits_of_pairs) == 0)
+            return;
+        any_border &= low_bits_of_pairs;
+
+        if (any_border == 0) {
+            // One stretch over the whole run: its first pixel of neither colour is the seed.
+            std::size_t index = 0;
+            Word other = 0;
+            while ((other = kinds(row, index).other) == 0)
+                ++index;
+            take_seed(static_cast<int>(index) * pixels_per_word + first_pixel(other), r);
+            return;
+        }
+        walk_stretches(row, r);
+    }
+
+    // The seed rule word by word: from a pixel of neither colour (the seed)
+    // to the border pixel that closes its stretch, and on.
+    void walk_stretches(const std::uint8_t* row, int r)
+    {
         bool open = false;
-        for (int index = first_index; index <= last_index; ++index) {
-            Word range = ~Word { 0 };
-            if (index == first_index)
-                range &= from_pixel(run.first % pixels_per_word);
-            if (index == last_index)
-                range &= up_to_pixel(last % pixels_per_word);
-            const Word word = load_word(row, index);
-            const Word border = pixels_of(word, m_border) & range;
-            Word other = ~(border | pixels_of(word, m_fill)) & low_bits_of_pairs & range;
-            if (other == 0) {
-                if (border != 0)
+        for (std::size_t index = 0; index < words_per_row; ++index) {
+            Kinds word = kinds(row, index);
+            if (word.other == 0) {
+                if (word.border != 0)
                     open = false;
                 continue;
             }
-            // Walk the stretches of this word: from a pixel of neither colour
-            // (the seed) to the border pixel that closes its stretch, and on.
-            Word closing = border;
             while (true) {
                 if (open) {
-                    if (closing == 0)
+                    if (word.border == 0)
                         break;
-                    const Word after = after_pixel(first_pixel(closing));
+                    const Word after = after_pixel(first_pixel(word.border));
                     open = false;
-                    other &= after;
-                    closing &= after;
+                    word.other &= after;
+                    word.border &= after;
                 } else {
-                    if (other == 0)
+                    if (word.other == 0)
                         break;
-                    const int p = first_pixel(other);
-                    if (!m_seeds.push(index * pixels_per_word + p, r)) {
-                        m_overflow = true;
+                    const int p = first_pixel(word.other);
+                    if (!take_seed(static_cast<int>(index) * pixels_per_word + p, r))
                         return;
-                    }
                     open = true;
-                    closing &= after_pixel(p);
+                    word.border &= after_pixel(p);
                 }
             }
         }
     }
 
+    // False when the stack is full: the seed is dropped and the row ends.
+    bool take_seed(int x, int y)
+    {
+        if (m_seeds.push(x, y))
+            return true;
+        m_overflow = true;
+        return false;
+    }
+
+    static constexpr int none = -1; // no row, no pixel
+
     Screen& m_screen;
     Word m_fill;
     Word m_border;
-    ColourIndex m_fill_colour;
     ColourIndex m_border_colour;
     SeedStack m_seeds;
     bool m_overflow = false;
+    RowWords m_range {};
+    int m_range_first = none;
+    int m_range_last = none;
+    // Whether the row examined last holds a border pixel, kept for the run
+    // that follows in that row (the last seed taken is the first filled) and
+    // dropped as soon as any run is filled.
+    int m_examined_row = none;
+    bool m_examined_row_has_border = true;
 };
 
 } // namespace
