@@ -7,8 +7,10 @@
 #include "draw/image_block.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 namespace ormit {
 
@@ -26,27 +28,82 @@ constexpr std::uint8_t pixels_from(int first) { return static_cast<std::uint8_t>
 constexpr std::uint8_t low_byte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 constexpr std::uint8_t high_byte(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 
+// The actions on bytes and on 64-bit words; all are bitwise, so a word
+// combines in any byte order.
 struct XorBytes {
-    static std::uint8_t merge(std::uint8_t screen, std::uint8_t block) { return screen ^ block; }
+    template<typename T> static T merge(T screen, T block) { return static_cast<T>(screen ^ block); }
 };
 struct OrBytes {
-    static std::uint8_t merge(std::uint8_t screen, std::uint8_t block) { return screen | block; }
+    template<typename T> static T merge(T screen, T block) { return static_cast<T>(screen | block); }
 };
 struct AndBytes {
-    static std::uint8_t merge(std::uint8_t screen, std::uint8_t block) { return screen & block; }
+    template<typename T> static T merge(T screen, T block) { return static_cast<T>(screen & block); }
 };
 struct ReplaceBytes {
-    static std::uint8_t merge(std::uint8_t, std::uint8_t block) { return block; }
+    template<typename T> static T merge(T, T block) { return block; }
 };
 struct ReplaceInvertedBytes {
-    static std::uint8_t merge(std::uint8_t, std::uint8_t block) { return static_cast<std::uint8_t>(~block); }
+    template<typename T> static T merge(T, T block) { return static_cast<T>(~block); }
 };
+
+using Word = std::uint64_t;
+constexpr int word_bytes = sizeof(Word);
+
+Word load_word(const std::uint8_t* bytes)
+{
+    Word word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+void store_word(std::uint8_t* bytes, Word word) { std::memcpy(bytes, &word, sizeof word); }
+
+// Between machine byte order and the order of the bytes in memory, first byte
+// most significant; the same swap serves both ways.
+constexpr Word memory_order(Word word)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(word);
+    return word;
+}
 
 // Merges under a mask: the pixels outside it keep their screen value.
 template<typename Action> void merge_masked(std::uint8_t& screen, std::uint8_t block, std::uint8_t mask)
 {
     const std::uint8_t merged = Action::merge(screen, block);
     screen = static_cast<std::uint8_t>((screen & ~mask) | (merged & mask));
+}
+
+// Screen bytes 0..count-1 take block bytes 0..count-1 whole.
+template<typename Action> void put_aligned(std::uint8_t* screen, const std::uint8_t* block, int count)
+{
+    if constexpr (std::is_same_v<Action, ReplaceBytes>) {
+        std::memcpy(screen, block, static_cast<std::size_t>(count));
+    } else {
+        int k = 0;
+        for (; k + word_bytes <= count; k += word_bytes)
+            store_word(screen + k, Action::merge(load_word(screen + k), load_word(block + k)));
+        for (; k < count; ++k)
+            screen[k] = Action::merge(screen[k], block[k]);
+    }
+}
+
+// Screen bytes first..count-1 (first >= 1) take the low pixels of block byte
+// k - 1 and the high ones of block byte k; both exist for every such k.
+template<typename Action>
+void put_shifted(std::uint8_t* screen, const std::uint8_t* block, int first, int count, int right)
+{
+    const int left = 8 - right;
+    int k = first;
+    for (; k + word_bytes <= count; k += word_bytes) {
+        const Word high = static_cast<Word>(block[k - 1]) << (64 - right);
+        const Word shifted = memory_order((memory_order(load_word(block + k)) >> right) | high);
+        store_word(screen + k, Action::merge(load_word(screen + k), shifted));
+    }
+    for (; k < count; ++k) {
+        const auto byte = static_cast<std::uint8_t>((block[k - 1] << left) | (block[k] >> right));
+        screen[k] = Action::merge(screen[k], byte);
+    }
 }
 
 // One block row onto one screen row. The block row has `block_bytes` bytes;
@@ -58,15 +115,14 @@ void put_row(std::uint8_t* screen, const std::uint8_t* block, int block_bytes, i
 {
     const std::uint8_t first_mask = pixels_from(first_pixel);
     const std::uint8_t last_mask = pixels_up_to(last_pixel);
+    const int last = screen_bytes_touched - 1;
     if (first_pixel == 0) {
         // Aligned: block byte k lands on screen byte k.
-        if (screen_bytes_touched == 1) {
+        if (last == 0) {
             merge_masked<Action>(screen[0], block[0], static_cast<std::uint8_t>(first_mask & last_mask));
             return;
         }
-        const int last = screen_bytes_touched - 1;
-        for (int k = 0; k < last; ++k)
-            screen[k] = Action::merge(screen[k], block[k]);
+        put_aligned<Action>(screen, block, last);
         merge_masked<Action>(screen[last], block[last], last_mask);
         return;
     }
@@ -78,17 +134,13 @@ void put_row(std::uint8_t* screen, const std::uint8_t* block, int block_bytes, i
         const unsigned low = k < block_bytes ? static_cast<unsigned>(block[k]) >> right : 0U;
         return static_cast<std::uint8_t>(high | low);
     };
-    if (screen_bytes_touched == 1) {
+    if (last == 0) {
         merge_masked<Action>(screen[0], shifted(0), static_cast<std::uint8_t>(first_mask & last_mask));
         return;
     }
-    const int last = screen_bytes_touched - 1;
-    merge_masked<Action>(screen[0], static_cast<std::uint8_t>(block[0] >> right), first_mask);
+    merge_masked<Action>(screen[0], shifted(0), first_mask);
     // Between the ends both block bytes exist (k <= last - 1 < block_bytes).
-    for (int k = 1; k < last; ++k) {
-        const auto byte = static_cast<std::uint8_t>((block[k - 1] << left) | (block[k] >> right));
-        screen[k] = Action::merge(screen[k], byte);
-    }
+    put_shifted<Action>(screen, block, 1, last, right);
     merge_masked<Action>(screen[last], shifted(last), last_mask);
 }
 
@@ -100,11 +152,18 @@ void put_rows(Screen& screen, int x, int y, const ImageBlock& store, int width, 
     const int last_x = x + width - 1;
     const int touched = last_x / 4 - first_byte + 1;
     const std::uint8_t* block = store.bytes.data() + header_bytes;
+    screen.add_work(static_cast<std::uint32_t>(touched * height));
+    if (width == screen_width) {
+        // Rows of the whole screen width follow each other in the store as
+        // on the screen: one long row.
+        const int count = block_bytes * height;
+        put_row<Action>(screen.row_bytes(y), block, count, 0, count, 3);
+        return;
+    }
     for (int j = 0; j < height; ++j) {
         put_row<Action>(screen.row_bytes(y + j) + first_byte, block, block_bytes, x % 4, touched, last_x % 4);
         block += block_bytes;
     }
-    screen.add_work(static_cast<std::uint32_t>(touched * height));
 }
 
 } // namespace
@@ -139,6 +198,12 @@ void get_block(Screen& screen, SingleReal x1, SingleReal y1, SingleReal x2, Sing
     // The screen bytes the row reads end at the one holding its last pixel.
     const int screen_last = (xmin + width - 1) / 4 - first_byte;
     std::uint8_t* out = store.bytes.data() + header_bytes;
+    screen.add_work(static_cast<std::uint32_t>(block_bytes * height));
+    if (width == screen_width) {
+        // Whole screen rows: one copy, with no bits to clear.
+        std::memcpy(out, screen.row_bytes(ymin), static_cast<std::size_t>(block_bytes * height));
+        return;
+    }
     for (int j = 0; j < height; ++j) {
         const std::uint8_t* row = screen.row_bytes(ymin + j) + first_byte;
         if (left == 0) {
@@ -153,7 +218,6 @@ void get_block(Screen& screen, SingleReal x1, SingleReal y1, SingleReal x2, Sing
         out[block_bytes - 1] &= last_mask;
         out += block_bytes;
     }
-    screen.add_work(static_cast<std::uint32_t>(block_bytes * height));
 }
 
 void put_block(Screen& screen, SingleReal x, SingleReal y, const ImageBlock& store, PutAction action)

@@ -279,7 +279,10 @@ TEST(ImageBlockTest, ByteWiseCaptureAndPutMatchPixelByPixelReferences)
         const int width_phase = (trial / 4) % 4;
         const PutAction action = all_actions[static_cast<std::size_t>((trial / 16) % 5)];
         const bool narrow = trial % 3 != 0;
-        const int width = std::uniform_int_distribution<int>(0, narrow ? 3 : 79)(random) * 4 + width_phase + 1;
+        // Every 40th block spans the screen, whose rows lie end to end.
+        const int width = trial % 40 == 0
+            ? screen_width
+            : std::uniform_int_distribution<int>(0, narrow ? 3 : 79)(random) * 4 + width_phase + 1;
         const int height = std::uniform_int_distribution<int>(1, std::min(200, 8000 / ((width + 3) / 4)))(random);
         const int xmin = std::uniform_int_distribution<int>(0, 320 - width)(random);
         const int ymin = std::uniform_int_distribution<int>(0, 200 - height)(random);
