@@ -212,7 +212,8 @@ private:
         }
         set_range(first, last);
         paint(row, first / pixels_per_word, last / pixels_per_word);
-        m_screen.add_work(static_cast<std::uint32_t>(last - first + 1));
+        // Written a byte at a time, so charged by the byte.
+        m_screen.add_work(static_cast<std::uint32_t>(last / 4 - first / 4 + 1));
         return Run { y, first, last };
     }
 
