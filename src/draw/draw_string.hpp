@@ -23,7 +23,8 @@ public:
     const Value* find(std::uint32_t index) const;
     Value* find(std::uint32_t index);
 
-    // The 5 bytes that refer to variable index (type byte first).
+    // The 5 bytes that refer to variable index (type byte first; 0 for an
+    // index that is not in the table).
     TextString reference(std::uint32_t index) const;
 
 private:
@@ -33,6 +34,11 @@ private:
 // Type bytes of a reference.
 enum class VariableType : std::uint8_t { Int32 = 1, Int16 = 2, String = 3, Single = 4, Double = 8 };
 
+// Error 5 on a byte that is no command, a missing or bad number, a missing
+// comma or a bad reference (unknown index, wrong type, value outside
+// 0..65535, X nested more than 32 deep), error 7 when P drops seeds; what
+// was drawn before stays. A malformed step count counts 1, P with the pen
+// off the screen paints nothing, and a pen moved past the 16-bit range wraps.
 void run_draw_string(Screen& screen, const TextString& text, const DrawVariables* variables = nullptr);
 
 } // namespace ormit

@@ -201,7 +201,7 @@ void get_block(Screen& screen, SingleReal x1, SingleReal y1, SingleReal x2, Sing
     screen.add_work(static_cast<std::uint32_t>(block_bytes * height));
     if (width == screen_width) {
         // Whole screen rows: one copy, with no bits to clear.
-        std::memcpy(out, screen.row_bytes(ymin), static_cast<std::size_t>(block_bytes * height));
+        std::memcpy(out, screen.row_bytes(ymin), static_cast<std::size_t>(block_bytes) * static_cast<std::size_t>(height));
         return;
     }
     for (int j = 0; j < height; ++j) {
