@@ -8,10 +8,12 @@
 // work on bit pairs, so they hold in any byte order and a whole row is tested
 // in one straight loop; only to find where a pixel lies is a mask put in
 // screen order (first screen byte most significant, leftmost pixel on top).
+// Most runs of an area share their extent, so the range masks are built
+// again only when it changes, and the row examined last tells the run that
+// follows in it whether its scans can be skipped.
 
 #include "draw/fill.hpp"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
