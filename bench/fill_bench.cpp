@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -20,11 +21,11 @@ constexpr ormit::ColourIndex border = 3;
 
 void full_screen_fill(benchmark::State& state)
 {
-    GraphicsFixture f;
+    const auto f = std::make_unique<GraphicsFixture>();
     ormit::ColourIndex fill = 1;
     for (auto _ : state) {
         fill = fill == 1 ? 2 : 1;
-        benchmark::DoNotOptimize(ormit::fill_area(f.screen, 160, 100, fill, border));
+        benchmark::DoNotOptimize(ormit::fill_area(f->screen, 160, 100, fill, border));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * ormit::screen_width * ormit::screen_height);
@@ -45,28 +46,38 @@ void memset_screen_bytes(benchmark::State& state)
 }
 BENCHMARK(memset_screen_bytes);
 
-// A square of side n inside a border box, filled from its centre.
-void square_fill(benchmark::State& state)
+// A width x height area inside a border box at (0,0), filled from its centre.
+void fill_boxed_area(benchmark::State& state, int width, int height)
 {
-    const int side = static_cast<int>(state.range(0));
-    GraphicsFixture f;
-    const int x0 = 1;
-    const int y0 = 1;
-    f.screen.fill_span(y0 - 1, x0 - 1, x0 + side, border);
-    f.screen.fill_span(y0 + side, x0 - 1, x0 + side, border);
-    for (int y = y0; y < y0 + side; ++y) {
-        f.screen.plot_pixel(x0 - 1, y, border);
-        f.screen.plot_pixel(x0 + side, y, border);
+    const auto f = std::make_unique<GraphicsFixture>();
+    Screen& screen = f->screen;
+    screen.fill_span(0, 0, width + 1, border);
+    screen.fill_span(height + 1, 0, width + 1, border);
+    for (int y = 1; y <= height; ++y) {
+        screen.plot_pixel(0, y, border);
+        screen.plot_pixel(width + 1, y, border);
     }
     ormit::ColourIndex fill = 1;
     for (auto _ : state) {
         fill = fill == 1 ? 2 : 1;
-        benchmark::DoNotOptimize(ormit::fill_area(f.screen, x0 + side / 2, y0 + side / 2, fill, border));
+        benchmark::DoNotOptimize(ormit::fill_area(screen, 1 + width / 2, 1 + height / 2, fill, border));
         benchmark::ClobberMemory();
     }
-    state.SetComplexityN(static_cast<std::int64_t>(side) * side);
-    state.SetItemsProcessed(state.iterations() * side * side);
+    state.SetComplexityN(static_cast<std::int64_t>(width) * height);
+    state.SetItemsProcessed(state.iterations() * width * height);
+}
+
+// Squares: every row is tested whole, so the time follows the number of
+// rows more than the area.
+void square_fill(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    fill_boxed_area(state, side, side);
 }
 BENCHMARK(square_fill)->RangeMultiplier(2)->Range(8, 128)->Arg(198)->Complexity(benchmark::oN);
+
+// Strips of the whole inner width: the area grows with the rows.
+void strip_fill(benchmark::State& state) { fill_boxed_area(state, ormit::screen_width - 2, static_cast<int>(state.range(0))); }
+BENCHMARK(strip_fill)->RangeMultiplier(2)->Range(4, 128)->Arg(198)->Complexity(benchmark::oN);
 
 } // namespace

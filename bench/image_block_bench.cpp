@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -19,14 +20,16 @@ using ormit::testing::GraphicsFixture;
 
 int row_bytes_of(int width) { return (width + 3) / 4; }
 
-ImageBlock captured(GraphicsFixture& f, int width, int height)
+// On the heap, like the fixture: the stack would place screen and store at
+// an arbitrary distance, and some distances slow every copy between them.
+std::unique_ptr<ImageBlock> captured(GraphicsFixture& f, int width, int height)
 {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             f.screen.plot_pixel(x, y, static_cast<ormit::ColourIndex>((x * 7 + y * 3) & 3));
     }
-    ImageBlock store;
-    ormit::get_block(f.screen, 0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1), store);
+    auto store = std::make_unique<ImageBlock>();
+    ormit::get_block(f.screen, 0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1), *store);
     return store;
 }
 
@@ -48,10 +51,10 @@ void put_block(benchmark::State& state)
     const int height = static_cast<int>(state.range(1));
     const auto x = static_cast<float>(state.range(2) + (width < 320 ? 100 : 0));
     const auto action = static_cast<PutAction>(state.range(3));
-    GraphicsFixture f;
-    const ImageBlock store = captured(f, width, height);
+    const auto f = std::make_unique<GraphicsFixture>();
+    const auto store = captured(*f, width, height);
     for (auto _ : state) {
-        ormit::put_block(f.screen, x, 50, store, action);
+        ormit::put_block(f->screen, x, 50, *store, action);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * row_bytes_of(width) * height);
@@ -65,16 +68,16 @@ void pixel_by_pixel_put(benchmark::State& state)
     const int height = static_cast<int>(state.range(1));
     const int x = static_cast<int>(state.range(2)) + (width < 320 ? 100 : 0);
     const auto action = static_cast<PutAction>(state.range(3));
-    GraphicsFixture f;
-    const ImageBlock store = captured(f, width, height);
+    const auto f = std::make_unique<GraphicsFixture>();
+    const auto store = captured(*f, width, height);
     const int row_bytes = row_bytes_of(width);
     for (auto _ : state) {
         for (int j = 0; j < height; ++j) {
             for (int i = 0; i < width; ++i) {
-                const std::uint8_t byte = store.bytes[static_cast<std::size_t>(4 + j * row_bytes + i / 4)];
+                const std::uint8_t byte = store->bytes[static_cast<std::size_t>(4 + j * row_bytes + i / 4)];
                 const auto p = static_cast<ormit::ColourIndex>((byte >> (6 - 2 * (i % 4))) & 3);
-                const ormit::ColourIndex s = f.screen.read_pixel(x + i, 50 + j);
-                f.screen.plot_pixel(x + i, 50 + j, action == PutAction::Or ? static_cast<ormit::ColourIndex>(s | p) : p);
+                const ormit::ColourIndex s = f->screen.read_pixel(x + i, 50 + j);
+                f->screen.plot_pixel(x + i, 50 + j, action == PutAction::Or ? static_cast<ormit::ColourIndex>(s | p) : p);
             }
         }
         benchmark::ClobberMemory();
@@ -104,11 +107,11 @@ void get_block(benchmark::State& state)
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const auto x = static_cast<float>(state.range(2) + (width < 320 ? 100 : 0));
-    GraphicsFixture f;
-    ImageBlock store;
+    const auto f = std::make_unique<GraphicsFixture>();
+    const auto store = std::make_unique<ImageBlock>();
     for (auto _ : state) {
-        ormit::get_block(f.screen, x, 50, x + static_cast<float>(width - 1), static_cast<float>(50 + height - 1), store);
-        benchmark::DoNotOptimize(store.bytes.data());
+        ormit::get_block(f->screen, x, 50, x + static_cast<float>(width - 1), static_cast<float>(50 + height - 1), *store);
+        benchmark::DoNotOptimize(store->bytes.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * row_bytes_of(width) * height);
