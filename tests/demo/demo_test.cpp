@@ -1,7 +1,6 @@
 #include "demo/demo.hpp"
 
 #include "demo/texts.hpp"
-#include "platform/picture.hpp"
 #include "support/fake_platform.hpp"
 
 #include <gtest/gtest.h>
@@ -71,7 +70,7 @@ TEST(SceneTest, StillPictureKeepsItsLandmarks)
     EXPECT_EQ(s.read_pixel(180, 49), 2);
     // Its paint stays inside: colour 3 between frame and disc, background outside.
     EXPECT_EQ(s.read_pixel(192, 54), 3);
-    EXPECT_EQ(s.read_pixel(200, 100), 3);
+    EXPECT_EQ(s.read_pixel(205, 110), 3);
     EXPECT_EQ(s.read_pixel(214, 80), 0);
     EXPECT_EQ(s.read_pixel(192, 48), 0);
     EXPECT_EQ(s.read_pixel(192, 118), 0);
@@ -130,8 +129,27 @@ TEST(SceneTest, PictureIsTheSameWhateverWasTypedAndOnEveryRound)
 struct CycleLog {
     std::map<int, std::size_t> extensions;
     int start_over_frame = 0;
-    std::map<int, std::string> rows; // frame -> row 11, columns 11..24, after that frame
+    std::map<int, std::vector<std::uint8_t>> screens; // frame -> the screen after that frame
 };
+
+// True when the cells of row 11 from column first on hold the glyphs of text
+// in colour 3 on colour 0.
+bool row_11_shows(const std::vector<std::uint8_t>& bytes, int first, std::string_view text)
+{
+    testing::GraphicsFixture scratch;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        scratch.screen.draw_glyph(11, first + static_cast<int>(i), static_cast<std::uint8_t>(text[i]));
+    for (int line = 80; line < 88; ++line) {
+        for (int column = first; column < first + static_cast<int>(text.size()); ++column) {
+            for (int b = 0; b < 2; ++b) {
+                const auto at = static_cast<std::size_t>(line * bytes_per_row + (column - 1) * 2 + b);
+                if (bytes[at] != scratch.screen.bytes()[at])
+                    return false;
+            }
+        }
+    }
+    return true;
+}
 
 CycleLog run_cycle(std::string_view answer)
 {
@@ -141,12 +159,8 @@ CycleLog run_cycle(std::string_view answer)
         const int frame = static_cast<int>(f.demo.frame());
         if (f.demo.ticker_window().empty())
             log.extensions[frame] = f.demo.ticker_text().size();
-        // The row as it stands after the previous frame.
-        const std::string text = platform::text_of(screen);
-        std::size_t line_start = 0;
-        for (int row = 1; row < 11; ++row)
-            line_start = text.find('\n', line_start) + 1;
-        log.rows[frame - 1] = text.substr(line_start, text.find('\n', line_start) - line_start);
+        // The screen as it stands after the previous frame.
+        log.screens[frame - 1] = screen_bytes_of(screen);
     };
     f.answer_and_draw(answer);
     f.demo.run_frames();
@@ -200,14 +214,18 @@ TEST(CycleTest, TickerWindowShowsTheTextOneByteFurtherEachFrame)
 {
     const CycleLog log = run_cycle("");
     // Frames 1..5 leave the eleven dots at columns 14..24.
-    EXPECT_EQ(log.rows.at(5).substr(10, 14), "   ...........");
-    EXPECT_EQ(log.rows.at(6).substr(10, 14), "......Computer");
+    EXPECT_TRUE(row_11_shows(log.screens.at(5), 14, "..........."));
+    EXPECT_FALSE(row_11_shows(log.screens.at(5), 11, "......Computer"));
+    EXPECT_TRUE(row_11_shows(log.screens.at(6), 11, "......Computer"));
     // Frame 38 prints only the last byte; the cells to its right keep it.
-    EXPECT_EQ(log.rows.at(38).substr(10, 14), "..............");
+    EXPECT_TRUE(row_11_shows(log.screens.at(38), 11, ".............."));
     // Frame 39 prints nothing; frame 40 begins at the second byte of the
     // appended text, so the first byte of the built-in text is never shown.
-    EXPECT_EQ(log.rows.at(39), log.rows.at(38));
-    EXPECT_EQ(log.rows.at(40).substr(10, 14), std::string(default_text.substr(1, 14)));
+    EXPECT_TRUE(row_11_shows(log.screens.at(39), 11, ".............."));
+    EXPECT_TRUE(row_11_shows(log.screens.at(40), 11, default_text.substr(1, 14)));
+    // The banner begins at byte 144 of the extended text: frame 150 shows its
+    // bytes from the seventh on, Cyrillic letters included.
+    EXPECT_TRUE(row_11_shows(log.screens.at(150), 11, banner_text.substr(6, 14)));
 }
 
 TEST(CycleTest, KeysTypedDuringTheAnimationAnswerTheNextPrompt)
