@@ -43,10 +43,10 @@ struct Golden {
 };
 
 constexpr Golden goldens[] = {
-    { 1, 0x0ULL, "still" },
-    { 2, 0x0ULL, "frame1" },
-    { 100, 0x0ULL, "frame99" },
-    { 202, 0x0ULL, "frame201" },
+    { 1, 0x7f33ba545566e0b4ULL, "still" },
+    { 2, 0xbd8d547909c2eec2ULL, "frame1" },
+    { 100, 0x0e295493608a3c7eULL, "frame99" },
+    { 202, 0xd4130e405aac7566ULL, "frame201" },
 };
 
 TEST(GoldenTest, FramesOfACycleMatchTheirPictures)
