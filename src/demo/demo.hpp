@@ -40,6 +40,7 @@ private:
         body();
         m_screen.platform().statement_done(m_screen);
     }
+    // True when the demonstration starts over.
     bool ticker_step();
 
     Screen& m_screen;

@@ -52,6 +52,7 @@ enum class Statement : int {
     CaptureHill,
     // The frame loop.
     FrameLoop,
+    HillFitTest,
     TickerStep,
     PutBlank,
     PutHill,

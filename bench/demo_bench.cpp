@@ -1,0 +1,75 @@
+// One whole cycle of the demonstration at full speed, without output, and one
+// frame's work, each beside memcpy of the bytes a frame moves.
+
+#include "demo/demo.hpp"
+#include "support/fake_platform.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using namespace ormit;
+
+// The blank block, the hill, two logos and fourteen glyphs of two bytes on eight lines.
+constexpr std::size_t frame_bytes = 12 * 30 + 15 * 42 + 2 * 13 * 22 + 14 * 2 * 8;
+
+void BM_WholeCycle(benchmark::State& state)
+{
+    for (auto _ : state) {
+        testing::FakePlatform platform;
+        platform.queue("\r");
+        Screen screen(platform);
+        demo::Demo demo(screen);
+        demo.prompt();
+        demo.draw_scene();
+        demo.run_frames();
+        benchmark::DoNotOptimize(screen.bytes().data());
+    }
+    state.counters["cycles_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()) * 202.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeCycle)->Unit(benchmark::kMillisecond);
+
+void BM_FrameLoop(benchmark::State& state)
+{
+    testing::FakePlatform platform;
+    Screen screen(platform);
+    demo::Demo demo(screen);
+    platform.queue("\r");
+    demo.prompt();
+    demo.draw_scene();
+    for (auto _ : state) {
+        // The frames of one cycle: 202 frames and the start-over test.
+        state.PauseTiming();
+        platform.queue("\r");
+        demo.prompt();
+        demo.draw_scene();
+        state.ResumeTiming();
+        demo.run_frames();
+        benchmark::DoNotOptimize(screen.bytes().data());
+    }
+    state.counters["frames_per_s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()) * 202.0, benchmark::Counter::kIsRate);
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 202.0,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyOfAFramesBytes(benchmark::State& state)
+{
+    std::array<std::uint8_t, frame_bytes> from {};
+    std::array<std::uint8_t, frame_bytes> to {};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(from.data());
+        std::memcpy(to.data(), from.data(), frame_bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes));
+}
+BENCHMARK(BM_MemcpyOfAFramesBytes);
+
+} // namespace
