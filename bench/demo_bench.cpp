@@ -68,7 +68,7 @@ void BM_MemcpyOfAFramesBytes(benchmark::State& state)
         std::memcpy(to.data(), from.data(), frame_bytes);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_bytes));
 }
 BENCHMARK(BM_MemcpyOfAFramesBytes);
 
