@@ -2,6 +2,7 @@
 // frame's work, each beside memcpy of the bytes a frame moves.
 
 #include "demo/demo.hpp"
+#include "screen/console.hpp"
 #include "support/fake_platform.hpp"
 
 #include <benchmark/benchmark.h>
@@ -59,10 +60,38 @@ void BM_FrameLoop(benchmark::State& state)
 }
 BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMicrosecond);
 
+// The work of one frame after frame 128, when all four blocks move and the
+// ticker prints: the placements and the print, without the pause.
+void BM_OneFramesWork(benchmark::State& state)
+{
+    testing::FakePlatform platform;
+    Screen screen(platform);
+    demo::Demo demo(screen);
+    platform.queue("\r");
+    demo.prompt();
+    demo.draw_scene();
+    const TextString window = "608kb/FDD:2x1.";
+    SingleReal frame = 130.0F;
+    for (auto _ : state) {
+        put_block(screen, frame, 1, demo.blank_block(), PutAction::Or);
+        put_block(screen, frame, 150, demo.hill_block(), PutAction::Replace);
+        put_block(screen, frame - 28.0F, 1, demo.logo_block(), PutAction::Replace);
+        put_block(screen, frame - 128.0F, 21, demo.logo_block(), PutAction::Replace);
+        locate(screen, 11, 11);
+        print_text(screen, window);
+        new_line(screen);
+        frame = frame >= 262.0F ? 130.0F : frame + 1.0F;
+        benchmark::DoNotOptimize(screen.bytes().data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_bytes));
+}
+BENCHMARK(BM_OneFramesWork);
+
 void BM_MemcpyOfAFramesBytes(benchmark::State& state)
 {
     std::array<std::uint8_t, frame_bytes> from {};
     std::array<std::uint8_t, frame_bytes> to {};
+    benchmark::DoNotOptimize(to.data());
     for (auto _ : state) {
         benchmark::DoNotOptimize(from.data());
         std::memcpy(to.data(), from.data(), frame_bytes);
