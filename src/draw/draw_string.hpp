@@ -5,7 +5,6 @@
 #include "screen/screen.hpp"
 
 #include <cstdint>
-#include <span>
 #include <variant>
 #include <vector>
 
