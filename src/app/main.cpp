@@ -6,11 +6,17 @@
 #include "platform/headless/headless.hpp"
 #include "platform/host.hpp"
 #include "platform/picture.hpp"
+#include "platform/record/record.hpp"
 #include "platform/shots.hpp"
+#ifdef ORMIT_WINDOW
+#include "platform/window/window.hpp"
+#endif
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace ormit;
 
@@ -20,6 +26,21 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "ormit-demo: %s\n", message.c_str());
     return 2;
+}
+
+// --display=auto: the window when there is a desktop, else the terminal when
+// standard input and output are one; Auto when neither.
+app::DisplayChoice automatic_display()
+{
+#ifdef ORMIT_WINDOW
+    if (platform::window_display_available())
+        return app::DisplayChoice::Window;
+#endif
+#ifdef ORMIT_TERMINAL
+    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0)
+        return app::DisplayChoice::Terminal;
+#endif
+    return app::DisplayChoice::Auto;
 }
 
 } // namespace
@@ -35,7 +56,9 @@ int main(int argc, char** argv)
 
     std::unique_ptr<platform::Frontend> frontend;
     double default_speed = 1.0;
-    switch (options.display) {
+    const app::DisplayChoice display
+        = options.display == app::DisplayChoice::Auto ? automatic_display() : options.display;
+    switch (display) {
     case app::DisplayChoice::Headless:
         try {
             frontend = std::make_unique<platform::HeadlessFrontend>(platform::parse_keys(options.keys.value_or("")));
@@ -49,7 +72,24 @@ int main(int argc, char** argv)
     case app::DisplayChoice::Terminal:
         return fail("this build has no terminal back end; choose --display=headless");
     case app::DisplayChoice::Window:
+#ifdef ORMIT_WINDOW
+        try {
+            platform::WindowSettings settings;
+            settings.shape = options.aspect == app::AspectChoice::Square ? platform::DisplayShape::Square
+                                                                          : platform::DisplayShape::FourThree;
+            if (options.window_scale)
+                settings.size = platform::window_size_for_scale(*options.window_scale, settings.shape);
+            settings.keys = platform::parse_keys(options.keys.value_or(""));
+            frontend = std::make_unique<platform::WindowFrontend>(std::move(settings));
+        } catch (const std::invalid_argument& error) {
+            return fail(std::string("bad keys: ") + error.what());
+        } catch (const platform::WindowError& error) {
+            return fail(error.what());
+        }
+        break;
+#else
         return fail("this build has no window back end; choose --display=headless");
+#endif
     case app::DisplayChoice::Auto:
         return fail("no window or terminal to show the demonstration in; choose --display=headless");
     }
@@ -61,14 +101,29 @@ int main(int argc, char** argv)
             return fail(error.what());
         }
     }
+    std::optional<platform::GifRecorder> recorder;
+    if (options.record) {
+        try {
+            platform::check_writable(*options.record);
+        } catch (const platform::FileError& error) {
+            return fail(error.what());
+        }
+        recorder.emplace(*options.record, options.record_scale);
+    }
 
     platform::Host host(*frontend, platform::PaceSettings { options.speed.value_or(default_speed), {} });
     platform::ShotWriter shots(options.shots);
     host.watch(shots);
+    if (recorder)
+        host.watch(*recorder);
     Screen screen(host);
     demo::Demo demo(screen);
     int status = frontend->exit_status(demo.run());
     for (const std::string& failure : shots.failures())
         status = fail(failure);
+    if (recorder) {
+        for (const std::string& failure : recorder->failures())
+            status = fail(failure);
+    }
     return status;
 }

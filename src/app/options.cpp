@@ -30,12 +30,22 @@ std::optional<double> parse_speed(std::string_view text)
     return value;
 }
 
+std::optional<int> parse_count(std::string_view text, int highest)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > highest)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 std::string usage_line()
 {
     return "usage: ormit-demo [--display=auto|headless|terminal|window] [--speed=original|max|X] [--keys=TEXT] "
-           "[--shot=N:FILE|end:FILE]... [--help] [--version]\n";
+           "[--shot=N:FILE|end:FILE]... [--record=FILE.gif] [--record-scale=N] [--aspect=4:3|square] [--scale=N] "
+           "[--help] [--version]\n";
 }
 
 std::string help_text()
@@ -46,18 +56,29 @@ At the prompt, Return starts the demonstration, any other text goes into the
 ticker, N (or n) and Return quits.
 
   --display=NAME      where to show it: window, terminal, headless, or auto
-                      (the window when there is a desktop, else the terminal)
+                      (the window when there is a desktop, else the terminal
+                      when standard input and output are one)
   --speed=SPEED       original (the default when something is shown), max
                       (no waiting; the headless default) or a factor such as 2
-  --keys=TEXT         headless: the keys typed, in order; \r Return, \b Backspace,
-                      \e Esc, \t Tab, \\ backslash, \xHH a character code,
-                      \{left} \{f1} ... keys without a character code
+  --keys=TEXT         the keys typed first, in order (headless: all of them);
+                      \r Return, \b Backspace, \e Esc, \t Tab, \\ backslash,
+                      \xHH a character code, \{left} \{f1} ... keys without
+                      a character code
   --shot=N:FILE       headless: write the screen when the N-th pause of the
                       animation begins (1 is the finished still picture)
   --shot=end:FILE     headless: write the screen when the program ends
                       FILE ending in .png gets a picture, .txt the text rows
+  --record=FILE.gif   record the screens as shown, as an animated GIF that
+                      plays at the original pace whatever the speed
+  --record-scale=N    each pixel N by N pixels in the recording (1 to 8; 1)
+  --aspect=SHAPE      window: 4:3 as on the original monitor (the default),
+                      or square for square pixels of the picture
+  --scale=N           window: open at N times 320x240 (1 to 12)
   --help              show this text
   --version           show the version
+
+In the window, F11 or Alt+Enter switches full screen on and off, and F12
+writes a screenshot into the current folder.
 )";
 }
 
@@ -88,6 +109,27 @@ std::variant<Options, Exit> parse_options(int argc, const char* const* argv)
             if (!request)
                 return bad("bad shot '" + std::string(*shot) + "' (write N:FILE or end:FILE, FILE ending in .png or .txt)");
             options.shots.push_back(*request);
+        } else if (const auto record = value_of(argument, "--record")) {
+            if (record->size() <= 4 || record->substr(record->size() - 4) != ".gif")
+                return bad("bad recording '" + std::string(*record) + "' (write a FILE ending in .gif)");
+            options.record = std::string(*record);
+        } else if (const auto record_scale = value_of(argument, "--record-scale")) {
+            const auto value = parse_count(*record_scale, 8);
+            if (!value)
+                return bad("bad recording scale '" + std::string(*record_scale) + "' (write a whole number from 1 to 8)");
+            options.record_scale = *value;
+        } else if (const auto aspect = value_of(argument, "--aspect")) {
+            if (*aspect == "4:3")
+                options.aspect = AspectChoice::FourThree;
+            else if (*aspect == "square")
+                options.aspect = AspectChoice::Square;
+            else
+                return bad("unknown aspect '" + std::string(*aspect) + "' (choose 4:3 or square)");
+        } else if (const auto scale = value_of(argument, "--scale")) {
+            const auto value = parse_count(*scale, 12);
+            if (!value)
+                return bad("bad scale '" + std::string(*scale) + "' (write a whole number from 1 to 12)");
+            options.window_scale = *value;
         } else if (const auto speed = value_of(argument, "--speed")) {
             const auto value = parse_speed(*speed);
             if (!value)

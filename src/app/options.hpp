@@ -11,6 +11,9 @@
 namespace ormit::app {
 
 enum class DisplayChoice { Auto, Headless, Terminal, Window };
+// The shape of the display in a window: the original monitor's 4:3, or
+// square pixels of the four-colour picture.
+enum class AspectChoice { FourThree, Square };
 
 struct Options {
     DisplayChoice display = DisplayChoice::Auto;
@@ -18,6 +21,10 @@ struct Options {
     std::vector<platform::ShotRequest> shots;
     // 0: as fast as possible; no value: the back end's default.
     std::optional<double> speed;
+    std::optional<std::string> record; // a GIF file
+    int record_scale = 1;
+    AspectChoice aspect = AspectChoice::FourThree;
+    std::optional<int> window_scale;
 };
 
 // What to do instead of running: print text and exit with a status.

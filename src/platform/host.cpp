@@ -75,6 +75,8 @@ std::optional<Key> Host::next_key(Screen& screen)
 {
     m_emulated_us += static_cast<double>(screen.take_work()) * m_pace.costs.work_unit_us;
     present(screen);
+    for (Watcher* watcher : m_watchers)
+        watcher->key_awaited(screen, emulated_us());
     keep_pace();
     std::optional<Key> key = m_frontend.wait_key(screen);
     if (m_pace.speed_factor > 0.0) {

@@ -61,6 +61,8 @@ public:
     virtual ~Watcher() = default;
     // The screen was shown at this emulated time.
     virtual void presented(const Screen&, EmulatedUs) {}
+    // The program waits for a key on the screen just presented.
+    virtual void key_awaited(const Screen&, EmulatedUs) {}
     // Counted empty loop number n (from 1) begins.
     virtual void pause_begins(const Screen&, long, EmulatedUs) {}
     // end_program was called; the start-up mode is not yet set again.

@@ -1,0 +1,74 @@
+#pragma once
+// A recording of the run as an animated GIF. Every present hands the screen
+// over with its emulated time; a screen equal to the one before only makes
+// the frame before last longer. A frame shorter than two hundredths of a
+// second (browsers ignore shorter delays) is overwritten by the next one.
+// A screen on which the program waits for a key is held for at least
+// key_wait_hold_us, so a run with scripted keys still shows its prompts.
+// Frames are encoded as they are closed, as the rectangle that changed;
+// the file is written in one go when the program has ended.
+
+#include "platform/host.hpp"
+#include "platform/picture.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ormit::platform {
+
+constexpr EmulatedUs key_wait_hold_us = 1'500'000;
+constexpr int max_record_scale = 8;
+
+// The screen as the recording shows it: 320 * scale by 200 * scale pixels,
+// each pixel of the four-colour picture (and of the 40-column text screen)
+// scale by scale. An 80-column text screen has dots half as wide; where a
+// recorded pixel covers dots of two colours, the one that is not the cell's
+// background wins, so one-dot strokes of the font survive at scale 1.
+Picture recorded_picture(const Screen& screen, int scale);
+
+class GifRecorder final : public Watcher {
+public:
+    GifRecorder(std::string path, int scale);
+    ~GifRecorder() override;
+    GifRecorder(const GifRecorder&) = delete;
+    GifRecorder& operator=(const GifRecorder&) = delete;
+
+    void presented(const Screen& screen, EmulatedUs at) override;
+    void key_awaited(const Screen& screen, EmulatedUs at) override;
+    void program_ends(const Screen& screen, EmulatedUs at) override;
+    void finish() override;
+
+    // The messages of what failed (encoding or writing the file).
+    const std::vector<std::string>& failures() const { return m_failures; }
+
+private:
+    struct Encoder;
+    struct Pending {
+        Picture picture;
+        std::int64_t start_us = 0; // on the recording's own clock
+        bool key_awaited = false;
+    };
+
+    // When the pending frame ends, given the time of the next screen.
+    std::int64_t end_of_pending(std::int64_t now_us);
+    void emit(int delay_cs);
+    void close_last(std::int64_t now_us);
+    void fail(const std::string& message);
+
+    std::string m_path;
+    int m_scale;
+    std::unique_ptr<Encoder> m_encoder;
+    // The screen of the last present, before scaling, to merge repeats cheaply.
+    Picture m_last_source;
+    std::optional<Pending> m_pending;
+    // The recording's clock runs ahead of the emulated one by the time that
+    // held screens added.
+    std::int64_t m_shift_us = 0;
+    bool m_finished = false;
+    std::vector<std::string> m_failures;
+};
+
+} // namespace ormit::platform

@@ -1,0 +1,31 @@
+#pragma once
+// From SDL's keyboard events to entries of the keyboard queue. Characters
+// come through text input (so the desktop's keyboard layout applies), the
+// keys that have no text through key events.
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include "platform/platform.hpp"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace ormit::platform {
+
+enum class HotKey { None, FullScreen, Screenshot };
+
+// F11 or Alt+Enter toggles full screen, F12 takes a screenshot.
+HotKey hot_key_of(const SDL_Keysym& key);
+
+// The queue entry of a key event, when it is one of the keys that text
+// input does not give: Return, Backspace, Tab, Esc, Ctrl with a letter,
+// the cursor and editing keys, F1 to F10.
+std::optional<Key> key_of(const SDL_Keysym& key);
+
+// The characters of a piece of text input, in code page 866; characters
+// that code page 866 does not have are left out.
+std::vector<Key> keys_of_text(std::string_view utf8);
+
+} // namespace ormit::platform

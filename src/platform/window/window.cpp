@@ -1,0 +1,495 @@
+#include "platform/window/window.hpp"
+
+#include "platform/window/keys.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ormit::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Set by the SIGINT handler, read by the window between events.
+volatile std::sig_atomic_t interrupt_seen = 0;
+
+extern "C" void note_interrupt(int) { interrupt_seen = 1; }
+
+// Renders no more often than this; a present in between is drawn when due.
+constexpr auto render_interval = std::chrono::milliseconds(10);
+// Events are looked at no more often than this while the program runs.
+constexpr auto event_interval = std::chrono::milliseconds(10);
+// The longest wait for an event, so an interrupt is seen soon.
+constexpr int longest_wait_ms = 100;
+// Keys typed beyond this many unread ones are lost, as on the machine.
+constexpr std::size_t typed_keys_capacity = 32;
+
+bool has_value(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// A name in the current folder that is not taken yet.
+std::filesystem::path screenshot_path()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::filesystem::path path = std::string("ormit-demo-") + stamp + ".png";
+    for (int n = 2; std::filesystem::exists(path); ++n)
+        path = std::string("ormit-demo-") + stamp + "-" + std::to_string(n) + ".png";
+    return std::filesystem::absolute(path);
+}
+
+} // namespace
+
+WindowSize window_size_for_scale(int scale, DisplayShape shape)
+{
+    return WindowSize { scale * 320, scale * (shape == DisplayShape::FourThree ? 240 : 200) };
+}
+
+bool window_display_available()
+{
+#if !defined(_WIN32) && !defined(__APPLE__)
+    if (!has_value("DISPLAY") && !has_value("WAYLAND_DISPLAY") && !has_value("SDL_VIDEODRIVER"))
+        return false;
+#endif
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const bool available = SDL_GetNumVideoDisplays() > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return available;
+}
+
+struct WindowFrontend::Impl {
+    WindowSettings settings;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr; // the picture at its shown size
+    int texture_width = 0;
+    int texture_height = 0;
+    SharpStretch stretch;
+    struct sigaction previous_interrupt {};
+    bool handling_interrupt = false;
+    bool interrupted = false;
+    bool closed = false;
+
+    std::deque<Key> keys;
+    std::size_t scripted_keys = 0; // at the front of keys
+
+    // What was presented last, to see whether anything changed.
+    std::vector<std::uint8_t> state;
+    std::vector<std::uint8_t> scratch;
+    Picture picture;
+    CursorMark cursor;
+    Clock::time_point cursor_since {};
+
+    // The cursor as it blinked in the frame drawn last.
+    bool frame_cursor_on = false;
+    bool picture_changed = false;
+    bool render_wanted = false;
+    Clock::time_point last_render {};
+    Clock::time_point last_events {};
+
+    explicit Impl(WindowSettings given) : settings(std::move(given))
+    {
+        keys.assign(settings.keys.begin(), settings.keys.end());
+        scripted_keys = keys.size();
+    }
+
+    ~Impl() { close(); }
+
+    void open()
+    {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+        const WindowSize size = settings.size ? *settings.size : size_for_desktop();
+        create(size, false);
+        if (renderer != nullptr && !has_value("SDL_RENDER_DRIVER") && on_software_opengl()) {
+            // Without a graphics processor SDL's own renderer costs a fraction
+            // of an OpenGL done in software.
+            SDL_DestroyRenderer(renderer);
+            SDL_DestroyWindow(window);
+            renderer = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            create(size, true);
+        }
+        if (renderer == nullptr) {
+            const std::string error = SDL_GetError();
+            close();
+            throw WindowError("cannot open a window: " + error);
+        }
+        SDL_StartTextInput();
+        interrupt_seen = 0;
+        struct sigaction action {};
+        action.sa_handler = note_interrupt;
+        sigemptyset(&action.sa_mask);
+        handling_interrupt = sigaction(SIGINT, &action, &previous_interrupt) == 0;
+        const Clock::time_point now = Clock::now();
+        last_events = now;
+        last_render = now - render_interval;
+    }
+
+    void create(WindowSize size, bool software)
+    {
+        window = SDL_CreateWindow("ormit-demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+            size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (window == nullptr)
+            return;
+        if (!software)
+            renderer = SDL_CreateRenderer(window, -1, 0);
+        if (renderer == nullptr)
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+
+    // An OpenGL renderer whose OpenGL is a software one (as on a machine
+    // without a graphics processor, or a virtual display).
+    bool on_software_opengl() const
+    {
+        SDL_RendererInfo info {};
+        if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).substr(0, 6) != "opengl")
+            return false;
+        using GetString = const unsigned char* (*)(unsigned int);
+        const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned int gl_renderer = 0x1F01;
+        const unsigned char* name = get_string != nullptr ? get_string(gl_renderer) : nullptr;
+        if (name == nullptr)
+            return false;
+        const std::string_view text(reinterpret_cast<const char*>(name));
+        for (const std::string_view software : { "llvmpipe", "softpipe", "Software Rasterizer", "swrast" }) {
+            if (text.find(software) != std::string_view::npos)
+                return true;
+        }
+        return false;
+    }
+
+    void close()
+    {
+        if (window == nullptr && renderer == nullptr)
+            return;
+        if (texture != nullptr)
+            SDL_DestroyTexture(texture);
+        if (renderer != nullptr)
+            SDL_DestroyRenderer(renderer);
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        texture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (handling_interrupt)
+            sigaction(SIGINT, &previous_interrupt, nullptr);
+        handling_interrupt = false;
+    }
+
+    // The largest whole multiple of the display's size that leaves room on the desktop.
+    WindowSize size_for_desktop() const
+    {
+        SDL_Rect usable {};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+            return window_size_for_scale(2, settings.shape);
+        const WindowSize one = window_size_for_scale(1, settings.shape);
+        const int scale = std::max(1, std::min(usable.w * 17 / 20 / one.width, usable.h * 17 / 20 / one.height));
+        return window_size_for_scale(scale, settings.shape);
+    }
+
+    bool ending()
+    {
+        if (interrupt_seen != 0)
+            interrupted = true;
+        return interrupted || closed;
+    }
+
+    // Remembers the screen when it differs from the one presented last.
+    void take(const Screen& screen)
+    {
+        scratch.clear();
+        scratch.push_back(screen.is_graphics() ? 1 : 0);
+        scratch.push_back(static_cast<std::uint8_t>(screen.text_columns()));
+        const CursorMark mark = cursor_mark_of(screen);
+        if (screen.is_graphics()) {
+            for (ColourIndex index = 0; index < 4; ++index)
+                scratch.push_back(static_cast<std::uint8_t>(screen.shown_colour(index)));
+            scratch.insert(scratch.end(), screen.bytes().begin(), screen.bytes().end());
+        } else {
+            scratch.push_back(mark.shown ? 1 : 0);
+            scratch.push_back(static_cast<std::uint8_t>(mark.row));
+            scratch.push_back(static_cast<std::uint8_t>(mark.column));
+            for (int row = 1; row <= text_rows; ++row) {
+                for (int column = 1; column <= screen.text_columns(); ++column) {
+                    scratch.push_back(screen.cell(row, column).code);
+                    scratch.push_back(screen.cell(row, column).attribute);
+                }
+            }
+        }
+        if (scratch == state)
+            return;
+        state.swap(scratch);
+        picture = picture_of(screen);
+        if (mark.shown && !(cursor.shown && cursor.row == mark.row && cursor.column == mark.column))
+            cursor_since = Clock::now(); // the cursor shows at once where it lands
+        cursor = mark;
+        picture_changed = true;
+    }
+
+    bool cursor_on(Clock::time_point now) const
+    {
+        if (!cursor.shown)
+            return false;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - cursor_since).count();
+        return (ms / cursor_blink_ms) % 2 == 0;
+    }
+
+    // How long until the cursor blinks next; the longest wait when it does not.
+    int ms_to_blink(Clock::time_point now) const
+    {
+        if (!cursor.shown)
+            return longest_wait_ms;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - cursor_since).count();
+        return static_cast<int>(cursor_blink_ms - ms % cursor_blink_ms);
+    }
+
+    bool render_due(Clock::time_point now) const
+    {
+        return (picture_changed || render_wanted || frame_cursor_on != cursor_on(now)) && now - last_render >= render_interval;
+    }
+
+    Rect shown_rect() const
+    {
+        int width = 0;
+        int height = 0;
+        SDL_GetRendererOutputSize(renderer, &width, &height);
+        return picture_rect(width, height, settings.shape);
+    }
+
+    Picture picture_with_cursor(bool cursor_on) const
+    {
+        Picture shown = picture;
+        if (cursor_on)
+            draw_cursor(shown, cursor);
+        return shown;
+    }
+
+    // Brings the texture up to date with the picture, the cursor and the size.
+    void compose(Clock::time_point now, const Rect& rect)
+    {
+        const bool on = cursor_on(now);
+        const SharpStretch::Rows rows = stretch.update(picture_with_cursor(on), rect.width, rect.height);
+        frame_cursor_on = on;
+        picture_changed = false;
+        if (texture == nullptr || texture_width != rect.width || texture_height != rect.height) {
+            if (texture != nullptr)
+                SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, rect.width, rect.height);
+            texture_width = rect.width;
+            texture_height = rect.height;
+            if (texture != nullptr)
+                SDL_UpdateTexture(texture, nullptr, stretch.pixels().data(), rect.width * 4);
+        } else if (rows.count > 0) {
+            const SDL_Rect area { 0, rows.first, rect.width, rows.count };
+            SDL_UpdateTexture(texture, &area, &stretch.pixels()[static_cast<std::size_t>(rows.first * rect.width)],
+                rect.width * 4);
+        }
+    }
+
+    // Draws the frame; with out, reads it back before it goes to the screen.
+    void render(Clock::time_point now, Frame* out = nullptr)
+    {
+        if (picture.indices.empty())
+            picture = Picture { 640, 200, std::vector<std::uint8_t>(640 * 200, 0), { cga_rgb.begin(), cga_rgb.end() } };
+        const Rect rect = shown_rect();
+        compose(now, rect);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect target { rect.x, rect.y, rect.width, rect.height };
+        if (texture != nullptr)
+            SDL_RenderCopy(renderer, texture, nullptr, &target);
+        if (out != nullptr) {
+            SDL_GetRendererOutputSize(renderer, &out->width, &out->height);
+            std::vector<std::uint32_t> read(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height));
+            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, read.data(), out->width * 4);
+            out->pixels.clear();
+            for (const std::uint32_t pixel : read)
+                out->pixels.push_back(Rgb { static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                    static_cast<std::uint8_t>(pixel) });
+        }
+        SDL_RenderPresent(renderer);
+        last_render = now;
+        render_wanted = false;
+    }
+
+    void render_if_due()
+    {
+        const Clock::time_point now = Clock::now();
+        if (render_due(now))
+            render(now);
+    }
+
+    void toggle_full_screen()
+    {
+        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        render_wanted = true;
+    }
+
+    void write_screenshot()
+    {
+        if (picture.indices.empty())
+            return;
+        const Rect rect = shown_rect();
+        const std::filesystem::path path = screenshot_path();
+        try {
+            write_png(path.string(), stretched_picture(picture_with_cursor(frame_cursor_on), rect.width, rect.height));
+            std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", path.string().c_str());
+        } catch (const FileError& error) {
+            std::fprintf(stderr, "ormit-demo: %s\n", error.what());
+        }
+    }
+
+    void type(Key key)
+    {
+        if (keys.size() - scripted_keys < typed_keys_capacity)
+            keys.push_back(key);
+    }
+
+    void handle(const SDL_Event& event)
+    {
+        switch (event.type) {
+        case SDL_QUIT:
+            closed = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                closed = true;
+            else
+                render_wanted = true;
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The textures are lost with the device.
+            if (texture != nullptr)
+                SDL_DestroyTexture(texture);
+            texture = nullptr;
+            render_wanted = true;
+            break;
+        case SDL_KEYDOWN: {
+            const HotKey hot = hot_key_of(event.key.keysym);
+            if (hot == HotKey::FullScreen && event.key.repeat == 0)
+                toggle_full_screen();
+            else if (hot == HotKey::Screenshot && event.key.repeat == 0)
+                write_screenshot();
+            else if (hot == HotKey::None) {
+                if (const std::optional<Key> key = key_of(event.key.keysym))
+                    type(*key);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            for (const Key key : keys_of_text(event.text.text))
+                type(key);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void handle_events()
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0)
+            handle(event);
+        last_events = Clock::now();
+    }
+
+    std::optional<Key> next_key()
+    {
+        const Key key = keys.front();
+        keys.pop_front();
+        if (scripted_keys > 0)
+            --scripted_keys;
+        return key;
+    }
+};
+
+WindowFrontend::WindowFrontend(WindowSettings settings) : m_impl(std::make_unique<Impl>(std::move(settings)))
+{
+    m_impl->open();
+}
+
+WindowFrontend::~WindowFrontend() = default;
+
+StartupDisplay WindowFrontend::startup_display() const
+{
+    return StartupDisplay { AdapterMode::Text80, TextCursor { 1, 1 } };
+}
+
+void WindowFrontend::present(const Screen& screen)
+{
+    m_impl->take(screen);
+    m_impl->render_if_due();
+}
+
+bool WindowFrontend::poll()
+{
+    Impl& impl = *m_impl;
+    if (impl.ending())
+        return false;
+    if (Clock::now() - impl.last_events >= event_interval) {
+        impl.handle_events();
+        impl.render_if_due();
+    }
+    return !impl.ending();
+}
+
+std::optional<Key> WindowFrontend::wait_key(const Screen& screen)
+{
+    Impl& impl = *m_impl;
+    impl.take(screen);
+    for (;;) {
+        impl.handle_events();
+        if (impl.ending())
+            return std::nullopt;
+        if (!impl.keys.empty())
+            return impl.next_key();
+        const Clock::time_point now = Clock::now();
+        if (impl.render_due(now))
+            impl.render(now);
+        int wait_ms = impl.ms_to_blink(now);
+        if (impl.picture_changed || impl.render_wanted) {
+            const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(impl.last_render + render_interval - now);
+            wait_ms = std::min(wait_ms, static_cast<int>(due.count()) + 1);
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, std::clamp(wait_ms, 1, longest_wait_ms)) != 0)
+            impl.handle(event);
+    }
+}
+
+void WindowFrontend::give_back(const Screen&) { m_impl->close(); }
+
+int WindowFrontend::exit_status(int program_status) const { return m_impl->interrupted ? 130 : program_status; }
+
+WindowFrontend::Frame WindowFrontend::capture()
+{
+    Frame frame;
+    m_impl->render(Clock::now(), &frame);
+    return frame;
+}
+
+std::uint32_t WindowFrontend::window_id() const { return SDL_GetWindowID(m_impl->window); }
+
+} // namespace ormit::platform
