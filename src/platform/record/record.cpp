@@ -1,5 +1,7 @@
 #include "platform/record/record.hpp"
 
+#include "platform/screen_state.hpp"
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -10,11 +12,6 @@ namespace ormit::platform {
 namespace {
 
 constexpr int min_delay_cs = 2;
-
-bool same_picture(const Picture& a, const Picture& b)
-{
-    return a.width == b.width && a.height == b.height && a.palette == b.palette && a.indices == b.indices;
-}
 
 // Hundredths of a second on the recording's clock, rounded, so that the
 // delays add up to the whole time however the frames fall.
@@ -225,10 +222,10 @@ void GifRecorder::presented(const Screen& screen, EmulatedUs at)
 {
     if (m_finished)
         return;
-    Picture source = picture_of(screen);
-    if (m_pending && same_picture(source, m_last_source))
+    screen_state(screen, m_scratch);
+    if (m_pending && m_scratch == m_last_state)
         return;
-    m_last_source = std::move(source);
+    m_last_state.swap(m_scratch);
     const std::int64_t now_us = static_cast<std::int64_t>(at) + m_shift_us;
     if (!m_pending) {
         m_pending = Pending { recorded_picture(screen, m_scale), now_us, false };

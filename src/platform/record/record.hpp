@@ -61,8 +61,9 @@ private:
     std::string m_path;
     int m_scale;
     std::unique_ptr<Encoder> m_encoder;
-    // The screen of the last present, before scaling, to merge repeats cheaply.
-    Picture m_last_source;
+    // What the last present showed, to merge repeats cheaply.
+    std::vector<std::uint8_t> m_last_state;
+    std::vector<std::uint8_t> m_scratch;
     std::optional<Pending> m_pending;
     // The recording's clock runs ahead of the emulated one by the time that
     // held screens added.

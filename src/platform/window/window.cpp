@@ -1,5 +1,6 @@
 #include "platform/window/window.hpp"
 
+#include "platform/screen_state.hpp"
 #include "platform/window/keys.hpp"
 
 #include <algorithm>
@@ -218,25 +219,11 @@ struct WindowFrontend::Impl {
     // Remembers the screen when it differs from the one presented last.
     void take(const Screen& screen)
     {
-        scratch.clear();
-        scratch.push_back(screen.is_graphics() ? 1 : 0);
-        scratch.push_back(static_cast<std::uint8_t>(screen.text_columns()));
+        screen_state(screen, scratch);
         const CursorMark mark = cursor_mark_of(screen);
-        if (screen.is_graphics()) {
-            for (ColourIndex index = 0; index < 4; ++index)
-                scratch.push_back(static_cast<std::uint8_t>(screen.shown_colour(index)));
-            scratch.insert(scratch.end(), screen.bytes().begin(), screen.bytes().end());
-        } else {
-            scratch.push_back(mark.shown ? 1 : 0);
-            scratch.push_back(static_cast<std::uint8_t>(mark.row));
-            scratch.push_back(static_cast<std::uint8_t>(mark.column));
-            for (int row = 1; row <= text_rows; ++row) {
-                for (int column = 1; column <= screen.text_columns(); ++column) {
-                    scratch.push_back(screen.cell(row, column).code);
-                    scratch.push_back(screen.cell(row, column).attribute);
-                }
-            }
-        }
+        scratch.push_back(mark.shown ? 1 : 0);
+        scratch.push_back(static_cast<std::uint8_t>(mark.row));
+        scratch.push_back(static_cast<std::uint8_t>(mark.column));
         if (scratch == state)
             return;
         state.swap(scratch);

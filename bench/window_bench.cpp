@@ -1,0 +1,94 @@
+// The window's drawing: the sharp stretch of the picture to the window's
+// size, redrawn whole and for one frame of animation, and a present as the
+// window back end does it under SDL's dummy video driver. Items are frames.
+#ifdef ORMIT_WINDOW
+
+#include "platform/window/view.hpp"
+#include "platform/window/window.hpp"
+
+#include "support/fake_platform.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace ormit::platform {
+namespace {
+
+Picture pattern(int seed)
+{
+    Picture picture { screen_width, screen_height, {}, { cga_rgb[0], cga_rgb[2], cga_rgb[4], cga_rgb[6] } };
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x)
+            picture.indices.push_back(static_cast<std::uint8_t>((x / 7 + y / 5 + seed) % 4));
+    return picture;
+}
+
+// A frame of the animation changes a few blocks and the ticker's row.
+void animate(Picture& picture, int frame)
+{
+    for (int y = 150; y < 190; ++y)
+        for (int x = 0; x < 60; ++x)
+            picture.indices[static_cast<std::size_t>(y * screen_width + (x + frame) % screen_width)] = static_cast<std::uint8_t>((x + frame) % 4);
+    for (int y = 80; y < 88; ++y)
+        for (int x = 104; x < 216; ++x)
+            picture.indices[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>((x + frame) % 3);
+}
+
+void stretch_whole(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = width * 3 / 4;
+    SharpStretch stretch;
+    Picture pictures[2] = { pattern(0), pattern(1) };
+    pictures[1].palette[1] = cga_rgb[3]; // other colours: everything is drawn again
+    int frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stretch.update(pictures[frame++ & 1], width, height));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(stretch_whole)->Arg(640)->Arg(1440);
+
+void stretch_animation_frame(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = width * 3 / 4;
+    SharpStretch stretch;
+    Picture picture = pattern(0);
+    stretch.update(picture, width, height);
+    int frame = 0;
+    for (auto _ : state) {
+        animate(picture, ++frame);
+        benchmark::DoNotOptimize(stretch.update(picture, width, height));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(stretch_animation_frame)->Arg(640)->Arg(1440);
+
+// Taking the screen, drawing the changed rows and reading the frame back
+// (which the program does not do) on SDL's software renderer.
+void present_animation_frame(benchmark::State& state)
+{
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    testing::GraphicsFixture f;
+    WindowSettings settings;
+    settings.size = WindowSize { 640, 480 };
+    WindowFrontend frontend(settings);
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (int y = 150; y < 190; ++y)
+            for (int x = 0; x < 60; ++x)
+                f.screen.plot_pixel((x + frame) % screen_width, y, static_cast<ColourIndex>((x + frame) % 4));
+        frontend.present(f.screen);
+        benchmark::DoNotOptimize(frontend.capture());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(present_animation_frame);
+
+} // namespace
+} // namespace ormit::platform
+
+#endif
