@@ -54,6 +54,14 @@ std::filesystem::path screenshot_path()
     return std::filesystem::absolute(path);
 }
 
+// SDL falls back on drivers that show nothing when there is no desktop;
+// those count only when asked for.
+bool on_a_display()
+{
+    const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    return has_value("SDL_VIDEODRIVER") || (driver != "offscreen" && driver != "dummy");
+}
+
 } // namespace
 
 WindowSize window_size_for_scale(int scale, DisplayShape shape)
@@ -70,7 +78,7 @@ bool window_display_available()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
-    const bool available = SDL_GetNumVideoDisplays() > 0;
+    const bool available = on_a_display() && SDL_GetNumVideoDisplays() > 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return available;
 }
@@ -84,6 +92,7 @@ struct WindowFrontend::Impl {
     int texture_height = 0;
     SharpStretch stretch;
     struct sigaction previous_interrupt {};
+    bool video_started = false;
     bool handling_interrupt = false;
     bool interrupted = false;
     bool closed = false;
@@ -119,6 +128,11 @@ struct WindowFrontend::Impl {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+        video_started = true;
+        if (!on_a_display()) {
+            close();
+            throw WindowError("cannot open a window: no desktop to show it on");
+        }
         const WindowSize size = settings.size ? *settings.size : size_for_desktop();
         create(size, false);
         if (renderer != nullptr && !has_value("SDL_RENDER_DRIVER") && on_software_opengl()) {
@@ -181,8 +195,9 @@ struct WindowFrontend::Impl {
 
     void close()
     {
-        if (window == nullptr && renderer == nullptr)
+        if (!video_started)
             return;
+        video_started = false;
         if (texture != nullptr)
             SDL_DestroyTexture(texture);
         if (renderer != nullptr)
