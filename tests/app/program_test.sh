@@ -83,7 +83,8 @@ cmp -s "$work/snow.png" "$work/hello.png" || fail "snow: CGASNOWCHK=F changed th
 # Bad command lines: what is wrong and a usage line on stderr, status 2,
 # before anything starts.
 bad=(--bogus --display=nowhere --display= --speed=0 --speed=fast --shot=0:a.png --shot=1:a.gif --shot=end:
-    "--display=headless --keys=\\q" "--display=headless --keys=\\x4")
+    "--display=headless --keys=\\q" "--display=headless --keys=\\x4"
+    --record=a.png --record= --record-scale=0 --record-scale=9 --aspect=wide --scale=0 --scale=13)
 i=0
 for arguments in "${bad[@]}"; do
     i=$((i + 1))
@@ -117,6 +118,22 @@ expect_status taken 2
 expect_in taken "$work/taken.err" "$work/taken/end.png"
 [ "$(ls -A "$work/taken")" = "end.png" ] || fail "taken: left $(ls -A "$work/taken")"
 [ -z "$(ls -A "$work/taken/end.png")" ] || fail "taken: wrote into the directory"
+
+# A recording: an animated GIF of the logical size 320 x 200.
+run record --display=headless --keys='\r' --record="$work/cycle.gif"
+expect_status record 0
+[ "$(head -c 6 "$work/cycle.gif")" = GIF89a ] || fail "record: not a GIF89a file"
+[ "$(od -An -tu1 -j6 -N4 "$work/cycle.gif" | awk '{ print $1 + 256 * $2, $3 + 256 * $4 }')" = "320 200" ] \
+    || fail "record: the GIF is not 320 x 200"
+run record_missing_dir --display=headless --keys='N\r' --record="$work/no-such-dir/a.gif"
+expect_status record_missing_dir 2
+expect_in record_missing_dir "$work/record_missing_dir.err" "$work/no-such-dir/a.gif"
+
+# Without a desktop or a terminal, auto asks for headless.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" </dev/null >"$work/auto.out" 2>"$work/auto.err"
+echo $? >"$work/auto.status"
+expect_status auto 2
+expect_in auto "$work/auto.err" "choose --display=headless"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
