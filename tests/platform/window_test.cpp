@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 namespace ormit::platform {
@@ -130,6 +131,49 @@ TEST_F(WindowTest, ThePictureFollowsTheWindowWhenItIsResized)
     const WindowFrontend::Frame frame = frontend.capture();
     ASSERT_EQ(frame.width, 1000);
     expect_shown(frame, picture_of(screen), Rect { 100, 0, 800, 600 });
+}
+
+TEST(SharpStretchTest, RedrawingOnlyWhatChangedGivesTheSameAsDrawingAnew)
+{
+    // Random boxes of colour, one after another, against a fresh stretch of
+    // the same picture; the rectangle reported holds every changed pixel.
+    struct Size {
+        int dots_width;
+        int width;
+        int height;
+    };
+    const Size sizes[] = { { 320, 640, 480 }, { 320, 1000, 750 }, { 640, 800, 600 }, { 640, 200, 150 } };
+    std::mt19937 random(7);
+    for (const Size size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.dots_width << " dots into " << size.width << "x" << size.height);
+        Picture picture { size.dots_width, 200, std::vector<std::uint8_t>(static_cast<std::size_t>(size.dots_width * 200)),
+            { cga_rgb[0], cga_rgb[2], cga_rgb[4], cga_rgb[6] } };
+        SharpStretch kept;
+        kept.update(picture, size.width, size.height);
+        for (int round = 0; round < 30; ++round) {
+            const std::vector<std::uint32_t> before = kept.pixels();
+            const int x0 = static_cast<int>(random() % static_cast<unsigned>(size.dots_width));
+            const int y0 = static_cast<int>(random() % 200);
+            const int x1 = std::min(size.dots_width - 1, x0 + static_cast<int>(random() % 40));
+            const int y1 = std::min(199, y0 + static_cast<int>(random() % 40));
+            const auto colour = static_cast<std::uint8_t>(random() % 4);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    picture.indices[static_cast<std::size_t>(y * size.dots_width + x)] = colour;
+            const Rect changed = kept.update(picture, size.width, size.height);
+            SharpStretch fresh;
+            fresh.update(picture, size.width, size.height);
+            ASSERT_EQ(kept.pixels(), fresh.pixels()) << "round " << round;
+            for (int y = 0; y < size.height; ++y) {
+                for (int x = 0; x < size.width; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(y * size.width + x);
+                    const bool inside = x >= changed.x && x < changed.x + changed.width && y >= changed.y
+                        && y < changed.y + changed.height;
+                    ASSERT_TRUE(inside || before[at] == kept.pixels()[at]) << "pixel " << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 // Waits for the demonstration's still picture (or, before there is one, the

@@ -1,10 +1,40 @@
 #include "platform/window/view.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 namespace ormit::platform {
+
+namespace {
+
+// The four pixels of each byte, leftmost first.
+constexpr std::array<std::array<std::uint8_t, 4>, 256> pixels_of_byte = [] {
+    std::array<std::array<std::uint8_t, 4>, 256> table {};
+    for (int byte = 0; byte < 256; ++byte)
+        for (int i = 0; i < 4; ++i)
+            table[static_cast<std::size_t>(byte)][static_cast<std::size_t>(i)]
+                = static_cast<std::uint8_t>((byte >> (6 - 2 * i)) & 3);
+    return table;
+}();
+
+} // namespace
+
+Picture shown_picture(const Screen& screen)
+{
+    if (!screen.is_graphics())
+        return picture_of(screen);
+    Picture picture { screen_width, screen_height, std::vector<std::uint8_t>(screen_width * screen_height), {} };
+    std::uint8_t* out = picture.indices.data();
+    for (const std::uint8_t byte : screen.bytes()) {
+        std::copy_n(pixels_of_byte[byte].begin(), 4, out);
+        out += 4;
+    }
+    for (ColourIndex index = 0; index < 4; ++index)
+        picture.palette.push_back(cga_rgb[static_cast<std::size_t>(screen.shown_colour(index))]);
+    return picture;
+}
 
 Rect picture_rect(int width, int height, DisplayShape shape)
 {
@@ -59,11 +89,12 @@ Picture stretched_picture(const Picture& picture, int width, int height)
     return out;
 }
 
-std::vector<SharpStretch::Tap> SharpStretch::taps(int dots, int shown)
+SharpStretch::Axis SharpStretch::axis(int dots, int shown)
 {
     const int factor = whole_factor(shown, dots);
     const int enlarged = dots * factor;
-    std::vector<Tap> out(static_cast<std::size_t>(shown));
+    Axis out { std::vector<Tap>(static_cast<std::size_t>(shown)), std::vector<int>(static_cast<std::size_t>(dots), shown),
+        std::vector<int>(static_cast<std::size_t>(dots), -1) };
     for (int i = 0; i < shown; ++i) {
         // The centre of shown pixel i on the enlarged picture, in its texels.
         const double at = (i + 0.5) * enlarged / shown - 0.5;
@@ -72,9 +103,26 @@ std::vector<SharpStretch::Tap> SharpStretch::taps(int dots, int shown)
         const int first = std::clamp(texel, 0, enlarged - 1) / factor;
         const int second = std::clamp(texel + 1, 0, enlarged - 1) / factor;
         const int weight = static_cast<int>(std::lround((at - base) * 256.0));
-        out[static_cast<std::size_t>(i)] = first == second || weight == 0 ? Tap { first, first, 0 }
-            : weight >= 256                                               ? Tap { second, second, 0 }
-                                                                          : Tap { first, second, weight };
+        const Tap tap = first == second || weight == 0 ? Tap { first, first, 0 }
+            : weight >= 256                            ? Tap { second, second, 0 }
+                                                       : Tap { first, second, weight };
+        out.taps[static_cast<std::size_t>(i)] = tap;
+        for (const int dot : { tap.first, tap.second }) {
+            int& low = out.first_touching[static_cast<std::size_t>(dot)];
+            int& high = out.last_touching[static_cast<std::size_t>(dot)];
+            low = std::min(low, i);
+            high = std::max(high, i);
+        }
+    }
+    // When the picture is shrunk some dots touch no pixel: a change that
+    // starts or ends on one starts after or ends before it.
+    for (int dot = dots - 2; dot >= 0; --dot) {
+        int& low = out.first_touching[static_cast<std::size_t>(dot)];
+        low = std::min(low, out.first_touching[static_cast<std::size_t>(dot + 1)]);
+    }
+    for (int dot = 1; dot < dots; ++dot) {
+        int& high = out.last_touching[static_cast<std::size_t>(dot)];
+        high = std::max(high, out.last_touching[static_cast<std::size_t>(dot - 1)]);
     }
     return out;
 }
@@ -100,66 +148,88 @@ std::uint32_t argb(Rgb colour)
     return 0xFF000000U | (std::uint32_t { colour.r } << 16) | (std::uint32_t { colour.g } << 8) | colour.b;
 }
 
+// The changed dots of each row: first and last, or first > last when none.
+struct Span {
+    int first = 0;
+    int last = -1;
+};
+
 } // namespace
 
-void SharpStretch::draw_row(int y)
+void SharpStretch::draw(int y, int x0, int x1)
 {
-    const Tap row = m_rows[static_cast<std::size_t>(y)];
+    const Tap row = m_rows.taps[static_cast<std::size_t>(y)];
     const std::uint8_t* upper = &m_picture.indices[static_cast<std::size_t>(row.first * m_picture.width)];
     const std::uint8_t* lower = &m_picture.indices[static_cast<std::size_t>(row.second * m_picture.width)];
     std::uint32_t* out = &m_pixels[static_cast<std::size_t>(y * m_width)];
-    for (int x = 0; x < m_width; ++x) {
-        const Tap column = m_columns[static_cast<std::size_t>(x)];
-        const std::uint32_t top
-            = mix(m_colours[upper[column.first]], m_colours[upper[column.second]], column.weight);
+    for (int x = x0; x <= x1; ++x) {
+        const Tap column = m_columns.taps[static_cast<std::size_t>(x)];
+        const std::uint32_t top = mix(m_colours[upper[column.first]], m_colours[upper[column.second]], column.weight);
         if (row.weight == 0) {
             out[x] = top;
             continue;
         }
-        const std::uint32_t bottom
-            = mix(m_colours[lower[column.first]], m_colours[lower[column.second]], column.weight);
+        const std::uint32_t bottom = mix(m_colours[lower[column.first]], m_colours[lower[column.second]], column.weight);
         out[x] = mix(top, bottom, row.weight);
     }
 }
 
-SharpStretch::Rows SharpStretch::update(const Picture& picture, int width, int height)
+Rect SharpStretch::update(const Picture& picture, int width, int height)
 {
     const bool redraw_all = width != m_width || height != m_height || picture.width != m_picture.width
         || picture.height != m_picture.height || picture.palette != m_picture.palette;
-    std::vector<bool> changed(static_cast<std::size_t>(picture.height), redraw_all);
-    if (!redraw_all) {
-        bool any = false;
-        for (int y = 0; y < picture.height; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y * picture.width);
-            changed[static_cast<std::size_t>(y)]
-                = std::memcmp(&picture.indices[at], &m_picture.indices[at], static_cast<std::size_t>(picture.width)) != 0;
-            any = any || changed[static_cast<std::size_t>(y)];
-        }
-        if (!any)
-            return Rows {};
-    } else {
+    std::vector<Span> changed(static_cast<std::size_t>(picture.height), Span { 0, redraw_all ? picture.width - 1 : -1 });
+    if (redraw_all) {
         m_width = width;
         m_height = height;
-        m_columns = taps(picture.width, width);
-        m_rows = taps(picture.height, height);
+        m_columns = axis(picture.width, width);
+        m_rows = axis(picture.height, height);
         m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
         m_colours.clear();
         for (const Rgb& colour : picture.palette)
             m_colours.push_back(argb(colour));
+    } else {
+        bool any = false;
+        for (int y = 0; y < picture.height; ++y) {
+            const std::uint8_t* now = &picture.indices[static_cast<std::size_t>(y * picture.width)];
+            const std::uint8_t* before = &m_picture.indices[static_cast<std::size_t>(y * picture.width)];
+            if (std::memcmp(now, before, static_cast<std::size_t>(picture.width)) == 0)
+                continue;
+            Span& span = changed[static_cast<std::size_t>(y)];
+            span.first = 0;
+            while (now[span.first] == before[span.first])
+                ++span.first;
+            span.last = picture.width - 1;
+            while (now[span.last] == before[span.last])
+                --span.last;
+            any = true;
+        }
+        if (!any)
+            return Rect {};
     }
     m_picture = picture;
-    Rows rows { height, 0 };
-    int last = -1;
+    int left = width, right = -1, top = height, bottom = -1;
     for (int y = 0; y < height; ++y) {
-        const Tap row = m_rows[static_cast<std::size_t>(y)];
-        if (!changed[static_cast<std::size_t>(row.first)] && !changed[static_cast<std::size_t>(row.second)])
+        const Tap row = m_rows.taps[static_cast<std::size_t>(y)];
+        const Span a = changed[static_cast<std::size_t>(row.first)];
+        const Span b = changed[static_cast<std::size_t>(row.second)];
+        const int first = std::min(a.first <= a.last ? a.first : picture.width, b.first <= b.last ? b.first : picture.width);
+        const int last = std::max(a.last, b.last);
+        if (first > last)
             continue;
-        draw_row(y);
-        rows.first = std::min(rows.first, y);
-        last = y;
+        const int x0 = m_columns.first_touching[static_cast<std::size_t>(first)];
+        const int x1 = m_columns.last_touching[static_cast<std::size_t>(last)];
+        if (x0 > x1)
+            continue;
+        draw(y, x0, x1);
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y);
+        bottom = y;
     }
-    rows.count = last < 0 ? 0 : last - rows.first + 1;
-    return rows;
+    if (right < 0)
+        return Rect {};
+    return Rect { left, top, right - left + 1, bottom - top + 1 };
 }
 
 } // namespace ormit::platform

@@ -24,25 +24,23 @@ struct Rect {
 // centred; at least one pixel each way.
 Rect picture_rect(int width, int height, DisplayShape shape);
 
+// picture_of, the four-colour picture decoded a byte at a time.
+Picture shown_picture(const Screen& screen);
+
 // The whole factor by which a picture is enlarged before the smooth stretch
 // to shown pixels: the largest that fits, at least 1.
 constexpr int whole_factor(int shown, int dots) { return shown / dots > 1 ? shown / dots : 1; }
 
 // The picture as shown: each dot enlarged by the whole factors that fit, then
 // stretched smoothly (bilinear) to the exact size, so only the edges of the
-// dots are blended and the picture stays sharp at any size. Only the rows
-// that depend on changed rows of the picture are drawn again.
+// dots are blended and the picture stays sharp at any size. Only the pixels
+// that depend on changed dots are drawn again.
 class SharpStretch {
 public:
-    struct Rows {
-        int first = 0;
-        int count = 0; // 0: nothing changed
-    };
-    // Draws picture at width x height (0xAARRGGBB pixels, row by row).
-    Rows update(const Picture& picture, int width, int height);
+    // Draws picture at width x height (0xAARRGGBB pixels, row by row);
+    // returns the rectangle that changed, empty when nothing did.
+    Rect update(const Picture& picture, int width, int height);
     const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
 
 private:
     // An output column or row: the two dots it lies between and the weight
@@ -52,11 +50,18 @@ private:
         int second = 0;
         int weight = 0;
     };
-    static std::vector<Tap> taps(int dots, int shown);
-    void draw_row(int y);
+    // The taps of an axis, and for each dot the first and last output
+    // pixel that it touches.
+    struct Axis {
+        std::vector<Tap> taps;
+        std::vector<int> first_touching;
+        std::vector<int> last_touching;
+    };
+    static Axis axis(int dots, int shown);
+    void draw(int y, int x0, int x1);
 
-    std::vector<Tap> m_columns;
-    std::vector<Tap> m_rows;
+    Axis m_columns;
+    Axis m_rows;
     Picture m_picture;
     std::vector<std::uint32_t> m_colours;
     std::vector<std::uint32_t> m_pixels;

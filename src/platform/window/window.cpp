@@ -242,7 +242,7 @@ struct WindowFrontend::Impl {
         if (scratch == state)
             return;
         state.swap(scratch);
-        picture = picture_of(screen);
+        picture = shown_picture(screen);
         if (mark.shown && !(cursor.shown && cursor.row == mark.row && cursor.column == mark.column))
             cursor_since = Clock::now(); // the cursor shows at once where it lands
         cursor = mark;
@@ -291,7 +291,7 @@ struct WindowFrontend::Impl {
     void compose(Clock::time_point now, const Rect& rect)
     {
         const bool on = cursor_on(now);
-        const SharpStretch::Rows rows = stretch.update(picture_with_cursor(on), rect.width, rect.height);
+        const Rect changed = stretch.update(picture_with_cursor(on), rect.width, rect.height);
         frame_cursor_on = on;
         picture_changed = false;
         if (texture == nullptr || texture_width != rect.width || texture_height != rect.height) {
@@ -302,10 +302,10 @@ struct WindowFrontend::Impl {
             texture_height = rect.height;
             if (texture != nullptr)
                 SDL_UpdateTexture(texture, nullptr, stretch.pixels().data(), rect.width * 4);
-        } else if (rows.count > 0) {
-            const SDL_Rect area { 0, rows.first, rect.width, rows.count };
-            SDL_UpdateTexture(texture, &area, &stretch.pixels()[static_cast<std::size_t>(rows.first * rect.width)],
-                rect.width * 4);
+        } else if (changed.width > 0) {
+            const SDL_Rect area { changed.x, changed.y, changed.width, changed.height };
+            SDL_UpdateTexture(texture, &area,
+                &stretch.pixels()[static_cast<std::size_t>(changed.y * rect.width + changed.x)], rect.width * 4);
         }
     }
 
