@@ -23,17 +23,32 @@ namespace {
 
 constexpr Rgb black { 0, 0, 0 };
 
+WindowSettings settings(int width, int height, DisplayShape shape = DisplayShape::FourThree)
+{
+    WindowSettings settings;
+    settings.shape = shape;
+    settings.size = WindowSize { width, height };
+    return settings;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("SDL_VIDEODRIVER", "dummy", 1); }
+};
 
-    static WindowSettings settings(int width, int height, DisplayShape shape = DisplayShape::FourThree)
+// Drawing is checked both ways: into the window's own surface (what the back
+// end does without a graphics processor) and through SDL's renderer.
+class WindowDrawingTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
     {
-        WindowSettings settings;
-        settings.shape = shape;
-        settings.size = WindowSize { width, height };
-        return settings;
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (GetParam())
+            ::setenv("SDL_RENDER_DRIVER", "software", 1);
+        else
+            ::unsetenv("SDL_RENDER_DRIVER");
     }
+    void TearDown() override { ::unsetenv("SDL_RENDER_DRIVER"); }
 };
 
 // A four-colour picture with no black in it, in blocks whose edges the
@@ -91,7 +106,7 @@ struct ShapeCase {
     Rect rect;
 };
 
-TEST_F(WindowTest, ShowsThePictureAtTheDisplaysShapeBetweenBlackBars)
+TEST_P(WindowDrawingTest, ShowsThePictureAtTheDisplaysShapeBetweenBlackBars)
 {
     const ShapeCase cases[] = {
         { "4:3 window, no bars", 640, 480, DisplayShape::FourThree, false, { 0, 0, 640, 480 } },
@@ -118,7 +133,7 @@ TEST_F(WindowTest, ShowsThePictureAtTheDisplaysShapeBetweenBlackBars)
     }
 }
 
-TEST_F(WindowTest, ThePictureFollowsTheWindowWhenItIsResized)
+TEST_P(WindowDrawingTest, ThePictureFollowsTheWindowWhenItIsResized)
 {
     testing::FakePlatform fake;
     Screen screen(fake);
@@ -229,7 +244,7 @@ SDL_Event text_input(const char* utf8)
     return event;
 }
 
-TEST_F(WindowTest, ReturnStartsTheDemonstrationAndClosingTheWindowEndsItWithStatusZero)
+TEST_P(WindowDrawingTest, ReturnStartsTheDemonstrationAndClosingTheWindowEndsItWithStatusZero)
 {
     WindowFrontend frontend(settings(800, 480));
     SDL_Event ret = key_down(SDLK_RETURN);
@@ -386,6 +401,9 @@ TEST_F(WindowTest, AnInterruptEndsTheProgramWithStatus130)
     EXPECT_EQ(frontend.wait_key(screen), std::nullopt);
     EXPECT_EQ(frontend.exit_status(0), 130);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawing, WindowDrawingTest, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& drawing) { return drawing.param ? "Renderer" : "Surface"; });
 
 } // namespace
 } // namespace ormit::platform

@@ -91,6 +91,9 @@ struct WindowFrontend::Impl {
     int texture_width = 0;
     int texture_height = 0;
     SharpStretch stretch;
+    // Without a renderer: the surface and the rectangle drawn last.
+    const SDL_Surface* drawn_surface = nullptr;
+    Rect drawn_rect;
     struct sigaction previous_interrupt {};
     bool video_started = false;
     bool handling_interrupt = false;
@@ -134,17 +137,18 @@ struct WindowFrontend::Impl {
             throw WindowError("cannot open a window: no desktop to show it on");
         }
         const WindowSize size = settings.size ? *settings.size : size_for_desktop();
-        create(size, false);
-        if (renderer != nullptr && !has_value("SDL_RENDER_DRIVER") && on_software_opengl()) {
-            // Without a graphics processor SDL's own renderer costs a fraction
-            // of an OpenGL done in software.
+        create(size);
+        if (renderer != nullptr && !has_value("SDL_RENDER_DRIVER") && renders_in_software()) {
+            // Without a graphics processor, drawing into the window's own
+            // surface and sending only what changed costs a fraction of a
+            // renderer that draws the whole window every time.
             SDL_DestroyRenderer(renderer);
             SDL_DestroyWindow(window);
             renderer = nullptr;
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            create(size, true);
+            create(size, false);
         }
-        if (renderer == nullptr) {
+        if (window == nullptr || (renderer == nullptr && SDL_GetWindowSurface(window) == nullptr)) {
             const std::string error = SDL_GetError();
             close();
             throw WindowError("cannot open a window: " + error);
@@ -160,24 +164,26 @@ struct WindowFrontend::Impl {
         last_render = now - render_interval;
     }
 
-    void create(WindowSize size, bool software)
+    // Without a renderer the window's own surface is drawn into.
+    void create(WindowSize size, bool with_renderer = true)
     {
         window = SDL_CreateWindow("ormit-demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
             size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (window == nullptr)
-            return;
-        if (!software)
+        if (window != nullptr && with_renderer)
             renderer = SDL_CreateRenderer(window, -1, 0);
-        if (renderer == nullptr)
-            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
 
-    // An OpenGL renderer whose OpenGL is a software one (as on a machine
-    // without a graphics processor, or a virtual display).
-    bool on_software_opengl() const
+    // SDL's own software renderer, or an OpenGL one whose OpenGL is done in
+    // software (as on a machine without a graphics processor, or a virtual
+    // display).
+    bool renders_in_software() const
     {
         SDL_RendererInfo info {};
-        if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).substr(0, 6) != "opengl")
+        if (SDL_GetRendererInfo(renderer, &info) != 0)
+            return false;
+        if (std::string_view(info.name) == "software")
+            return true;
+        if (std::string_view(info.name).substr(0, 6) != "opengl")
             return false;
         using GetString = const unsigned char* (*)(unsigned int);
         const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -271,12 +277,21 @@ struct WindowFrontend::Impl {
         return (picture_changed || render_wanted || frame_cursor_on != cursor_on(now)) && now - last_render >= render_interval;
     }
 
+    WindowSize output_size() const
+    {
+        WindowSize size;
+        if (renderer != nullptr) {
+            SDL_GetRendererOutputSize(renderer, &size.width, &size.height);
+        } else if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+            size = WindowSize { surface->w, surface->h };
+        }
+        return size;
+    }
+
     Rect shown_rect() const
     {
-        int width = 0;
-        int height = 0;
-        SDL_GetRendererOutputSize(renderer, &width, &height);
-        return picture_rect(width, height, settings.shape);
+        const WindowSize size = output_size();
+        return picture_rect(size.width, size.height, settings.shape);
     }
 
     Picture picture_with_cursor(bool cursor_on) const
@@ -287,13 +302,26 @@ struct WindowFrontend::Impl {
         return shown;
     }
 
-    // Brings the texture up to date with the picture, the cursor and the size.
-    void compose(Clock::time_point now, const Rect& rect)
+    // Draws the frame; with out, reads it back before it goes to the screen.
+    void render(Clock::time_point now, Frame* out = nullptr)
     {
+        if (picture.indices.empty())
+            picture = Picture { 640, 200, std::vector<std::uint8_t>(640 * 200, 0), { cga_rgb.begin(), cga_rgb.end() } };
+        const Rect rect = shown_rect();
         const bool on = cursor_on(now);
         const Rect changed = stretch.update(picture_with_cursor(on), rect.width, rect.height);
         frame_cursor_on = on;
         picture_changed = false;
+        if (renderer != nullptr)
+            render_with_renderer(rect, changed, out);
+        else
+            render_into_surface(rect, changed, out);
+        last_render = now;
+        render_wanted = false;
+    }
+
+    void render_with_renderer(const Rect& rect, const Rect& changed, Frame* out)
+    {
         if (texture == nullptr || texture_width != rect.width || texture_height != rect.height) {
             if (texture != nullptr)
                 SDL_DestroyTexture(texture);
@@ -307,15 +335,6 @@ struct WindowFrontend::Impl {
             SDL_UpdateTexture(texture, &area,
                 &stretch.pixels()[static_cast<std::size_t>(changed.y * rect.width + changed.x)], rect.width * 4);
         }
-    }
-
-    // Draws the frame; with out, reads it back before it goes to the screen.
-    void render(Clock::time_point now, Frame* out = nullptr)
-    {
-        if (picture.indices.empty())
-            picture = Picture { 640, 200, std::vector<std::uint8_t>(640 * 200, 0), { cga_rgb.begin(), cga_rgb.end() } };
-        const Rect rect = shown_rect();
-        compose(now, rect);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         const SDL_Rect target { rect.x, rect.y, rect.width, rect.height };
@@ -325,14 +344,54 @@ struct WindowFrontend::Impl {
             SDL_GetRendererOutputSize(renderer, &out->width, &out->height);
             std::vector<std::uint32_t> read(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height));
             SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, read.data(), out->width * 4);
-            out->pixels.clear();
-            for (const std::uint32_t pixel : read)
-                out->pixels.push_back(Rgb { static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
-                    static_cast<std::uint8_t>(pixel) });
+            read_back(read, *out);
         }
         SDL_RenderPresent(renderer);
-        last_render = now;
-        render_wanted = false;
+    }
+
+    // The surface keeps what was drawn into it, so only the changed
+    // rectangle is drawn and sent, unless the window was resized or uncovered.
+    void render_into_surface(const Rect& rect, const Rect& changed, Frame* out)
+    {
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (surface == nullptr)
+            return;
+        const bool whole = surface != drawn_surface || render_wanted || rect != drawn_rect;
+        SDL_Surface* picture_surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(stretch.pixels().data()),
+            rect.width, rect.height, 32, rect.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (picture_surface != nullptr) {
+            SDL_SetSurfaceBlendMode(picture_surface, SDL_BLENDMODE_NONE);
+            if (whole) {
+                SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+                SDL_Rect target { rect.x, rect.y, rect.width, rect.height };
+                SDL_BlitSurface(picture_surface, nullptr, surface, &target);
+                SDL_UpdateWindowSurface(window);
+            } else if (changed.width > 0) {
+                SDL_Rect from { changed.x, changed.y, changed.width, changed.height };
+                SDL_Rect target { rect.x + changed.x, rect.y + changed.y, changed.width, changed.height };
+                SDL_BlitSurface(picture_surface, &from, surface, &target);
+                SDL_UpdateWindowSurfaceRects(window, &target, 1);
+            }
+            SDL_FreeSurface(picture_surface);
+        }
+        drawn_surface = surface;
+        drawn_rect = rect;
+        if (out != nullptr) {
+            out->width = surface->w;
+            out->height = surface->h;
+            std::vector<std::uint32_t> read(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height));
+            SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                SDL_PIXELFORMAT_ARGB8888, read.data(), out->width * 4);
+            read_back(read, *out);
+        }
+    }
+
+    static void read_back(const std::vector<std::uint32_t>& read, Frame& out)
+    {
+        out.pixels.clear();
+        for (const std::uint32_t pixel : read)
+            out.pixels.push_back(Rgb { static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                static_cast<std::uint8_t>(pixel) });
     }
 
     void render_if_due()
