@@ -1,6 +1,6 @@
 // The window's drawing: the sharp stretch of the picture to the window's
-// size, redrawn whole and for one frame of animation, and a present as the
-// window back end does it under SDL's dummy video driver. Items are frames.
+// size, redrawn whole and for one frame of animation, and a present that
+// repeats the screen before, under SDL's dummy video driver. Items are frames.
 #ifdef ORMIT_WINDOW
 
 #include "platform/window/view.hpp"
@@ -66,27 +66,20 @@ void stretch_animation_frame(benchmark::State& state)
 }
 BENCHMARK(stretch_animation_frame)->Arg(640)->Arg(1440);
 
-// Taking the screen, drawing the changed rows and reading the frame back
-// (which the program does not do) on SDL's software renderer.
-void present_animation_frame(benchmark::State& state)
+// A present that repeats the screen before, as during the pauses.
+void present_unchanged(benchmark::State& state)
 {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     testing::GraphicsFixture f;
     WindowSettings settings;
     settings.size = WindowSize { 640, 480 };
     WindowFrontend frontend(settings);
-    int frame = 0;
-    for (auto _ : state) {
-        ++frame;
-        for (int y = 150; y < 190; ++y)
-            for (int x = 0; x < 60; ++x)
-                f.screen.plot_pixel((x + frame) % screen_width, y, static_cast<ColourIndex>((x + frame) % 4));
+    frontend.present(f.screen);
+    for (auto _ : state)
         frontend.present(f.screen);
-        benchmark::DoNotOptimize(frontend.capture());
-    }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(present_animation_frame);
+BENCHMARK(present_unchanged);
 
 } // namespace
 } // namespace ormit::platform
