@@ -230,18 +230,17 @@ TEST(GifRecorderTest, RecordsOneCycleAsItWasShown)
 
     EXPECT_EQ(playback.frames.front(), colours_of(log.first_prompt, 1, 2));
     EXPECT_EQ(playback.frames.back(), colours_of(log.last, 2, 2));
-    if (log.pauses > 0) {
-        // The still picture is on show at the moment its pause begins.
-        const auto at_cs = static_cast<int>((log.still_us + log.key_waits_before_still * key_wait_hold_us + 5000) / 10000);
-        std::size_t frame = 0;
-        for (int start = 0; frame < playback.frames.size(); ++frame) {
-            start += playback.delays_cs[frame];
-            if (start > at_cs)
-                break;
-        }
-        ASSERT_LT(frame, playback.frames.size());
-        EXPECT_EQ(playback.frames[frame], colours_of(log.still, 2, 2));
+    // The still picture is on show at the moment its pause begins.
+    ASSERT_GT(log.pauses, 0);
+    const auto at_cs = static_cast<int>((log.still_us + log.key_waits_before_still * key_wait_hold_us + 5000) / 10000);
+    std::size_t frame = 0;
+    for (int start = 0; frame < playback.frames.size(); ++frame) {
+        start += playback.delays_cs[frame];
+        if (start > at_cs)
+            break;
     }
+    ASSERT_LT(frame, playback.frames.size());
+    EXPECT_EQ(playback.frames[frame], colours_of(log.still, 2, 2));
     std::filesystem::remove(path);
 }
 

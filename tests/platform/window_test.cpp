@@ -191,36 +191,35 @@ TEST(SharpStretchTest, RedrawingOnlyWhatChangedGivesTheSameAsDrawingAnew)
     }
 }
 
-// Waits for the demonstration's still picture (or, before there is one, the
-// prompt on the graphics screen), checks the window against the screen and
-// closes the window.
+// Checks the window against the screen when the still picture is finished,
+// then closes the window. Should the picture never come, the window is
+// closed at the next prompt.
 class CloseAtThePicture final : public Watcher {
 public:
     explicit CloseAtThePicture(WindowFrontend& frontend) : m_frontend(frontend) {}
     void pause_begins(const Screen&, long pause, EmulatedUs) override { m_at_still = pause == 1; }
     void presented(const Screen& screen, EmulatedUs) override
     {
-        if (m_at_still)
-            check(screen);
+        if (!m_at_still)
+            return;
+        m_at_still = false;
+        checked = true;
+        expect_shown(m_frontend.capture(), picture_of(screen), Rect { 80, 0, 640, 480 });
+        close();
     }
     void key_awaited(const Screen& screen, EmulatedUs) override
     {
         if (screen.is_graphics())
-            check(screen);
+            close();
     }
     bool checked = false;
 
 private:
-    void check(const Screen& screen)
+    static void close()
     {
-        m_at_still = false;
-        if (checked)
-            return;
-        checked = true;
-        expect_shown(m_frontend.capture(), picture_of(screen), Rect { 80, 0, 640, 480 });
-        SDL_Event close {};
-        close.type = SDL_QUIT;
-        SDL_PushEvent(&close);
+        SDL_Event event {};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
     }
     WindowFrontend& m_frontend;
     bool m_at_still = false;
