@@ -147,14 +147,14 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
     // graphics screen.
     const std::string reference_png = (folder / "reference.png").string();
     const std::string reference_rgb = (folder / "reference.rgb").string();
-    ASSERT_EQ(run({ ORMIT_PROGRAM, "--display=headless", "--keys=\\r", "--shot=end:" + reference_png }), 0);
+    ASSERT_EQ(run({ ORMIT_DEMO_PROGRAM, "--display=headless", "--keys=\\r", "--shot=end:" + reference_png }), 0);
     ASSERT_EQ(run({ "convert", reference_png, "-depth", "8", "rgb:" + reference_rgb }), 0);
     const std::string reference = read_file(reference_rgb);
     ASSERT_EQ(reference.size(), 320U * 200U * 3U);
 
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    const pid_t program = start({ ORMIT_PROGRAM, "--display=window", "--keys=\\r", "--speed=max", "--scale=2" }, display.name());
+    const pid_t program = start({ ORMIT_DEMO_PROGRAM, "--display=window", "--keys=\\r", "--speed=max", "--scale=2" }, display.name());
 
     // The window is 640x480; each dot of the picture covers 2 x 2.4 pixels.
     // Only the cell of the prompt's cursor may differ: the window shows it,
