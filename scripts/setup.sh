@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config python3
   libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgif-dev
-  tmux xvfb x11-apps imagemagick
+  tmux xvfb imagemagick
   clang libclang-rt-14-dev clang-tidy
 )
 
