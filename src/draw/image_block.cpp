@@ -83,6 +83,12 @@ template<typename Action> void put_aligned(std::uint8_t* screen, const std::uint
         int k = 0;
         for (; k + word_bytes <= count; k += word_bytes)
             store_word(screen + k, Action::merge(load_word(screen + k), load_word(block + k)));
+        if (k < count && count >= word_bytes && !std::is_same_v<Action, XorBytes>) {
+            // One more word overlapping the last one, as in put_shifted.
+            k = count - word_bytes;
+            store_word(screen + k, Action::merge(load_word(screen + k), load_word(block + k)));
+            return;
+        }
         for (; k < count; ++k)
             screen[k] = Action::merge(screen[k], block[k]);
     }
@@ -99,6 +105,15 @@ void put_shifted(std::uint8_t* screen, const std::uint8_t* block, int first, int
         const Word high = static_cast<Word>(block[k - 1]) << (64 - right);
         const Word shifted = memory_order((memory_order(load_word(block + k)) >> right) | high);
         store_word(screen + k, Action::merge(load_word(screen + k), shifted));
+    }
+    if (k < count && count - word_bytes >= first && !std::is_same_v<Action, XorBytes>) {
+        // The rest of the row as one more word that overlaps the last one;
+        // writing a byte twice changes nothing for these actions.
+        k = count - word_bytes;
+        const Word high = static_cast<Word>(block[k - 1]) << (64 - right);
+        const Word shifted = memory_order((memory_order(load_word(block + k)) >> right) | high);
+        store_word(screen + k, Action::merge(load_word(screen + k), shifted));
+        return;
     }
     for (; k < count; ++k) {
         const auto byte = static_cast<std::uint8_t>((block[k - 1] << left) | (block[k] >> right));
