@@ -64,9 +64,9 @@ ticker, N (or n) and Return quits.
                       \r Return, \b Backspace, \e Esc, \t Tab, \\ backslash,
                       \xHH a character code, \{left} \{f1} ... keys without
                       a character code
-  --shot=N:FILE       headless: write the screen when the N-th pause of the
+  --shot=N:FILE       write the screen when the N-th pause of the
                       animation begins (1 is the finished still picture)
-  --shot=end:FILE     headless: write the screen when the program ends
+  --shot=end:FILE     write the screen when the program ends
                       FILE ending in .png gets a picture, .txt the text rows
   --record=FILE.gif   record the screens as shown, as an animated GIF that
                       plays at the original pace whatever the speed
