@@ -8,6 +8,9 @@
 #include "platform/picture.hpp"
 #include "platform/record/record.hpp"
 #include "platform/shots.hpp"
+#ifdef ORMIT_TERMINAL
+#include "platform/terminal/terminal.hpp"
+#endif
 #ifdef ORMIT_WINDOW
 #include "platform/window/window.hpp"
 #endif
@@ -70,7 +73,14 @@ int main(int argc, char** argv)
         default_speed = 0.0;
         break;
     case app::DisplayChoice::Terminal:
+#ifdef ORMIT_TERMINAL
+        if (!platform::terminal_available())
+            return fail("--display=terminal needs standard input and output to be a terminal");
+        frontend = std::make_unique<platform::TerminalFrontend>();
+        break;
+#else
         return fail("this build has no terminal back end; choose --display=headless");
+#endif
     case app::DisplayChoice::Window:
 #ifdef ORMIT_WINDOW
         try {

@@ -1,0 +1,90 @@
+#pragma once
+// What the terminal shows, as a grid of cells the size of the terminal. The
+// text screen becomes its own characters in their attribute colours; the
+// graphics screen becomes upper-half-block cells, two pixels to a cell,
+// scaled to fit the terminal and centred in a border of the background
+// colour, as the adapter shows it.
+
+#include "screen/screen.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace ormit::platform::terminal {
+
+// A cell's colour: a CGA colour number 0..15, or the terminal's own colour.
+using CellColour = std::uint8_t;
+constexpr CellColour terminal_colour = 16;
+
+struct Cell {
+    char32_t glyph = U' ';
+    CellColour foreground = terminal_colour;
+    CellColour background = terminal_colour;
+    friend constexpr bool operator==(Cell, Cell) = default;
+};
+
+// Rows and columns counted from 0.
+class CellGrid {
+public:
+    CellGrid() = default;
+    CellGrid(int columns, int rows);
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    Cell& at(int row, int column) { return m_cells[index(row, column)]; }
+    const Cell& at(int row, int column) const { return m_cells[index(row, column)]; }
+    // Every cell blank in the terminal's colours.
+    void clear();
+    friend bool operator==(const CellGrid&, const CellGrid&) = default;
+
+private:
+    std::size_t index(int row, int column) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(column);
+    }
+
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<Cell> m_cells;
+};
+
+// Where the picture stands: its first column and row (from 0), its width in
+// columns and its height in half cells (a cell holds two picture rows).
+struct PictureLayout {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    friend constexpr bool operator==(PictureLayout, PictureLayout) = default;
+};
+
+// The 320 x 200 picture on a terminal of this size: when the terminal holds
+// 320 columns and 120 rows, every pixel shown and the rows stretched to the
+// 4:3 shape of the original display; when it holds 320 x 100, every pixel
+// shown as it is; otherwise scaled down to fit, 4:3. Centred in any case.
+PictureLayout picture_layout(int columns, int rows);
+
+// A picture of CGA colour numbers, one byte a pixel, row by row.
+struct ColourPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> colours;
+    std::uint8_t at(int x, int y) const
+    {
+        return colours[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+};
+
+// The graphics screen in the colours it shows.
+void colour_picture_of(const Screen& screen, ColourPicture& picture);
+
+// Fills the grid: the picture where the layout puts it, each half cell in
+// the colour most of its pixels have (a tie goes to a colour other than the
+// background), everything else blank in the background colour.
+void picture_cells(const ColourPicture& picture, const PictureLayout& layout, CellColour background, CellGrid& grid);
+
+// Fills the grid with the text screen from its top-left corner. The adapter's
+// usual attribute, light grey on black, shows in the terminal's own colours.
+void text_cells(const Screen& screen, CellGrid& grid);
+
+} // namespace ormit::platform::terminal

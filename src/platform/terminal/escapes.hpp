@@ -1,0 +1,49 @@
+#pragma once
+// Every control sequence the terminal back end writes, in one place. The
+// fixed ones are whole strings; the ones that carry numbers are split into
+// the text before the numbers and the byte after them.
+
+#include <string_view>
+
+namespace ormit::platform::terminal {
+
+struct Escapes {
+    // Whole sequences.
+    std::string_view enter_alternate_screen = "\x1b[?1049h";
+    std::string_view leave_alternate_screen = "\x1b[?1049l";
+    std::string_view hide_cursor = "\x1b[?25l";
+    std::string_view show_cursor = "\x1b[?25h";
+    std::string_view underline_cursor = "\x1b[3 q"; // blinking underline, as the adapter's text cursor
+    std::string_view default_cursor = "\x1b[0 q"; // the shape the user configured
+    std::string_view autowrap_off = "\x1b[?7l";
+    std::string_view autowrap_on = "\x1b[?7h";
+    // Terminals that know it hold the picture back until the update ends;
+    // others ignore both.
+    std::string_view begin_update = "\x1b[?2026h";
+    std::string_view end_update = "\x1b[?2026l";
+    std::string_view home = "\x1b[H";
+    std::string_view clear_screen = "\x1b[2J";
+    std::string_view reset_colours = "\x1b[0m";
+    std::string_view next_line = "\r\n";
+
+    // Sequences with numbers: introducer, numbers separated by ';', final byte.
+    std::string_view csi = "\x1b[";
+    char separator = ';';
+    char move_to_final = 'H'; // row;column, both from 1
+    char move_right_final = 'C'; // count
+    char colours_final = 'm';
+    std::string_view foreground_rgb = "38;2;"; // then r;g;b
+    std::string_view background_rgb = "48;2;";
+    std::string_view foreground_256 = "38;5;"; // then the colour's number
+    std::string_view background_256 = "48;5;";
+    std::string_view foreground_default = "39";
+    std::string_view background_default = "49";
+};
+
+constexpr Escapes escapes {};
+
+// The upper half block: one cell shows two pixels, the upper one in the
+// foreground colour and the lower one in the background colour.
+constexpr char32_t upper_half_block = U'\u2580';
+
+} // namespace ormit::platform::terminal

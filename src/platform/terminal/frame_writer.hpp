@@ -1,0 +1,55 @@
+#pragma once
+// Cells -> the bytes that show them. A full frame clears the terminal and
+// writes every cell that is not blank; an update writes only the cells that
+// differ from what the terminal shows, jumps the cursor over unchanged runs
+// and names a colour only when it changes. Each is one synchronized update,
+// built in one buffer for one write.
+
+#include "platform/terminal/cells.hpp"
+
+#include <string>
+
+namespace ormit::platform::terminal {
+
+enum class ColourDepth : std::uint8_t { TrueColour, Palette256 };
+
+// From the COLORTERM variable: truecolor or 24bit, else the 256 colours.
+ColourDepth colour_depth_from(const char* colorterm);
+
+// The nearest of the 256 colours (16..255, whose values are fixed) to each CGA colour.
+int palette_256_of(CellColour colour);
+
+// The terminal's cursor after an update; rows and columns from 0.
+struct CursorState {
+    bool visible = false;
+    int row = 0;
+    int column = 0;
+    friend constexpr bool operator==(CursorState, CursorState) = default;
+};
+
+class FrameWriter {
+public:
+    explicit FrameWriter(ColourDepth depth) : m_depth(depth) {}
+
+    // Appends a frame that clears the terminal and draws the grid.
+    void full_frame(const CellGrid& grid, CursorState cursor, std::string& out);
+    // Appends what turns previous into next (grids of one size); nothing at
+    // all when they are equal and the cursor stays.
+    void update(const CellGrid& previous, const CellGrid& next, CursorState cursor, std::string& out);
+
+private:
+    void write_changes(const CellGrid& previous, const CellGrid& next, std::string& out);
+    void move_to(int row, int column, std::string& out);
+    void use_colours(const Cell& cell, std::string& out);
+    void place_cursor(CursorState cursor, std::string& out);
+
+    ColourDepth m_depth;
+    // What the terminal's pen and cursor are; a row of -1 is not known.
+    CellColour m_foreground = terminal_colour;
+    CellColour m_background = terminal_colour;
+    int m_row = -1;
+    int m_column = -1;
+    bool m_cursor_visible = false;
+};
+
+} // namespace ormit::platform::terminal

@@ -1,0 +1,250 @@
+// Decoding runs on a small buffer of held bytes: each step takes one key
+// from its front or says that more bytes are needed. Sequences follow the
+// forms terminals send: CSI (Esc [ parameters final), SS3 (Esc O letter),
+// the Linux console's Esc [ [ letter for F1..F5, and Esc before any other key
+// for a key pressed with Alt.
+
+#include "platform/terminal/key_decoder.hpp"
+
+#include "platform/cp866.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace ormit::platform::terminal {
+
+namespace {
+
+// A CSI longer than this is garbage, not a key.
+constexpr std::size_t longest_sequence = 32;
+
+constexpr Key other_key = code_key(KeyCode::Other);
+
+// CSI number ~ keys.
+constexpr std::array<std::pair<int, KeyCode>, 20> tilde_keys { {
+    { 1, KeyCode::Home }, { 2, KeyCode::Insert }, { 3, KeyCode::Delete }, { 4, KeyCode::End },
+    { 5, KeyCode::PageUp }, { 6, KeyCode::PageDown }, { 7, KeyCode::Home }, { 8, KeyCode::End },
+    { 11, KeyCode::F1 }, { 12, KeyCode::F2 }, { 13, KeyCode::F3 }, { 14, KeyCode::F4 },
+    { 15, KeyCode::F5 }, { 17, KeyCode::F6 }, { 18, KeyCode::F7 }, { 19, KeyCode::F8 },
+    { 20, KeyCode::F9 }, { 21, KeyCode::F10 }, { 23, KeyCode::F11 }, { 24, KeyCode::F12 },
+} };
+
+// The letter that ends a CSI or SS3 sequence of a cursor or function key.
+std::optional<KeyCode> letter_key(std::uint8_t letter)
+{
+    switch (letter) {
+    case 'A': return KeyCode::Up;
+    case 'B': return KeyCode::Down;
+    case 'C': return KeyCode::Right;
+    case 'D': return KeyCode::Left;
+    case 'H': return KeyCode::Home;
+    case 'F': return KeyCode::End;
+    case 'P': return KeyCode::F1;
+    case 'Q': return KeyCode::F2;
+    case 'R': return KeyCode::F3;
+    case 'S': return KeyCode::F4;
+    default: return std::nullopt;
+    }
+}
+
+// The keypad in application mode sends SS3 and a letter for its keys.
+std::optional<std::uint8_t> keypad_character(std::uint8_t letter)
+{
+    constexpr std::string_view letters = "jklmnopqrstuvwxyMX";
+    constexpr std::string_view characters = "*+,-./0123456789\r=";
+    const std::size_t at = letters.find(static_cast<char>(letter));
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(characters[at]);
+}
+
+// The length of the UTF-8 character a byte begins; 0 when it cannot begin one.
+std::size_t utf8_length(std::uint8_t lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// A character of code page 866 above ASCII (a Cyrillic letter, a box piece)
+// gets its code; any other character is a key without one.
+Key character_key(char32_t code)
+{
+    for (std::size_t i = 128; i < cp866_unicode.size(); ++i) {
+        if (cp866_unicode[i] == code)
+            return char_key(static_cast<std::uint8_t>(i));
+    }
+    return other_key;
+}
+
+} // namespace
+
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<Key>& keys)
+{
+    m_held.insert(m_held.end(), bytes.begin(), bytes.end());
+    std::size_t start = 0;
+    while (start < m_held.size()) {
+        if (decode_one(std::span<const std::uint8_t>(m_held).subspan(start), keys) == Step::NeedMore)
+            break;
+        start += m_used;
+    }
+    m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+void KeyDecoder::expire(std::vector<Key>& keys)
+{
+    if (m_held.empty())
+        return;
+    if (m_held.size() == 1 && m_held[0] == escape) {
+        keys.push_back(char_key(escape));
+        m_held.clear();
+        return;
+    }
+    // An unfinished sequence or a cut UTF-8 character is one unused key.
+    keys.push_back(other_key);
+    m_held.clear();
+}
+
+KeyDecoder::Step KeyDecoder::decode_one(std::span<const std::uint8_t> b, std::vector<Key>& keys)
+{
+    const std::uint8_t first = b[0];
+    m_used = 1;
+    if (first != '\r' && first != '\n')
+        m_after_carriage_return = false;
+
+    if (first == escape) {
+        if (b.size() < 2)
+            return Step::NeedMore;
+        const std::uint8_t second = b[1];
+        if (second == '[') {
+            if (b.size() < 3)
+                return Step::NeedMore;
+            if (b[2] == '[') {
+                // The Linux console: Esc [ [ A .. E are F1 .. F5.
+                if (b.size() < 4)
+                    return Step::NeedMore;
+                m_used = 4;
+                keys.push_back(b[3] >= 'A' && b[3] <= 'E'
+                        ? code_key(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (b[3] - 'A')))
+                        : other_key);
+                return Step::Done;
+            }
+            // Parameters and intermediates up to the final byte.
+            std::size_t end = 2;
+            while (end < b.size() && (b[end] < 0x40 || b[end] > 0x7E)) {
+                if (b[end] < 0x20 || b[end] > 0x3F || end >= longest_sequence) {
+                    // Not a sequence after all: Esc [ was an Alt key, the
+                    // byte that broke it is decoded afresh.
+                    m_used = end;
+                    keys.push_back(other_key);
+                    return Step::Done;
+                }
+                ++end;
+            }
+            if (end >= b.size())
+                return Step::NeedMore;
+            m_used = end + 1;
+            const std::string_view parameters(reinterpret_cast<const char*>(b.data()) + 2, end - 2);
+            const std::uint8_t final_byte = b[end];
+            if (final_byte == '~') {
+                int number = 0;
+                bool plain = !parameters.empty();
+                for (const char c : parameters) {
+                    if (c < '0' || c > '9') {
+                        plain = false;
+                        break;
+                    }
+                    number = std::min(number * 10 + (c - '0'), 1000);
+                }
+                const auto found = std::find_if(tilde_keys.begin(), tilde_keys.end(),
+                    [number](const auto& entry) { return entry.first == number; });
+                keys.push_back(plain && found != tilde_keys.end() ? code_key(found->second) : other_key);
+                return Step::Done;
+            }
+            // Esc [ D and Esc [ 1 D are the plain key; other parameters
+            // carry Shift, Ctrl or Alt and make another key.
+            const std::optional<KeyCode> code = letter_key(final_byte);
+            keys.push_back(code && (parameters.empty() || parameters == "1") ? code_key(*code) : other_key);
+            return Step::Done;
+        }
+        if (second == 'O') {
+            if (b.size() < 3)
+                return Step::NeedMore;
+            m_used = 3;
+            if (const std::optional<KeyCode> code = letter_key(b[2]))
+                keys.push_back(code_key(*code));
+            else if (const std::optional<std::uint8_t> character = keypad_character(b[2]))
+                keys.push_back(char_key(*character));
+            else
+                keys.push_back(other_key);
+            return Step::Done;
+        }
+        if (second < 0x20) {
+            // Esc before a control byte is two keys, so that an Esc typed
+            // just before another Esc, Return or Ctrl+C never swallows it.
+            keys.push_back(char_key(escape));
+            return Step::Done;
+        }
+        // Alt with a key: one key that nobody uses, a whole UTF-8 character
+        // included.
+        const std::size_t length = utf8_length(second);
+        if (length > 0) {
+            if (b.size() < 1 + length)
+                return Step::NeedMore;
+            m_used = 1 + (std::all_of(b.begin() + 2, b.begin() + 1 + static_cast<std::ptrdiff_t>(length), is_continuation)
+                    ? length
+                    : 1);
+        } else {
+            m_used = 2;
+        }
+        keys.push_back(other_key);
+        return Step::Done;
+    }
+
+    if (first == 0x7F) {
+        keys.push_back(char_key(backspace));
+        return Step::Done;
+    }
+    if (first == '\r' || first == '\n') {
+        if (first == '\r' || !m_after_carriage_return)
+            keys.push_back(char_key(carriage_return));
+        m_after_carriage_return = first == '\r';
+        return Step::Done;
+    }
+    if (first < 0x80) {
+        keys.push_back(char_key(first));
+        return Step::Done;
+    }
+
+    const std::size_t length = utf8_length(first);
+    if (length == 0) {
+        keys.push_back(other_key);
+        return Step::Done;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= b.size())
+            return Step::NeedMore;
+        if (!is_continuation(b[i])) {
+            // A broken character: its lead byte alone, the rest afresh.
+            keys.push_back(other_key);
+            return Step::Done;
+        }
+    }
+    m_used = length;
+    char32_t code = static_cast<char32_t>(first & (0x7F >> length));
+    for (std::size_t i = 1; i < length; ++i)
+        code = (code << 6) | static_cast<char32_t>(b[i] & 0x3F);
+    keys.push_back(character_key(code));
+    return Step::Done;
+}
+
+} // namespace ormit::platform::terminal

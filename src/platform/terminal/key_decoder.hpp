@@ -1,0 +1,48 @@
+#pragma once
+// Bytes from the terminal become keys of the keyboard queue. Terminals send
+// a key as one byte, as a UTF-8 character, or as an escape sequence that
+// begins with the same byte as the Esc key itself; an Esc is only an Esc when
+// nothing follows it soon. The decoder knows no clock: it reports that a
+// decision is open (pending) and the caller, having waited long enough,
+// settles it (expire).
+
+#include "platform/platform.hpp"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace ormit::platform::terminal {
+
+// Character codes the back end itself acts on or that the editor knows.
+constexpr std::uint8_t ctrl_c = 3;
+constexpr std::uint8_t ctrl_d = 4;
+constexpr std::uint8_t backspace = 8;
+constexpr std::uint8_t carriage_return = 13;
+constexpr std::uint8_t ctrl_z = 26;
+constexpr std::uint8_t escape = 27;
+constexpr std::uint8_t ctrl_backslash = 28;
+
+class KeyDecoder {
+public:
+    // Appends the keys the bytes complete; an unfinished sequence waits for
+    // the next bytes.
+    void feed(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
+    // An Esc or an unfinished sequence waits for bytes that may not come.
+    bool pending() const { return !m_held.empty(); }
+    // Nothing more came in time: a lone Esc is the Esc key, anything else
+    // held is one key that nobody uses.
+    void expire(std::vector<Key>& keys);
+
+private:
+    enum class Step { Done, NeedMore };
+    // Decodes one key from the front of bytes; on Done, m_used bytes made it.
+    Step decode_one(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
+
+    std::vector<std::uint8_t> m_held;
+    std::size_t m_used = 0;
+    // A line feed right after a carriage return is the same Return.
+    bool m_after_carriage_return = false;
+};
+
+} // namespace ormit::platform::terminal
