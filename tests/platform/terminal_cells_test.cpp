@@ -1,0 +1,121 @@
+#include "platform/terminal/cells.hpp"
+
+#include "platform/terminal/escapes.hpp"
+#include "support/fake_platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace ormit::platform::terminal {
+namespace {
+
+constexpr CellColour black = 0;
+constexpr CellColour blue = 1;
+constexpr CellColour green = 2;
+constexpr CellColour red = 4;
+constexpr CellColour brown = 6;
+
+ColourPicture picture_from(int width, int height, std::initializer_list<std::uint8_t> colours)
+{
+    return ColourPicture { width, height, std::vector<std::uint8_t>(colours) };
+}
+
+TEST(TerminalCellsTest, LayoutShowsEveryPixelWhereItFitsAndKeepsFourByThree)
+{
+    struct LayoutCase {
+        int columns;
+        int rows;
+        PictureLayout expected;
+        const char* why;
+    };
+    const LayoutCase cases[] {
+        { 320, 120, { 0, 0, 320, 240 }, "room for 4:3: rows stretched to 240 half cells" },
+        { 400, 130, { 40, 5, 320, 240 }, "larger: the same, centred" },
+        { 320, 100, { 0, 0, 320, 200 }, "full size without room to stretch: every pixel as it is" },
+        { 330, 110, { 5, 5, 320, 200 }, "between the two: unstretched, centred" },
+        { 320, 99, { 28, 0, 264, 198 }, "one row short: scaled down, 4:3" },
+        { 100, 30, { 10, 0, 80, 60 }, "wide and short: the height decides" },
+        { 80, 100, { 0, 35, 80, 60 }, "narrow and tall: the width decides" },
+        { 1, 1, { 0, 0, 1, 1 }, "a single cell still shows something" },
+    };
+    for (const LayoutCase& c : cases)
+        EXPECT_EQ(picture_layout(c.columns, c.rows), c.expected) << c.columns << " x " << c.rows << ": " << c.why;
+}
+
+TEST(TerminalCellsTest, HalfCellsTakeTheCommonestColourAndTiesGoToTheForeground)
+{
+    // Each half cell of the 2-column, 2-half-cell layout covers 2 x 2 pixels.
+    const ColourPicture picture = picture_from(4, 4,
+        { green, green, black, red, //
+            green, black, black, red, //
+            black, brown, brown, brown, //
+            black, black, blue, brown });
+    CellGrid grid(4, 1);
+    picture_cells(picture, PictureLayout { 1, 0, 2, 2 }, black, grid);
+    const Cell border { U' ', black, black };
+    EXPECT_EQ(grid.at(0, 0), border);
+    EXPECT_EQ(grid.at(0, 1), (Cell { upper_half_block, green, black })) << "3 green to 1 black; 3 black to 1 brown";
+    EXPECT_EQ(grid.at(0, 2), (Cell { upper_half_block, red, brown })) << "2 red tie 2 black; 2 brown to 1 blue";
+    EXPECT_EQ(grid.at(0, 3), border);
+}
+
+TEST(TerminalCellsTest, StretchedPictureRepeatsRowsAndDropsNone)
+{
+    // Each picture row in its own colour (cycling through 16).
+    ColourPicture picture { screen_width, screen_height, {} };
+    for (int y = 0; y < screen_height; ++y)
+        picture.colours.insert(picture.colours.end(), screen_width, static_cast<std::uint8_t>(y % 16));
+    CellGrid grid(320, 120);
+    picture_cells(picture, picture_layout(320, 120), 0, grid);
+    std::vector<int> halves;
+    for (int row = 0; row < grid.rows(); ++row) {
+        halves.push_back(grid.at(row, 100).foreground);
+        halves.push_back(grid.at(row, 100).background);
+    }
+    int steps = 0;
+    for (std::size_t i = 1; i < halves.size(); ++i) {
+        const int step = (halves[i] - halves[i - 1] + 16) % 16;
+        ASSERT_TRUE(step == 0 || step == 1) << "a picture row was skipped at half cell " << i;
+        steps += step;
+    }
+    EXPECT_EQ(steps, screen_height - 1);
+    EXPECT_EQ(halves.size(), 240U);
+}
+
+TEST(TerminalCellsTest, GraphicsScreenShowsItsColoursAndChangesThemAllAtOnce)
+{
+    testing::GraphicsFixture f;
+    f.screen.plot_pixel(0, 0, 3);
+    f.screen.plot_pixel(0, 1, 1);
+    ColourPicture picture;
+    CellGrid grid(320, 100);
+    colour_picture_of(f.screen, picture);
+    picture_cells(picture, picture_layout(320, 100), 0, grid);
+    EXPECT_EQ(grid.at(0, 0), (Cell { upper_half_block, brown, green }));
+
+    f.screen.set_colours(1, 1, {});
+    colour_picture_of(f.screen, picture);
+    picture_cells(picture, picture_layout(320, 100), 1, grid);
+    EXPECT_EQ(grid.at(0, 0), (Cell { upper_half_block, 7, 3 })) << "palette 1: light grey and cyan";
+    EXPECT_EQ(grid.at(99, 319), (Cell { upper_half_block, blue, blue })) << "background 1 shows blue";
+}
+
+TEST(TerminalCellsTest, TextScreenIsTheTerminalsOwnTextInAttributeColours)
+{
+    testing::FakePlatform platform(StartupDisplay { AdapterMode::Text40, {} });
+    Screen screen(platform);
+    screen.set_cell(1, 1, TextCell { 'A', 7 });
+    screen.set_cell(1, 2, TextCell { 0xA4, 0x1E }); // a Cyrillic letter, yellow on blue
+    screen.set_cell(2, 40, TextCell { 'Z', 7 });
+    screen.set_cell(3, 1, TextCell { 'Q', 7 }); // below the terminal's last row
+    CellGrid grid(50, 2);
+    text_cells(screen, grid);
+    EXPECT_EQ(grid.at(0, 0), (Cell { U'A', terminal_colour, terminal_colour })) << "light grey on black is the terminal's";
+    EXPECT_EQ(grid.at(0, 1), (Cell { U'\u0434', 14, 1 }));
+    EXPECT_EQ(grid.at(1, 39).glyph, U'Z');
+    EXPECT_EQ(grid.at(0, 45), Cell {}) << "beyond the 40 columns the terminal stays blank";
+}
+
+} // namespace
+} // namespace ormit::platform::terminal

@@ -1,0 +1,144 @@
+#include "platform/terminal/frame_writer.hpp"
+
+#include "platform/terminal/escapes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ormit::platform::terminal {
+namespace {
+
+constexpr CellColour black = 0;
+constexpr CellColour green = 2;
+constexpr CellColour red = 4;
+constexpr CellColour brown = 6;
+
+const std::string half = "\xe2\x96\x80"; // the upper half block in UTF-8
+const std::string begin = "\x1b[?2026h";
+const std::string end = "\x1b[?2026l";
+
+// 2 x 4 pixels in 2 x 2 cells:  0 2 / 0 2 / 6 6 / 0 6
+struct SmallPicture {
+    ColourPicture picture { 2, 4, { black, green, black, green, brown, brown, black, brown } };
+    CellGrid cells() const
+    {
+        CellGrid grid(2, 2);
+        picture_cells(picture, PictureLayout { 0, 0, 2, 4 }, black, grid);
+        return grid;
+    }
+};
+
+TEST(TerminalFrameWriterTest, FullFrameClearsAndDrawsEveryCellNamingColoursOnlyWhenTheyChange)
+{
+    SmallPicture small;
+    FrameWriter writer(ColourDepth::TrueColour);
+    std::string out;
+    writer.full_frame(small.cells(), CursorState {}, out);
+    EXPECT_EQ(out,
+        begin + "\x1b[?25l\x1b[0m\x1b[2J" //
+            + "\x1b[1;1H\x1b[38;2;0;0;0;48;2;0;0;0m" + half //
+            + "\x1b[38;2;0;170;0;48;2;0;170;0m" + half //
+            + "\x1b[2;1H\x1b[38;2;170;85;0;48;2;0;0;0m" + half //
+            + "\x1b[48;2;170;85;0m" + half //
+            + end);
+}
+
+TEST(TerminalFrameWriterTest, UpdateWritesOnlyTheChangedCell)
+{
+    SmallPicture small;
+    FrameWriter writer(ColourDepth::TrueColour);
+    std::string out;
+    CellGrid before = small.cells();
+    writer.full_frame(before, CursorState {}, out);
+
+    // Pixel (0, 3) turns brown: cell (row 2, column 1) is brown on brown,
+    // the pen's colours already.
+    small.picture.colours[6] = brown;
+    out.clear();
+    CellGrid after = small.cells();
+    writer.update(before, after, CursorState {}, out);
+    EXPECT_EQ(out, begin + "\x1b[2;1H" + half + end);
+
+    // Pixel (1, 0) turns red: red on green, both unlike the pen's.
+    small.picture.colours[1] = red;
+    out.clear();
+    before = after;
+    after = small.cells();
+    writer.update(before, after, CursorState {}, out);
+    EXPECT_EQ(out, begin + "\x1b[1;2H\x1b[38;2;170;0;0;48;2;0;170;0m" + half + end);
+
+    out.clear();
+    writer.update(after, after, CursorState {}, out);
+    EXPECT_EQ(out, "") << "nothing changed, nothing written";
+}
+
+TEST(TerminalFrameWriterTest, UpdateJumpsOverUnchangedRuns)
+{
+    FrameWriter writer(ColourDepth::Palette256);
+    CellGrid before(12, 3);
+    std::string out;
+    writer.full_frame(before, CursorState {}, out);
+    CellGrid after = before;
+    after.at(0, 2).glyph = U'a';
+    after.at(0, 4).glyph = U'b';
+    after.at(0, 9).glyph = U'c';
+    after.at(2, 0) = Cell { U'd', red, green };
+    after.at(2, 11) = Cell { U'e', red, green };
+    out.clear();
+    writer.update(before, after, CursorState {}, out);
+    EXPECT_EQ(out,
+        begin + "\x1b[1;3Ha" + "\x1b[Cb" + "\x1b[4Cc" //
+            + "\x1b[3;1H\x1b[38;5;124;48;5;34md" + "\x1b[10Ce" + end);
+}
+
+TEST(TerminalFrameWriterTest, CursorIsPlacedShownAndHiddenOnlyWhenItChanges)
+{
+    FrameWriter writer(ColourDepth::TrueColour);
+    const CellGrid grid(80, 25);
+    std::string out;
+    writer.full_frame(grid, CursorState { true, 9, 31 }, out);
+    EXPECT_EQ(out, begin + "\x1b[?25l\x1b[0m\x1b[2J\x1b[10;32H\x1b[?25h" + end);
+
+    CellGrid typed = grid;
+    typed.at(9, 31).glyph = U'N';
+    out.clear();
+    writer.update(grid, typed, CursorState { true, 9, 32 }, out);
+    EXPECT_EQ(out, begin + "N" + end) << "writing the character moved the cursor on already";
+
+    out.clear();
+    writer.update(typed, typed, CursorState { true, 9, 32 }, out);
+    EXPECT_EQ(out, "");
+    writer.update(typed, typed, CursorState { false, 9, 32 }, out);
+    EXPECT_EQ(out, begin + "\x1b[?25l" + end);
+}
+
+TEST(TerminalFrameWriterTest, BlanksKeepThePensForeground)
+{
+    FrameWriter writer(ColourDepth::TrueColour);
+    CellGrid grid(3, 1);
+    grid.at(0, 0) = Cell { U'x', red, black };
+    grid.at(0, 1) = Cell { U' ', green, brown };
+    grid.at(0, 2) = Cell { U'y', red, brown };
+    std::string out;
+    writer.full_frame(grid, CursorState {}, out);
+    EXPECT_EQ(out,
+        begin + "\x1b[?25l\x1b[0m\x1b[2J\x1b[1;1H\x1b[38;2;170;0;0;48;2;0;0;0mx\x1b[48;2;170;85;0m y" + end);
+}
+
+TEST(TerminalFrameWriterTest, ColourDepthAndTheNearestOfThe256Colours)
+{
+    EXPECT_EQ(colour_depth_from("truecolor"), ColourDepth::TrueColour);
+    EXPECT_EQ(colour_depth_from("24bit"), ColourDepth::TrueColour);
+    EXPECT_EQ(colour_depth_from(nullptr), ColourDepth::Palette256);
+    EXPECT_EQ(colour_depth_from("yes"), ColourDepth::Palette256);
+
+    // Black, green, red, brown, light grey, light red, yellow, white.
+    const std::pair<CellColour, int> nearest[] { { 0, 16 }, { 2, 34 }, { 4, 124 }, { 6, 130 }, { 7, 248 },
+        { 12, 203 }, { 14, 227 }, { 15, 231 } };
+    for (const auto& [colour, index] : nearest)
+        EXPECT_EQ(palette_256_of(colour), index) << "CGA colour " << static_cast<int>(colour);
+}
+
+} // namespace
+} // namespace ormit::platform::terminal

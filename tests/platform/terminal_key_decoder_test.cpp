@@ -1,0 +1,110 @@
+#include "platform/terminal/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ormit::platform {
+// Readable failures: a key as its character code or its key code.
+void PrintTo(const Key& key, std::ostream* out)
+{
+    *out << "Key{" << static_cast<int>(key.character) << ", code " << static_cast<int>(key.code) << "}";
+}
+} // namespace ormit::platform
+
+namespace ormit::platform::terminal {
+namespace {
+
+constexpr Key other = code_key(KeyCode::Other);
+constexpr Key esc = char_key(27);
+constexpr Key enter = char_key(13);
+
+struct DecodeCase {
+    const char* what;
+    std::vector<std::string> feeds; // each handed over on its own, as reads deliver them
+    bool expire; // the Esc wait ran out after the last feed
+    std::vector<Key> keys;
+};
+
+std::vector<Key> decode(const DecodeCase& c, bool& pending_before_expire)
+{
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    for (const std::string& bytes : c.feeds)
+        decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), keys);
+    pending_before_expire = decoder.pending();
+    if (c.expire)
+        decoder.expire(keys);
+    EXPECT_FALSE(decoder.pending()) << c.what;
+    return keys;
+}
+
+TEST(TerminalKeyDecoderTest, DecodesWhatTerminalsSend)
+{
+    const std::vector<DecodeCase> cases {
+        { "printable characters", { "aZ ~" }, false, { char_key('a'), char_key('Z'), char_key(' '), char_key('~') } },
+        { "Return as CR, as LF, and CR LF as one", { "\r", "a\n", "\r\n", "\n\n" }, false,
+            { enter, char_key('a'), enter, enter, enter, enter } },
+        { "CR LF split over two reads is still one Return", { "\r", "\nx" }, false, { enter, char_key('x') } },
+        { "Backspace as DEL and as BS (Ctrl+H)", { "\x7f\x08" }, false, { char_key(8), char_key(8) } },
+        { "control keys keep their codes", { "\x03\x04\x1a\x1c\x09" }, false,
+            { char_key(3), char_key(4), char_key(26), char_key(28), char_key(9) } },
+        { "Esc alone, once the wait runs out", { "\x1b" }, true, { esc } },
+        { "Esc twice", { "\x1b\x1b" }, true, { esc, esc } },
+        { "Esc just before Return or Ctrl+C is two keys", { "\x1b\r\x1b\x03" }, false,
+            { esc, enter, esc, char_key(3) } },
+        { "Left arrow, CSI and SS3", { "\x1b[D\x1bOD\x1b[1D" }, false,
+            { code_key(KeyCode::Left), code_key(KeyCode::Left), code_key(KeyCode::Left) } },
+        { "Left arrow split over reads", { "\x1b", "[", "D" }, false, { code_key(KeyCode::Left) } },
+        { "Left with Ctrl or Shift is another key", { "\x1b[1;5D\x1b[1;2D" }, false, { other, other } },
+        { "cursor keys", { "\x1b[A\x1b[B\x1b[C\x1b[H\x1b[F" }, false,
+            { code_key(KeyCode::Up), code_key(KeyCode::Down), code_key(KeyCode::Right), code_key(KeyCode::Home),
+                code_key(KeyCode::End) } },
+        { "function keys in their several forms", { "\x1bOP\x1b[11~\x1b[[A\x1b[15~\x1b[24~" }, false,
+            { code_key(KeyCode::F1), code_key(KeyCode::F1), code_key(KeyCode::F1), code_key(KeyCode::F5),
+                code_key(KeyCode::F12) } },
+        { "editing keys", { "\x1b[2~\x1b[3~\x1b[5~\x1b[6~" }, false,
+            { code_key(KeyCode::Insert), code_key(KeyCode::Delete), code_key(KeyCode::PageUp),
+                code_key(KeyCode::PageDown) } },
+        { "unknown sequences are one key each", { "\x1b[99~\x1b[200~\x1b[?1;2cx" }, false, { other, other, other, char_key('x') } },
+        { "keypad Enter and digits in application mode", { "\x1bOM\x1bOq" }, false, { enter, char_key('1') } },
+        { "Alt with a key", { "\x1b" "a\x1b\x7f" }, false, { other, other } },
+        { "Esc [ without an end, once the wait runs out", { "\x1b[" }, true, { other } },
+        { "a control byte breaks a sequence and counts itself", { "\x1b[1\x03" }, false, { other, char_key(3) } },
+        { "a Cyrillic letter is its code page 866 code", { "\xd0\xb4" }, false, { char_key(0xA4) } },
+        { "other UTF-8 characters are one key each", { "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" }, false, { other, other, other } },
+        { "a UTF-8 character split over reads", { "\xe2\x82", "\xac" }, false, { other } },
+        { "a broken UTF-8 character: the lead byte, then the rest afresh", { "\xc3" "A\x80\xff" }, false,
+            { other, char_key('A'), other, other } },
+        { "a cut UTF-8 character, once the wait runs out", { "\xe2\x82" }, true, { other } },
+        { "keys and sequences mixed", { "ab\x1b[Dc\r" }, false,
+            { char_key('a'), char_key('b'), code_key(KeyCode::Left), char_key('c'), enter } },
+    };
+    for (const DecodeCase& c : cases) {
+        bool pending = false;
+        EXPECT_EQ(decode(c, pending), c.keys) << c.what;
+        EXPECT_EQ(pending, c.expire) << c.what << ": pending only where the wait decides";
+    }
+}
+
+TEST(TerminalKeyDecoderTest, HeldEscWaitsForWhatFollows)
+{
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    const std::uint8_t escape_byte = 27;
+    decoder.feed(std::span(&escape_byte, 1), keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(decoder.pending());
+    const std::string rest = "OD";
+    decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()), keys);
+    EXPECT_EQ(keys, std::vector<Key> { code_key(KeyCode::Left) });
+    EXPECT_FALSE(decoder.pending());
+    // Nothing held: running out of time adds nothing.
+    decoder.expire(keys);
+    EXPECT_EQ(keys.size(), 1U);
+}
+
+} // namespace
+} // namespace ormit::platform::terminal

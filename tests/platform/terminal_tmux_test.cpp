@@ -1,0 +1,421 @@
+// The program in a real terminal: a tmux pane of a private tmux server. The
+// pane runs a small script that records the terminal's settings, runs the
+// program, records its exit status and the settings again, and then waits,
+// so that the pane can be looked at after the program has ended. Every wait
+// has a bound; without tmux the tests are skipped.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string shell_quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string output_of(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    ::pclose(pipe);
+    return output;
+}
+
+bool tmux_installed() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+const std::string half_block = "\xe2\x96\x80";
+
+// The colours of the half-block cells of a pane captured with its escape
+// sequences, as "fg/bg" names: "170;85;0/0;0;0" for 24-bit, "130/16" for
+// the 256 colours.
+struct CellColours {
+    std::set<std::string> pairs;
+    std::set<std::string> colours;
+    std::size_t cells = 0;
+};
+
+CellColours half_block_colours(const std::string& captured)
+{
+    CellColours found;
+    std::string foreground = "default";
+    std::string background = "default";
+    for (std::size_t i = 0; i < captured.size();) {
+        if (captured[i] == '\x1b' && i + 1 < captured.size() && captured[i + 1] == '[') {
+            const std::size_t end = captured.find('m', i);
+            if (end == std::string::npos)
+                break;
+            std::vector<std::string> numbers;
+            std::istringstream parameters(captured.substr(i + 2, end - i - 2));
+            for (std::string number; std::getline(parameters, number, ';');)
+                numbers.push_back(number);
+            for (std::size_t n = 0; n < numbers.size(); ++n) {
+                std::string* target = numbers[n] == "38" ? &foreground : numbers[n] == "48" ? &background : nullptr;
+                if (numbers[n] == "0") {
+                    foreground = background = "default";
+                } else if (numbers[n] == "39") {
+                    foreground = "default";
+                } else if (numbers[n] == "49") {
+                    background = "default";
+                } else if (target != nullptr && n + 4 < numbers.size() && numbers[n + 1] == "2") {
+                    *target = numbers[n + 2] + ";" + numbers[n + 3] + ";" + numbers[n + 4];
+                    n += 4;
+                } else if (target != nullptr && n + 2 < numbers.size() && numbers[n + 1] == "5") {
+                    *target = numbers[n + 2];
+                    n += 2;
+                }
+            }
+            i = end + 1;
+        } else if (captured.compare(i, half_block.size(), half_block) == 0) {
+            found.pairs.insert(foreground + "/" + background);
+            found.colours.insert(foreground);
+            found.colours.insert(background);
+            ++found.cells;
+            i += half_block.size();
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+std::size_t count_of(const std::string& text, const std::string& piece)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
+
+class TmuxPane {
+public:
+    struct Options {
+        int columns = 80;
+        int rows = 25;
+        std::string arguments = "--display=terminal";
+        std::string environment = "COLORTERM=truecolor";
+        // The shell with job control, for Ctrl+Z: the script then waits
+        // for a file named resume before it brings the program back.
+        bool job_control = false;
+    };
+
+    explicit TmuxPane(const Options& options)
+    {
+        std::string pattern = (fs::temp_directory_path() / "ormit-tmux-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("no temporary folder");
+        m_folder = pattern;
+        m_socket = "ormit-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++);
+        {
+            std::ofstream program(m_folder / "program.sh");
+            program << "echo $$ > pid\nexec " << shell_quoted(ORMIT_DEMO_PROGRAM) << " " << options.arguments << "\n";
+        }
+        {
+            std::ofstream script(m_folder / "run.sh");
+            script << "stty -g > before\n";
+            script << "sh program.sh\n";
+            if (options.job_control) {
+                script << "echo $? > stopped\n";
+                script << "while [ ! -e resume ]; do sleep 0.05; done\n";
+                script << "fg\n";
+            }
+            script << "echo $? > status\n";
+            script << "stty -g > after\n";
+            script << "exec sleep 600\n";
+        }
+        const std::string command = "cd " + shell_quoted(m_folder.string()) + " && exec env -u TMUX -u COLORTERM LANG=C.UTF-8 "
+            + options.environment + (options.job_control ? " bash -m run.sh" : " sh run.sh");
+        tmux("new-session -d -x " + std::to_string(options.columns) + " -y " + std::to_string(options.rows)
+            + " -s demo " + shell_quoted(command));
+    }
+
+    ~TmuxPane()
+    {
+        tmux("kill-server");
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    std::string tmux(const std::string& arguments) const
+    {
+        return output_of("env -u TMUX tmux -u -L " + m_socket + " -f /dev/null " + arguments + " 2>/dev/null");
+    }
+    std::vector<std::string> screen() const { return lines_of(tmux("capture-pane -p -t demo")); }
+    std::string coloured_screen() const { return tmux("capture-pane -e -p -t demo"); }
+    std::string state(const std::string& format) const
+    {
+        std::string value = tmux("display-message -p -t demo " + shell_quoted(format));
+        while (!value.empty() && value.back() == '\n')
+            value.pop_back();
+        return value;
+    }
+    void keys(const std::string& keys) const { tmux("send-keys -t demo " + keys); }
+
+    std::optional<std::string> file(const std::string& name) const
+    {
+        std::ifstream in(m_folder / name);
+        if (!in)
+            return std::nullopt;
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string value = text.str();
+        if (value.empty() || value.back() != '\n')
+            return std::nullopt; // not written completely yet
+        value.pop_back();
+        return value;
+    }
+    void create(const std::string& name) const { std::ofstream(m_folder / name) << "\n"; }
+    pid_t program() const { return static_cast<pid_t>(std::stoi(file("pid").value_or("0"))); }
+
+    std::optional<std::string> wait_for_file(const std::string& name, std::chrono::milliseconds limit) const
+    {
+        wait_until([&] { return file(name).has_value(); }, limit);
+        return file(name);
+    }
+    // A row, trailing blanks cut as capture-pane cuts them.
+    std::string row(int index) const
+    {
+        const std::vector<std::string> rows = screen();
+        return static_cast<int>(rows.size()) > index ? rows[static_cast<std::size_t>(index)] : std::string();
+    }
+    bool wait_for_row(int index, const std::string& text, std::chrono::milliseconds limit) const
+    {
+        const std::string wanted = text.substr(0, text.find_last_not_of(' ') + 1);
+        return wait_until([&] { return row(index) == wanted; }, limit);
+    }
+    // The graphics screen is up and shows colours other than black.
+    bool wait_for_picture(std::chrono::milliseconds limit) const
+    {
+        return wait_until(
+            [&] {
+                return state("#{alternate_on}") == "1" && half_block_colours(coloured_screen()).colours.size() > 1;
+            },
+            limit);
+    }
+
+    // The settings, the cursor and the main screen are back.
+    void expect_given_back(const char* after) const
+    {
+        EXPECT_EQ(state("#{alternate_on}"), "0") << after << ": still on the alternate screen";
+        EXPECT_EQ(state("#{cursor_flag}"), "1") << after << ": the cursor is still hidden";
+        const std::optional<std::string> before = file("before");
+        ASSERT_TRUE(before.has_value());
+        // Written by the script once the program has ended; while it is
+        // stopped, read from the pane's terminal.
+        std::string settings = file("after").value_or(output_of("stty -g < " + state("#{pane_tty}")));
+        while (!settings.empty() && settings.back() == '\n')
+            settings.pop_back();
+        EXPECT_EQ(settings, *before) << after << ": the terminal's settings differ from before";
+    }
+
+private:
+    static inline int s_count = 0;
+    fs::path m_folder;
+    std::string m_socket;
+};
+
+const std::string prompt_row = "   Demo program. Return or No? ";
+constexpr int prompt_index = 9; // row 10
+
+class TerminalTmuxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifndef ORMIT_DEMO_PROGRAM
+        GTEST_SKIP() << "the program is not built";
+#else
+        if (!tmux_installed())
+            GTEST_SKIP() << "tmux is not installed; scripts/setup.sh installs it";
+#endif
+    }
+};
+
+#ifdef ORMIT_DEMO_PROGRAM
+
+TEST_F(TerminalTmuxTest, PromptPictureResizeAndCtrlC)
+{
+    TmuxPane pane({ .columns = 320, .rows = 100 });
+    ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s)) << "no prompt at row 10, column 4";
+    EXPECT_EQ(pane.state("#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"), "0 1 31 9")
+        << "the prompt is on the main screen, the terminal's cursor after it";
+
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_picture(20s)) << "no picture after Return";
+    EXPECT_EQ(pane.state("#{cursor_flag}"), "0") << "the cursor is hidden on the picture";
+    const std::string captured = pane.coloured_screen();
+    const CellColours colours = half_block_colours(captured);
+    EXPECT_EQ(colours.cells, 320U * 100U) << "at full size every cell is a half block";
+    const std::set<std::string> four { "0;0;0", "0;170;0", "170;0;0", "170;85;0" };
+    for (const std::string& colour : colours.colours)
+        EXPECT_TRUE(four.contains(colour)) << "not one of black, green, red, brown: " << colour;
+    EXPECT_TRUE(colours.colours.contains("170;85;0")) << "the prompt and the ticker are brown";
+
+    // A smaller terminal: the picture is scaled down to 133 x 100 half
+    // cells, 4:3, and centred.
+    pane.tmux("resize-window -t demo -x 160 -y 50");
+    const bool resized = wait_until(
+        [&] {
+            const std::vector<std::string> rows = pane.screen();
+            return rows.size() == 50 && count_of(rows[25], half_block) == 133
+                && rows[25].find(half_block) == 13;
+        },
+        10s);
+    EXPECT_TRUE(resized) << "the picture was not redrawn at the new size";
+
+    pane.keys("C-c");
+    EXPECT_EQ(pane.wait_for_file("status", 10s), "130") << "Ctrl+C ends the program as an interrupt";
+    pane.expect_given_back("Ctrl+C");
+    for (const std::string& row : pane.screen())
+        EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << "the text screen is cleared on return from graphics";
+}
+
+TEST_F(TerminalTmuxTest, NAtTheFirstPromptLeavesPromptAndAnswer)
+{
+    // No COLORTERM: the 256 colours.
+    TmuxPane pane({ .columns = 80, .rows = 25, .environment = "" });
+    ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s));
+    pane.keys("N Enter");
+    EXPECT_EQ(pane.wait_for_file("status", 10s), "0");
+    EXPECT_EQ(pane.row(prompt_index), prompt_row + "N");
+    EXPECT_EQ(pane.state("#{cursor_x} #{cursor_y}"), "0 10") << "the shell goes on in the row below";
+    pane.expect_given_back("N");
+}
+
+TEST_F(TerminalTmuxTest, EditingKeysAndCtrlDOnAnEmptyLine)
+{
+    TmuxPane pane({ .columns = 40, .rows = 25 });
+    ASSERT_TRUE(pane.wait_for_row(prompt_index, "   Demo program. Return or No? ", 10s)) << "40 columns work too";
+    pane.keys("ab C-d");
+    ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row + "ab", 5s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(pane.file("status").has_value()) << "Ctrl+D on a line that holds text does nothing";
+    pane.keys("BSpace BSpace");
+    EXPECT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 5s)) << "Backspace arrives as DEL";
+    pane.keys("xyz");
+    ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row + "xyz", 5s));
+    pane.keys("Escape");
+    EXPECT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 5s)) << "a lone Esc clears the line";
+    pane.keys("C-d");
+    EXPECT_EQ(pane.wait_for_file("status", 10s), "0") << "Ctrl+D on the empty line closes the keyboard";
+    pane.expect_given_back("Ctrl+D");
+}
+
+TEST_F(TerminalTmuxTest, KeysTypedDuringTheAnimationWaitForTheNextPrompt)
+{
+    TmuxPane pane({ .columns = 320, .rows = 100, .arguments = "--display=terminal --speed=10" });
+    ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s));
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_picture(20s));
+    pane.keys("n Enter");
+    EXPECT_EQ(pane.wait_for_file("status", 60s), "0") << "the next prompt reads n and Return";
+    pane.expect_given_back("n at a later prompt");
+    for (const std::string& row : pane.screen())
+        EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << "the text screen is cleared on return from graphics";
+}
+
+TEST_F(TerminalTmuxTest, CtrlZGivesTheTerminalBackAndFgRedraws)
+{
+    TmuxPane pane({ .columns = 100, .rows = 40, .job_control = true });
+    ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s));
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_picture(20s));
+    pane.keys("C-z");
+    ASSERT_EQ(pane.wait_for_file("stopped", 10s), std::to_string(128 + SIGTSTP)) << "the program did not stop";
+    pane.expect_given_back("Ctrl+Z");
+
+    pane.create("resume");
+    EXPECT_TRUE(pane.wait_for_picture(10s)) << "the picture is not back after fg";
+    EXPECT_EQ(pane.state("#{cursor_flag}"), "0");
+    pane.keys("C-c");
+    EXPECT_EQ(pane.wait_for_file("status", 10s), "130");
+    pane.expect_given_back("Ctrl+C after fg");
+}
+
+TEST_F(TerminalTmuxTest, SignalsEndTheProgramAndGiveTheTerminalBack)
+{
+    struct SignalCase {
+        int number;
+        bool on_picture;
+        std::string status;
+    };
+    const SignalCase cases[] {
+        { SIGTERM, true, "143" },
+        { SIGHUP, false, "129" },
+        { SIGQUIT, true, "131" },
+        { SIGINT, false, "130" },
+        // A crash: the handler gives the terminal back and the signal kills.
+        { SIGSEGV, true, std::to_string(128 + SIGSEGV) },
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(::strsignal(c.number));
+        TmuxPane pane({ .columns = 80, .rows = 25 });
+        ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s));
+        if (c.on_picture) {
+            pane.keys("Enter");
+            ASSERT_TRUE(pane.wait_for_picture(20s));
+        }
+        ASSERT_GT(pane.program(), 0);
+        ::kill(pane.program(), c.number);
+        EXPECT_EQ(pane.wait_for_file("status", 10s), c.status);
+        pane.expect_given_back(::strsignal(c.number));
+    }
+}
+
+#endif
+
+} // namespace
