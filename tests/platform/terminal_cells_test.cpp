@@ -98,7 +98,7 @@ TEST(TerminalCellsTest, GraphicsScreenShowsItsColoursAndChangesThemAllAtOnce)
     colour_picture_of(f.screen, picture);
     picture_cells(picture, picture_layout(320, 100), 1, grid);
     EXPECT_EQ(grid.at(0, 0), (Cell { upper_half_block, 7, 3 })) << "palette 1: light grey and cyan";
-    EXPECT_EQ(grid.at(99, 319), (Cell { upper_half_block, blue, blue })) << "background 1 shows blue";
+    EXPECT_EQ(grid.at(99, 319), (Cell { U' ', blue, blue })) << "background 1 shows blue; one colour is a blank";
 }
 
 TEST(TerminalCellsTest, TextScreenIsTheTerminalsOwnTextInAttributeColours)

@@ -35,12 +35,14 @@ TEST(TerminalFrameWriterTest, FullFrameClearsAndDrawsEveryCellNamingColoursOnlyW
     FrameWriter writer(ColourDepth::TrueColour);
     std::string out;
     writer.full_frame(small.cells(), CursorState {}, out);
+    // One-colour cells are blanks in their background; only the half block
+    // needs a foreground.
     EXPECT_EQ(out,
         begin + "\x1b[?25l\x1b[0m\x1b[2J" //
-            + "\x1b[1;1H\x1b[38;2;0;0;0;48;2;0;0;0m" + half //
-            + "\x1b[38;2;0;170;0;48;2;0;170;0m" + half //
-            + "\x1b[2;1H\x1b[38;2;170;85;0;48;2;0;0;0m" + half //
-            + "\x1b[48;2;170;85;0m" + half //
+            + "\x1b[48;2;0;0;0m\x1b[1;1H " //
+            + "\x1b[48;2;0;170;0m " //
+            + "\x1b[38;2;170;85;0;48;2;0;0;0m\x1b[2;1H" + half //
+            + "\x1b[48;2;170;85;0m " //
             + end);
 }
 
@@ -52,44 +54,52 @@ TEST(TerminalFrameWriterTest, UpdateWritesOnlyTheChangedCell)
     CellGrid before = small.cells();
     writer.full_frame(before, CursorState {}, out);
 
-    // Pixel (0, 3) turns brown: cell (row 2, column 1) is brown on brown,
-    // the pen's colours already.
+    // Pixel (0, 3) turns brown: cell (row 2, column 1) is all brown, the
+    // pen's background already.
     small.picture.colours[6] = brown;
     out.clear();
     CellGrid after = small.cells();
     writer.update(before, after, CursorState {}, out);
-    EXPECT_EQ(out, begin + "\x1b[2;1H" + half + end);
+    EXPECT_EQ(out, begin + "\x1b[2;1H " + end);
 
-    // Pixel (1, 0) turns red: red on green, both unlike the pen's.
+    // Pixel (1, 0) turns red: cell (1, 2) is red over green, and one row up
+    // from the cursor.
     small.picture.colours[1] = red;
     out.clear();
     before = after;
     after = small.cells();
     writer.update(before, after, CursorState {}, out);
-    EXPECT_EQ(out, begin + "\x1b[1;2H\x1b[38;2;170;0;0;48;2;0;170;0m" + half + end);
+    EXPECT_EQ(out, begin + "\x1b[38;2;170;0;0;48;2;0;170;0m\x1b[A" + half + end);
 
     out.clear();
     writer.update(after, after, CursorState {}, out);
     EXPECT_EQ(out, "") << "nothing changed, nothing written";
 }
 
-TEST(TerminalFrameWriterTest, UpdateJumpsOverUnchangedRuns)
+TEST(TerminalFrameWriterTest, UpdateTakesTheShortestWayBetweenCellsAndGroupsThemByColour)
 {
     FrameWriter writer(ColourDepth::Palette256);
-    CellGrid before(12, 3);
+    CellGrid before(12, 4);
     std::string out;
     writer.full_frame(before, CursorState {}, out);
     CellGrid after = before;
     after.at(0, 2).glyph = U'a';
     after.at(0, 4).glyph = U'b';
     after.at(0, 9).glyph = U'c';
-    after.at(2, 0) = Cell { U'd', red, green };
-    after.at(2, 11) = Cell { U'e', red, green };
+    after.at(1, 7).glyph = U'd';
+    after.at(2, 11) = Cell { U'f', red, green };
+    after.at(3, 1).glyph = U'e';
     out.clear();
     writer.update(before, after, CursorState {}, out);
     EXPECT_EQ(out,
-        begin + "\x1b[1;3Ha" + "\x1b[Cb" + "\x1b[4Cc" //
-            + "\x1b[3;1H\x1b[38;5;124;48;5;34md" + "\x1b[10Ce" + end);
+        begin //
+            + "\x1b[1;3Ha" // nothing known yet: the absolute jump
+            + " b" // the blank between is shorter than a jump over it
+            + "\x1b[4Cc" // four blanks are not
+            + "\n\b\b\bd" // down one, back three
+            + "\x1b[4;2He" // as short as the relative way
+            + "\x1b[38;5;124;48;5;34m\x1b[3;12Hf" // the cell of other colours comes last
+            + end);
 }
 
 TEST(TerminalFrameWriterTest, CursorIsPlacedShownAndHiddenOnlyWhenItChanges)
@@ -123,7 +133,7 @@ TEST(TerminalFrameWriterTest, BlanksKeepThePensForeground)
     std::string out;
     writer.full_frame(grid, CursorState {}, out);
     EXPECT_EQ(out,
-        begin + "\x1b[?25l\x1b[0m\x1b[2J\x1b[1;1H\x1b[38;2;170;0;0;48;2;0;0;0mx\x1b[48;2;170;85;0m y" + end);
+        begin + "\x1b[?25l\x1b[0m\x1b[2J\x1b[38;2;170;0;0;48;2;0;0;0m\x1b[1;1Hx\x1b[48;2;170;85;0m y" + end);
 }
 
 TEST(TerminalFrameWriterTest, ColourDepthAndTheNearestOfThe256Colours)

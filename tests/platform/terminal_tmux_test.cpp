@@ -78,20 +78,27 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 
 const std::string half_block = "\xe2\x96\x80";
 
-// The colours of the half-block cells of a pane captured with its escape
-// sequences, as "fg/bg" names: "170;85;0/0;0;0" for 24-bit, "130/16" for
-// the 256 colours.
-struct CellColours {
-    std::set<std::string> pairs;
+// The cells of a pane captured with their escape sequences, each named by
+// the colours of its upper and lower half ("r;g;b" for 24-bit, a number for
+// the 256 colours, "default" for the terminal's own): a half block shows its
+// foreground over its background, a blank its background twice.
+struct PaneCells {
+    std::vector<std::vector<std::string>> rows;
     std::set<std::string> colours;
-    std::size_t cells = 0;
+    std::size_t half_blocks = 0;
 };
 
-CellColours half_block_colours(const std::string& captured)
+PaneCells pane_cells(const std::string& captured)
 {
-    CellColours found;
+    PaneCells found;
+    found.rows.emplace_back();
     std::string foreground = "default";
     std::string background = "default";
+    const auto add = [&](const std::string& upper, const std::string& lower) {
+        found.rows.back().push_back(upper + "/" + lower);
+        found.colours.insert(upper);
+        found.colours.insert(lower);
+    };
     for (std::size_t i = 0; i < captured.size();) {
         if (captured[i] == '\x1b' && i + 1 < captured.size() && captured[i + 1] == '[') {
             const std::size_t end = captured.find('m', i);
@@ -118,25 +125,31 @@ CellColours half_block_colours(const std::string& captured)
                 }
             }
             i = end + 1;
+        } else if (captured[i] == '\n') {
+            found.rows.emplace_back();
+            ++i;
         } else if (captured.compare(i, half_block.size(), half_block) == 0) {
-            found.pairs.insert(foreground + "/" + background);
-            found.colours.insert(foreground);
-            found.colours.insert(background);
-            ++found.cells;
+            add(foreground, background);
+            ++found.half_blocks;
             i += half_block.size();
         } else {
+            // Anything else is one cell; count the bytes that begin a character.
+            if ((static_cast<unsigned char>(captured[i]) & 0xC0) != 0x80)
+                add(captured[i] == ' ' ? background : foreground, background);
             ++i;
         }
     }
+    if (found.rows.back().empty())
+        found.rows.pop_back();
     return found;
 }
 
-std::size_t count_of(const std::string& text, const std::string& piece)
+std::vector<std::size_t> row_lengths(const PaneCells& cells)
 {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
-        ++count;
-    return count;
+    std::vector<std::size_t> lengths;
+    for (const auto& row : cells.rows)
+        lengths.push_back(row.size());
+    return lengths;
 }
 
 class TmuxPane {
@@ -196,7 +209,7 @@ public:
         return output_of("env -u TMUX tmux -u -L " + m_socket + " -f /dev/null " + arguments + " 2>/dev/null");
     }
     std::vector<std::string> screen() const { return lines_of(tmux("capture-pane -p -t demo")); }
-    std::string coloured_screen() const { return tmux("capture-pane -e -p -t demo"); }
+    std::string coloured_screen() const { return tmux("capture-pane -e -N -p -t demo"); }
     std::string state(const std::string& format) const
     {
         std::string value = tmux("display-message -p -t demo " + shell_quoted(format));
@@ -243,7 +256,7 @@ public:
     {
         return wait_until(
             [&] {
-                return state("#{alternate_on}") == "1" && half_block_colours(coloured_screen()).colours.size() > 1;
+                return state("#{alternate_on}") == "1" && pane_cells(coloured_screen()).colours.size() > 1;
             },
             limit);
     }
@@ -297,25 +310,40 @@ TEST_F(TerminalTmuxTest, PromptPictureResizeAndCtrlC)
     pane.keys("Enter");
     ASSERT_TRUE(pane.wait_for_picture(20s)) << "no picture after Return";
     EXPECT_EQ(pane.state("#{cursor_flag}"), "0") << "the cursor is hidden on the picture";
-    const std::string captured = pane.coloured_screen();
-    const CellColours colours = half_block_colours(captured);
-    EXPECT_EQ(colours.cells, 320U * 100U) << "at full size every cell is a half block";
+    const PaneCells before = pane_cells(pane.coloured_screen());
+    EXPECT_EQ(row_lengths(before), std::vector<std::size_t>(100, 320)) << "at full size the picture fills the pane";
+    EXPECT_GT(before.half_blocks, 0U) << "cells of two colours are half blocks";
     const std::set<std::string> four { "0;0;0", "0;170;0", "170;0;0", "170;85;0" };
-    for (const std::string& colour : colours.colours)
+    for (const std::string& colour : before.colours)
         EXPECT_TRUE(four.contains(colour)) << "not one of black, green, red, brown: " << colour;
-    EXPECT_TRUE(colours.colours.contains("170;85;0")) << "the prompt and the ticker are brown";
+    EXPECT_TRUE(before.colours.contains("170;85;0")) << "the prompt and the ticker are brown";
 
-    // A smaller terminal: the picture is scaled down to 133 x 100 half
-    // cells, 4:3, and centred.
-    pane.tmux("resize-window -t demo -x 160 -y 50");
-    const bool resized = wait_until(
+    // A larger terminal: the picture is drawn again, centred, in a black
+    // border, 5 cells further right and down. The animation may have moved
+    // a little meanwhile, so most (not all) coloured cells must match.
+    pane.tmux("resize-window -t demo -x 330 -y 110");
+    const std::string black_cell = "0;0;0/0;0;0";
+    std::size_t coloured = 0;
+    std::size_t matching = 0;
+    const bool redrawn = wait_until(
         [&] {
-            const std::vector<std::string> rows = pane.screen();
-            return rows.size() == 50 && count_of(rows[25], half_block) == 133
-                && rows[25].find(half_block) == 13;
+            const PaneCells after = pane_cells(pane.coloured_screen());
+            if (row_lengths(after) != std::vector<std::size_t>(110, 330) || after.colours.contains("default"))
+                return false;
+            coloured = matching = 0;
+            for (std::size_t row = 0; row < 100; ++row) {
+                for (std::size_t column = 0; column < 320; ++column) {
+                    if (before.rows[row][column] == black_cell)
+                        continue;
+                    ++coloured;
+                    matching += after.rows[row + 5][column + 5] == before.rows[row][column] ? 1U : 0U;
+                }
+            }
+            return matching * 10 >= coloured * 9;
         },
         10s);
-    EXPECT_TRUE(resized) << "the picture was not redrawn at the new size";
+    EXPECT_TRUE(redrawn) << "not redrawn centred at the new size: " << matching << " of " << coloured
+                         << " coloured cells in place";
 
     pane.keys("C-c");
     EXPECT_EQ(pane.wait_for_file("status", 10s), "130") << "Ctrl+C ends the program as an interrupt";

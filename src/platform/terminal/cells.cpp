@@ -119,7 +119,11 @@ void picture_cells(const ColourPicture& picture, const PictureLayout& layout, Ce
                 grid.at(row, column) = border;
                 continue;
             }
-            grid.at(row, column) = Cell { upper_half_block, half_colour(column, row * 2), half_colour(column, row * 2 + 1) };
+            const CellColour upper = half_colour(column, row * 2);
+            const CellColour lower = half_colour(column, row * 2 + 1);
+            // A cell of one colour is a blank: it looks the same and needs no
+            // foreground colour.
+            grid.at(row, column) = upper == lower ? Cell { U' ', upper, upper } : Cell { upper_half_block, upper, lower };
         }
     }
 }

@@ -80,7 +80,8 @@ void colour_picture_of(const Screen& screen, ColourPicture& picture);
 
 // Fills the grid: the picture where the layout puts it, each half cell in
 // the colour most of its pixels have (a tie goes to a colour other than the
-// background), everything else blank in the background colour.
+// background), everything else blank in the background colour. A cell whose
+// halves have one colour is a blank in that colour.
 void picture_cells(const ColourPicture& picture, const PictureLayout& layout, CellColour background, CellGrid& grid);
 
 // Fills the grid with the text screen from its top-left corner. The adapter's

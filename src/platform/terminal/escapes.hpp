@@ -30,7 +30,15 @@ struct Escapes {
     std::string_view csi = "\x1b[";
     char separator = ';';
     char move_to_final = 'H'; // row;column, both from 1
-    char move_right_final = 'C'; // count
+    char move_up_final = 'A'; // then a count each
+    char move_down_final = 'B';
+    char move_right_final = 'C';
+    char move_left_final = 'D';
+    // Single bytes that move the cursor within the screen (the terminal's
+    // output processing is off, so a line feed keeps the column).
+    char line_feed = '\n';
+    char back_space = '\b';
+    char carriage_return = '\r';
     char colours_final = 'm';
     std::string_view foreground_rgb = "38;2;"; // then r;g;b
     std::string_view background_rgb = "48;2;";

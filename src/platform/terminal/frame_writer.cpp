@@ -98,40 +98,108 @@ void FrameWriter::update(const CellGrid& previous, const CellGrid& next, CursorS
     out += escapes.end_update;
 }
 
+bool FrameWriter::pen_fits(const Cell& cell) const
+{
+    // A blank shows no foreground, so it fits any pen of its background.
+    return cell.background == m_background && (cell.glyph == U' ' || cell.foreground == m_foreground);
+}
+
 void FrameWriter::write_changes(const CellGrid& previous, const CellGrid& next, std::string& out)
 {
+    m_changed.clear();
     for (int row = 0; row < next.rows(); ++row) {
         for (int column = 0; column < next.columns(); ++column) {
-            const Cell& cell = next.at(row, column);
-            if (cell == previous.at(row, column))
+            if (next.at(row, column) != previous.at(row, column))
+                m_changed.push_back(CellPlace { row, column });
+        }
+    }
+    // The cells that the pen fits go first, in reading order; then the pen
+    // takes the colours of the first cell left, and so on. A picture has
+    // few colour pairs but many short runs of each, and jumping over a run
+    // is cheaper than naming its colours.
+    while (!m_changed.empty()) {
+        std::size_t kept = 0;
+        for (const CellPlace place : m_changed) {
+            const Cell& cell = next.at(place.row, place.column);
+            if (!pen_fits(cell)) {
+                m_changed[kept++] = place;
                 continue;
-            move_to(row, column, out);
-            use_colours(cell, out);
+            }
+            if (m_row == place.row && place.column > m_column)
+                rewrite_gap(next, place.row, place.column, out);
+            move_to(place.row, place.column, out);
             append_utf8(out, cell.glyph);
             // Past the last column the cursor stays or waits to wrap,
             // depending on the terminal; the next jump is absolute.
-            m_column = column + 1;
+            m_column = place.column + 1;
             if (m_column >= next.columns())
                 m_row = -1;
         }
+        m_changed.resize(kept);
+        if (!m_changed.empty())
+            use_colours(next.at(m_changed.front().row, m_changed.front().column), out);
     }
+}
+
+void FrameWriter::rewrite_gap(const CellGrid& next, int row, int column, std::string& out)
+{
+    // Unchanged cells that the pen can write as they are may be shorter
+    // than the jump over them.
+    const int gap = column - m_column;
+    const std::size_t jump = escapes.csi.size() + 1 + (gap > 1 ? (gap > 9 ? 2U : 1U) : 0U);
+    std::size_t cost = 0;
+    for (int at = m_column; at < column && cost < jump; ++at) {
+        const Cell& cell = next.at(row, at);
+        if (!pen_fits(cell))
+            return;
+        cost += cell.glyph < 0x80 ? 1U : cell.glyph < 0x800 ? 2U : 3U;
+    }
+    if (cost >= jump)
+        return;
+    for (int at = m_column; at < column; ++at)
+        append_utf8(out, next.at(row, at).glyph);
+    m_column = column;
 }
 
 void FrameWriter::move_to(int row, int column, std::string& out)
 {
     if (m_row == row && m_column == column)
         return;
-    out += escapes.csi;
-    if (m_row == row && column > m_column) {
-        if (column - m_column > 1)
-            append_number(out, column - m_column);
-        out += escapes.move_right_final;
-    } else {
-        append_number(out, row + 1);
-        out += escapes.separator;
-        append_number(out, column + 1);
-        out += escapes.move_to_final;
+    // The absolute jump, or from where the cursor is: down by line feeds,
+    // up, then along the row by back spaces, a carriage return or a count;
+    // whichever is shortest.
+    std::string jump(escapes.csi);
+    append_number(jump, row + 1);
+    jump += escapes.separator;
+    append_number(jump, column + 1);
+    jump += escapes.move_to_final;
+    if (m_row >= 0) {
+        const auto counted = [](int count, char final_byte) {
+            std::string sequence(escapes.csi);
+            if (count > 1)
+                append_number(sequence, count);
+            return sequence += final_byte;
+        };
+        std::string step;
+        if (row > m_row)
+            step = row - m_row <= 4 ? std::string(static_cast<std::size_t>(row - m_row), escapes.line_feed)
+                                    : counted(row - m_row, escapes.move_down_final);
+        else if (row < m_row)
+            step = counted(m_row - row, escapes.move_up_final);
+        if (column > m_column) {
+            step += counted(column - m_column, escapes.move_right_final);
+        } else if (column < m_column) {
+            std::string back = m_column - column <= 4 ? std::string(static_cast<std::size_t>(m_column - column), escapes.back_space)
+                                                      : counted(m_column - column, escapes.move_left_final);
+            std::string from_start(1, escapes.carriage_return);
+            if (column > 0)
+                from_start += counted(column, escapes.move_right_final);
+            step += back.size() <= from_start.size() ? back : from_start;
+        }
+        if (step.size() < jump.size())
+            jump = step;
     }
+    out += jump;
     m_row = row;
     m_column = column;
 }

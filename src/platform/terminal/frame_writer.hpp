@@ -2,12 +2,14 @@
 // Cells -> the bytes that show them. A full frame clears the terminal and
 // writes every cell that is not blank; an update writes only the cells that
 // differ from what the terminal shows, jumps the cursor over unchanged runs
-// and names a colour only when it changes. Each is one synchronized update,
-// built in one buffer for one write.
+// (or writes them again where that is shorter) and names a colour only when
+// it changes. Each is one synchronized update, built in one buffer for one
+// write.
 
 #include "platform/terminal/cells.hpp"
 
 #include <string>
+#include <vector>
 
 namespace ormit::platform::terminal {
 
@@ -38,7 +40,14 @@ public:
     void update(const CellGrid& previous, const CellGrid& next, CursorState cursor, std::string& out);
 
 private:
+    struct CellPlace {
+        int row = 0;
+        int column = 0;
+    };
+
+    bool pen_fits(const Cell& cell) const;
     void write_changes(const CellGrid& previous, const CellGrid& next, std::string& out);
+    void rewrite_gap(const CellGrid& next, int row, int column, std::string& out);
     void move_to(int row, int column, std::string& out);
     void use_colours(const Cell& cell, std::string& out);
     void place_cursor(CursorState cursor, std::string& out);
@@ -50,6 +59,7 @@ private:
     int m_row = -1;
     int m_column = -1;
     bool m_cursor_visible = false;
+    std::vector<CellPlace> m_changed;
 };
 
 } // namespace ormit::platform::terminal

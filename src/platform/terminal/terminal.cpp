@@ -1,6 +1,6 @@
 // Taking the terminal: raw mode (no echo, no line editing, no signals from
-// keys, so Ctrl+C arrives as a byte), autowrap off, the adapter's underline
-// cursor. Signal handlers only write the signal's number into a pipe that
+// keys, so Ctrl+C arrives as a byte; no output processing), autowrap off,
+// the adapter's underline cursor. Signal handlers only write the signal's number into a pipe that
 // the main loop watches beside the keyboard; the crash handlers alone write
 // to the terminal themselves, with write and tcsetattr, and re-raise.
 //
@@ -166,6 +166,8 @@ void TerminalFrontend::take()
         termios raw = m_saved;
         raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
         raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+        // Bytes go out as written: a line feed moves down and nothing more.
+        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         raw.c_cflag |= CS8;
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
