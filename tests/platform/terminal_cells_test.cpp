@@ -83,6 +83,32 @@ TEST(TerminalCellsTest, StretchedPictureRepeatsRowsAndDropsNone)
     EXPECT_EQ(halves.size(), 240U);
 }
 
+TEST(TerminalCellsTest, RefillingTheCellRowsOfAChangedPictureRowIsLikeFillingAll)
+{
+    // Every layout kind: as it is, stretched, scaled down, and scaled down
+    // with an odd number of half cells.
+    const std::pair<int, int> sizes[] { { 320, 100 }, { 330, 125 }, { 80, 24 }, { 100, 37 } };
+    for (const auto& [columns, rows] : sizes) {
+        const PictureScaler scaler(screen_width, screen_height, picture_layout(columns, rows));
+        ColourPicture picture { screen_width, screen_height,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(screen_width * screen_height), black) };
+        CellGrid grid(columns, rows);
+        scaler.fill(picture, black, grid);
+        for (int y = 0; y < screen_height; ++y) {
+            // The whole row turns red: every cell that shows it must notice.
+            std::fill_n(picture.colours.begin() + y * screen_width, screen_width, red);
+            for (int row = 0; row < rows; ++row) {
+                const auto [first, last] = scaler.picture_rows(row);
+                if (first <= y && y < last)
+                    scaler.fill_row(picture, black, grid, row);
+            }
+            CellGrid everything(columns, rows);
+            scaler.fill(picture, black, everything);
+            ASSERT_EQ(grid, everything) << columns << " x " << rows << ", picture row " << y;
+        }
+    }
+}
+
 TEST(TerminalCellsTest, GraphicsScreenShowsItsColoursAndChangesThemAllAtOnce)
 {
     testing::GraphicsFixture f;

@@ -42,6 +42,12 @@ CellGrid::CellGrid(int columns, int rows)
 
 void CellGrid::clear() { std::fill(m_cells.begin(), m_cells.end(), Cell {}); }
 
+void CellGrid::copy_row(const CellGrid& from, int row)
+{
+    const auto begin = from.m_cells.begin() + static_cast<std::ptrdiff_t>(from.index(row, 0));
+    std::copy(begin, begin + m_columns, m_cells.begin() + static_cast<std::ptrdiff_t>(index(row, 0)));
+}
+
 PictureLayout picture_layout(int columns, int rows)
 {
     int width = 0;
@@ -60,7 +66,7 @@ PictureLayout picture_layout(int columns, int rows)
     return PictureLayout { std::max(0, (columns - width) / 2), std::max(0, (rows - cell_rows) / 2), width, height };
 }
 
-void colour_picture_of(const Screen& screen, ColourPicture& picture)
+void colour_picture_of(const Screen& screen, ColourPicture& picture, int first_row, int last_row)
 {
     picture.width = screen_width;
     picture.height = screen_height;
@@ -68,8 +74,12 @@ void colour_picture_of(const Screen& screen, ColourPicture& picture)
     std::array<std::uint8_t, 4> shown {};
     for (ColourIndex index = 0; index < 4; ++index)
         shown[index] = static_cast<std::uint8_t>(screen.shown_colour(index));
-    std::uint8_t* out = picture.colours.data();
-    for (const std::uint8_t byte : screen.bytes()) {
+    const auto bytes = screen.bytes();
+    const auto first = static_cast<std::size_t>(first_row * bytes_per_row);
+    const auto last = static_cast<std::size_t>(last_row * bytes_per_row);
+    std::uint8_t* out = picture.colours.data() + first * 4;
+    for (std::size_t i = first; i < last; ++i) {
+        const std::uint8_t byte = bytes[i];
         out[0] = shown[(byte >> 6) & 3];
         out[1] = shown[(byte >> 4) & 3];
         out[2] = shown[(byte >> 2) & 3];
@@ -78,54 +88,80 @@ void colour_picture_of(const Screen& screen, ColourPicture& picture)
     }
 }
 
-void picture_cells(const ColourPicture& picture, const PictureLayout& layout, CellColour background, CellGrid& grid)
+PictureScaler::PictureScaler(int picture_width, int picture_height, PictureLayout layout)
+    : m_layout(layout)
+    , m_xs(box_starts(picture_width, layout.width))
+    , m_ys(box_starts(picture_height, layout.height))
+    , m_one_pixel_each(layout.width == picture_width && layout.height >= picture_height)
 {
-    const std::vector<int> xs = box_starts(picture.width, layout.width);
-    const std::vector<int> ys = box_starts(picture.height, layout.height);
-    const Cell border { U' ', background, background };
+}
 
-    const auto half_colour = [&](int column, int half) -> CellColour {
-        const int x = column - layout.left;
-        const int y = half - layout.top * 2;
-        if (x < 0 || x >= layout.width || y < 0 || y >= layout.height)
-            return background;
-        const int x0 = xs[static_cast<std::size_t>(x)];
-        const int x1 = std::max(x0 + 1, xs[static_cast<std::size_t>(x) + 1]);
-        const int y0 = ys[static_cast<std::size_t>(y)];
-        const int y1 = std::max(y0 + 1, ys[static_cast<std::size_t>(y) + 1]);
-        if (x1 - x0 == 1 && y1 - y0 == 1)
-            return picture.at(x0, y0);
-        std::array<int, 16> counts {};
-        for (int sy = y0; sy < y1; ++sy) {
-            for (int sx = x0; sx < x1; ++sx)
-                ++counts[picture.at(sx, sy) & 15];
-        }
-        int best = 0;
-        int best_score = -1;
-        for (int colour = 0; colour < 16; ++colour) {
-            const int score = counts[static_cast<std::size_t>(colour)] * 2 + (colour != background ? 1 : 0);
-            if (counts[static_cast<std::size_t>(colour)] > 0 && score > best_score) {
-                best = colour;
-                best_score = score;
-            }
-        }
-        return static_cast<CellColour>(best);
-    };
+std::pair<int, int> PictureScaler::picture_rows(int row) const
+{
+    const int first_half = std::max(0, (row - m_layout.top) * 2);
+    const int end_half = std::min(m_layout.height, (row - m_layout.top) * 2 + 2);
+    if (first_half >= end_half)
+        return { 0, 0 };
+    const int first = m_ys[static_cast<std::size_t>(first_half)];
+    const int last = std::max(m_ys[static_cast<std::size_t>(end_half - 1)] + 1, m_ys[static_cast<std::size_t>(end_half)]);
+    return { first, last };
+}
 
-    for (int row = 0; row < grid.rows(); ++row) {
-        const bool picture_row = row >= layout.top && (row - layout.top) * 2 < layout.height;
-        for (int column = 0; column < grid.columns(); ++column) {
-            if (!picture_row || column < layout.left || column >= layout.left + layout.width) {
-                grid.at(row, column) = border;
-                continue;
-            }
-            const CellColour upper = half_colour(column, row * 2);
-            const CellColour lower = half_colour(column, row * 2 + 1);
-            // A cell of one colour is a blank: it looks the same and needs no
-            // foreground colour.
-            grid.at(row, column) = upper == lower ? Cell { U' ', upper, upper } : Cell { upper_half_block, upper, lower };
+CellColour PictureScaler::half_colour(const ColourPicture& picture, CellColour background, int x, int y) const
+{
+    if (y < 0 || y >= m_layout.height)
+        return background;
+    const int x0 = m_xs[static_cast<std::size_t>(x)];
+    const int y0 = m_ys[static_cast<std::size_t>(y)];
+    if (m_one_pixel_each)
+        return picture.at(x0, y0);
+    const int x1 = std::max(x0 + 1, m_xs[static_cast<std::size_t>(x) + 1]);
+    const int y1 = std::max(y0 + 1, m_ys[static_cast<std::size_t>(y) + 1]);
+    std::array<int, 16> counts {};
+    for (int sy = y0; sy < y1; ++sy) {
+        for (int sx = x0; sx < x1; ++sx)
+            ++counts[picture.at(sx, sy) & 15];
+    }
+    int best = 0;
+    int best_score = -1;
+    for (int colour = 0; colour < 16; ++colour) {
+        const int score = counts[static_cast<std::size_t>(colour)] * 2 + (colour != background ? 1 : 0);
+        if (counts[static_cast<std::size_t>(colour)] > 0 && score > best_score) {
+            best = colour;
+            best_score = score;
         }
     }
+    return static_cast<CellColour>(best);
+}
+
+void PictureScaler::fill_row(const ColourPicture& picture, CellColour background, CellGrid& grid, int row) const
+{
+    const Cell border { U' ', background, background };
+    const int upper_half = (row - m_layout.top) * 2;
+    const bool picture_row = upper_half >= 0 && upper_half < m_layout.height;
+    for (int column = 0; column < grid.columns(); ++column) {
+        const int x = column - m_layout.left;
+        if (!picture_row || x < 0 || x >= m_layout.width) {
+            grid.at(row, column) = border;
+            continue;
+        }
+        const CellColour upper = half_colour(picture, background, x, upper_half);
+        const CellColour lower = half_colour(picture, background, x, upper_half + 1);
+        // A cell of one colour is a blank: it looks the same and needs no
+        // foreground colour.
+        grid.at(row, column) = upper == lower ? Cell { U' ', upper, upper } : Cell { upper_half_block, upper, lower };
+    }
+}
+
+void PictureScaler::fill(const ColourPicture& picture, CellColour background, CellGrid& grid) const
+{
+    for (int row = 0; row < grid.rows(); ++row)
+        fill_row(picture, background, grid, row);
+}
+
+void picture_cells(const ColourPicture& picture, const PictureLayout& layout, CellColour background, CellGrid& grid)
+{
+    PictureScaler(picture.width, picture.height, layout).fill(picture, background, grid);
 }
 
 void text_cells(const Screen& screen, CellGrid& grid)

@@ -8,6 +8,7 @@
 #include "screen/screen.hpp"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ormit::platform::terminal {
@@ -35,6 +36,8 @@ public:
     const Cell& at(int row, int column) const { return m_cells[index(row, column)]; }
     // Every cell blank in the terminal's colours.
     void clear();
+    // The row of another grid of the same width.
+    void copy_row(const CellGrid& from, int row);
     friend bool operator==(const CellGrid&, const CellGrid&) = default;
 
 private:
@@ -75,13 +78,41 @@ struct ColourPicture {
     }
 };
 
-// The graphics screen in the colours it shows.
-void colour_picture_of(const Screen& screen, ColourPicture& picture);
+// The graphics screen in the colours it shows: all of it, or its rows
+// first_row .. last_row - 1.
+void colour_picture_of(const Screen& screen, ColourPicture& picture, int first_row = 0, int last_row = screen_height);
 
-// Fills the grid: the picture where the layout puts it, each half cell in
-// the colour most of its pixels have (a tie goes to a colour other than the
-// background), everything else blank in the background colour. A cell whose
-// halves have one colour is a blank in that colour.
+// Puts a picture into the cells of a grid: the picture where the layout puts
+// it, each half cell in the colour most of its pixels have (a tie goes to a
+// colour other than the background), everything else blank in the
+// background colour. A cell whose halves have one colour is a blank in that
+// colour. Works a cell row at a time, so that a change of a few picture rows
+// costs a few cell rows.
+class PictureScaler {
+public:
+    PictureScaler() = default;
+    PictureScaler(int picture_width, int picture_height, PictureLayout layout);
+
+    const PictureLayout& layout() const { return m_layout; }
+    // The picture rows that a cell row shows, first and one past the last;
+    // first == last when it shows none.
+    std::pair<int, int> picture_rows(int row) const;
+    void fill_row(const ColourPicture& picture, CellColour background, CellGrid& grid, int row) const;
+    void fill(const ColourPicture& picture, CellColour background, CellGrid& grid) const;
+
+private:
+    // The colour of half cell (column, half), the picture's half rows
+    // counted from the layout's top.
+    CellColour half_colour(const ColourPicture& picture, CellColour background, int x, int y) const;
+
+    PictureLayout m_layout {};
+    // The first picture column of each layout column and the end of the
+    // last; the same for rows and half cells.
+    std::vector<int> m_xs;
+    std::vector<int> m_ys;
+    bool m_one_pixel_each = false;
+};
+
 void picture_cells(const ColourPicture& picture, const PictureLayout& layout, CellColour background, CellGrid& grid);
 
 // Fills the grid with the text screen from its top-left corner. The adapter's

@@ -80,20 +80,22 @@ void FrameWriter::full_frame(const CellGrid& grid, CursorState cursor, std::stri
     m_background = terminal_colour;
     m_row = -1;
     m_cursor_visible = false;
-    // The cleared terminal is a grid of blanks; draw what differs from it.
-    write_changes(CellGrid(grid.columns(), grid.rows()), grid, out);
+    find_changes(nullptr, grid, {});
+    write_changes(grid, out);
     place_cursor(cursor, out);
     out += escapes.end_update;
 }
 
-void FrameWriter::update(const CellGrid& previous, const CellGrid& next, CursorState cursor, std::string& out)
+void FrameWriter::update(const CellGrid& previous, const CellGrid& next, CursorState cursor, std::string& out,
+    std::span<const std::uint8_t> rows)
 {
+    find_changes(&previous, next, rows);
     const bool cursor_stays = cursor.visible == m_cursor_visible
         && (!cursor.visible || (cursor.row == m_row && cursor.column == m_column));
-    if (cursor_stays && previous == next)
+    if (cursor_stays && m_changed.empty())
         return;
     out += escapes.begin_update;
-    write_changes(previous, next, out);
+    write_changes(next, out);
     place_cursor(cursor, out);
     out += escapes.end_update;
 }
@@ -104,15 +106,22 @@ bool FrameWriter::pen_fits(const Cell& cell) const
     return cell.background == m_background && (cell.glyph == U' ' || cell.foreground == m_foreground);
 }
 
-void FrameWriter::write_changes(const CellGrid& previous, const CellGrid& next, std::string& out)
+void FrameWriter::find_changes(const CellGrid* previous, const CellGrid& next, std::span<const std::uint8_t> rows)
 {
     m_changed.clear();
+    const Cell blank {};
     for (int row = 0; row < next.rows(); ++row) {
+        if (!rows.empty() && rows[static_cast<std::size_t>(row)] == 0)
+            continue;
         for (int column = 0; column < next.columns(); ++column) {
-            if (next.at(row, column) != previous.at(row, column))
+            if (next.at(row, column) != (previous != nullptr ? previous->at(row, column) : blank))
                 m_changed.push_back(CellPlace { row, column });
         }
     }
+}
+
+void FrameWriter::write_changes(const CellGrid& next, std::string& out)
+{
     // The cells that the pen fits go first, in reading order; then the pen
     // takes the colours of the first cell left, and so on. A picture has
     // few colour pairs but many short runs of each, and jumping over a run

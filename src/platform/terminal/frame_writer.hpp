@@ -8,6 +8,8 @@
 
 #include "platform/terminal/cells.hpp"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,11 @@ public:
 
     // Appends a frame that clears the terminal and draws the grid.
     void full_frame(const CellGrid& grid, CursorState cursor, std::string& out);
-    // Appends what turns previous into next (grids of one size); nothing at
-    // all when they are equal and the cursor stays.
-    void update(const CellGrid& previous, const CellGrid& next, CursorState cursor, std::string& out);
+    // Appends what turns previous into next (grids of one size), looking
+    // only at the rows marked in rows (at all rows when it is empty);
+    // nothing at all when they are equal and the cursor stays.
+    void update(const CellGrid& previous, const CellGrid& next, CursorState cursor, std::string& out,
+        std::span<const std::uint8_t> rows = {});
 
 private:
     struct CellPlace {
@@ -46,7 +50,10 @@ private:
     };
 
     bool pen_fits(const Cell& cell) const;
-    void write_changes(const CellGrid& previous, const CellGrid& next, std::string& out);
+    // Collects the places where next differs from previous (from a blank
+    // terminal when there is none) into m_changed.
+    void find_changes(const CellGrid* previous, const CellGrid& next, std::span<const std::uint8_t> rows);
+    void write_changes(const CellGrid& next, std::string& out);
     void rewrite_gap(const CellGrid& next, int row, int column, std::string& out);
     void move_to(int row, int column, std::string& out);
     void use_colours(const Cell& cell, std::string& out);

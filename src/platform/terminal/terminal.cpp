@@ -237,19 +237,10 @@ void TerminalFrontend::write_out(const std::string& bytes)
     }
 }
 
-bool TerminalFrontend::same_as_shown(const Screen& screen, Shown shown) const
+bool TerminalFrontend::same_text_as_shown(const Screen& screen) const
 {
-    if (shown != m_snapshot.shown)
-        return false;
-    if (shown == Shown::Graphics) {
-        for (ColourIndex index = 0; index < 4; ++index) {
-            if (screen.shown_colour(index) != m_snapshot.colours[index])
-                return false;
-        }
-        return std::equal(m_snapshot.pixels.begin(), m_snapshot.pixels.end(), screen.bytes().begin());
-    }
-    if (screen.text_columns() != m_snapshot.text_columns || screen.text_cursor() != m_snapshot.cursor
-        || screen.display_cursor_visible() != m_snapshot.cursor_visible)
+    if (m_snapshot.shown != Shown::Text || screen.text_columns() != m_snapshot.text_columns
+        || screen.text_cursor() != m_snapshot.cursor || screen.display_cursor_visible() != m_snapshot.cursor_visible)
         return false;
     for (int row = 1; row <= text_rows; ++row) {
         for (int column = 1; column <= max_text_columns; ++column) {
@@ -258,6 +249,29 @@ bool TerminalFrontend::same_as_shown(const Screen& screen, Shown shown) const
         }
     }
     return true;
+}
+
+bool TerminalFrontend::same_colours_as_shown(const Screen& screen) const
+{
+    if (m_snapshot.shown != Shown::Graphics)
+        return false;
+    for (ColourIndex index = 0; index < 4; ++index) {
+        if (screen.shown_colour(index) != m_snapshot.colours[index])
+            return false;
+    }
+    return true;
+}
+
+bool TerminalFrontend::find_changed_picture_rows(const Screen& screen)
+{
+    bool any = false;
+    for (int y = 0; y < screen_height; ++y) {
+        const std::uint8_t* shown = m_snapshot.pixels.data() + static_cast<std::size_t>(y * bytes_per_row);
+        const bool changed = std::memcmp(screen.row_bytes(y), shown, bytes_per_row) != 0;
+        m_changed_picture_rows[static_cast<std::size_t>(y)] = changed ? 1 : 0;
+        any = any || changed;
+    }
+    return any;
 }
 
 void TerminalFrontend::remember(const Screen& screen, Shown shown)
@@ -285,24 +299,52 @@ void TerminalFrontend::present(const Screen& screen)
     if (!m_taken)
         take();
     const Shown target = screen.is_graphics() ? Shown::Graphics : Shown::Text;
-    if (!m_redraw && target == m_shown && same_as_shown(screen, target))
+    const bool full = m_redraw || target != m_shown || m_grid.columns() != m_columns || m_grid.rows() != m_rows;
+    // Only some rows of the picture changed: only the cell rows that show
+    // them are made again and compared.
+    const bool some_rows = !full && target == Shown::Graphics && same_colours_as_shown(screen);
+    if (some_rows && !find_changed_picture_rows(screen))
         return;
-    remember(screen, target);
+    if (!full && target == Shown::Text && same_text_as_shown(screen))
+        return;
 
-    m_next = CellGrid(m_columns, m_rows);
+    if (m_next.columns() != m_columns || m_next.rows() != m_rows)
+        m_next = CellGrid(m_columns, m_rows);
     CursorState cursor {};
+    m_changed_cell_rows.clear();
     if (target == Shown::Graphics) {
-        colour_picture_of(screen, m_picture);
-        picture_cells(m_picture, picture_layout(m_columns, m_rows), static_cast<CellColour>(screen.shown_colour(0)), m_next);
+        const PictureLayout layout = picture_layout(m_columns, m_rows);
+        if (!(m_scaler.layout() == layout))
+            m_scaler = PictureScaler(screen_width, screen_height, layout);
+        const auto background = static_cast<CellColour>(screen.shown_colour(0));
+        if (some_rows) {
+            m_changed_cell_rows.assign(static_cast<std::size_t>(m_rows), 0);
+            for (int y = 0; y < screen_height; ++y) {
+                if (m_changed_picture_rows[static_cast<std::size_t>(y)] != 0)
+                    colour_picture_of(screen, m_picture, y, y + 1);
+            }
+            for (int row = 0; row < m_rows; ++row) {
+                const auto [first, last] = m_scaler.picture_rows(row);
+                const auto begin = m_changed_picture_rows.begin();
+                if (std::find(begin + first, begin + last, std::uint8_t { 1 }) == begin + last)
+                    continue;
+                m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
+                m_scaler.fill_row(m_picture, background, m_next, row);
+            }
+        } else {
+            colour_picture_of(screen, m_picture);
+            m_scaler.fill(m_picture, background, m_next);
+        }
     } else {
         text_cells(screen, m_next);
         const TextCursor at = screen.text_cursor();
         cursor = CursorState { screen.display_cursor_visible() && at.row <= m_rows && at.column <= m_columns, at.row - 1,
             at.column - 1 };
     }
+    remember(screen, target);
 
     m_out_buffer.clear();
-    if (m_redraw || target != m_shown || m_grid.columns() != m_columns || m_grid.rows() != m_rows) {
+    if (full) {
         if (target == Shown::Graphics && m_shown != Shown::Graphics) {
             m_out_buffer += escapes.enter_alternate_screen;
             g_handler_state.alternate = 1;
@@ -313,10 +355,19 @@ void TerminalFrontend::present(const Screen& screen)
         }
         m_writer.full_frame(m_next, cursor, m_out_buffer);
     } else {
-        m_writer.update(m_grid, m_next, cursor, m_out_buffer);
+        m_writer.update(m_grid, m_next, cursor, m_out_buffer, m_changed_cell_rows);
     }
     write_out(m_out_buffer);
-    std::swap(m_grid, m_next);
+    // m_grid is what the terminal shows; m_next stays equal to it in the
+    // rows that are not made again next time.
+    if (some_rows) {
+        for (int row = 0; row < m_rows; ++row) {
+            if (m_changed_cell_rows[static_cast<std::size_t>(row)] != 0)
+                m_grid.copy_row(m_next, row);
+        }
+    } else {
+        m_grid = m_next;
+    }
     m_shown = target;
     m_redraw = false;
 }

@@ -51,8 +51,8 @@ public:
 private:
     enum class Shown : std::uint8_t { Nothing, Text, Graphics };
 
-    // What the terminal shows was made from this; the same screen again
-    // needs no work.
+    // What the terminal shows was made from this: the same screen again
+    // needs no work, and only the rows that differ need some.
     struct Snapshot {
         Shown shown = Shown::Nothing;
         std::array<std::uint8_t, screen_bytes> pixels {};
@@ -75,7 +75,10 @@ private:
     void suspend();
     void end_with(int status);
     bool ending() const { return m_end_status != 0; }
-    bool same_as_shown(const Screen& screen, Shown shown) const;
+    bool same_text_as_shown(const Screen& screen) const;
+    bool same_colours_as_shown(const Screen& screen) const;
+    // Marks the picture rows that differ from the ones shown; false when none does.
+    bool find_changed_picture_rows(const Screen& screen);
     void remember(const Screen& screen, Shown shown);
     void write_out(const std::string& bytes);
 
@@ -98,6 +101,9 @@ private:
     terminal::CellGrid m_grid;
     terminal::CellGrid m_next;
     terminal::ColourPicture m_picture;
+    terminal::PictureScaler m_scaler;
+    std::array<std::uint8_t, screen_height> m_changed_picture_rows {};
+    std::vector<std::uint8_t> m_changed_cell_rows;
     Shown m_shown = Shown::Nothing;
     bool m_redraw = true;
     bool m_output_failed = false;
