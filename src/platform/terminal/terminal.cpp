@@ -225,10 +225,11 @@ void TerminalFrontend::write_out(const std::string& bytes)
             rest.remove_prefix(static_cast<std::size_t>(written));
         } else if (written < 0 && errno == EINTR) {
             continue;
-        } else if (written < 0 && errno == EAGAIN) {
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Output set to not block by someone else: wait as a blocking
+            // write would.
             pollfd ready { m_out, POLLOUT, 0 };
-            if (::poll(&ready, 1, 1000) <= 0)
-                m_output_failed = true;
+            ::poll(&ready, 1, -1);
         } else {
             // The terminal is gone; the program ends as on a hang-up.
             m_output_failed = true;
@@ -523,7 +524,6 @@ void TerminalFrontend::give_back(const Screen& screen)
     if (m_taken) {
         // The start-up text screen as end_program left it, the cursor after
         // its text; the shell goes on below it.
-        m_redraw = m_redraw || m_shown != Shown::Text;
         present(screen);
         release(true);
         write_out(std::string(escapes.next_line));

@@ -1,4 +1,5 @@
-// The program in a real terminal: a tmux pane of a private tmux server. The
+// The program with the terminal back end, and in a real terminal: a tmux
+// pane of a private tmux server. The
 // pane runs a small script that records the terminal's settings, runs the
 // program, records its exit status and the settings again, and then waits,
 // so that the pane can be looked at after the program has ended. Every wait
@@ -299,6 +300,14 @@ protected:
 };
 
 #ifdef ORMIT_DEMO_PROGRAM
+
+TEST(TerminalProgramTest, RefusesWhereThereIsNoTerminal)
+{
+    const std::string output = output_of(
+        shell_quoted(ORMIT_DEMO_PROGRAM) + " --display=terminal </dev/null 2>&1 >/dev/null; echo \"status $?\"");
+    EXPECT_NE(output.find("needs standard input and output to be a terminal"), std::string::npos) << output;
+    EXPECT_NE(output.find("status 2"), std::string::npos) << output;
+}
 
 TEST_F(TerminalTmuxTest, PromptPictureResizeAndCtrlC)
 {
