@@ -1,11 +1,13 @@
 // Taking the terminal: raw mode (no echo, no line editing, no signals from
 // keys, so Ctrl+C arrives as a byte; no output processing), autowrap off,
-// the adapter's underline cursor. Signal handlers only write the signal's number into a pipe that
-// the main loop watches beside the keyboard; the crash handlers alone write
-// to the terminal themselves, with write and tcsetattr, and re-raise.
+// the adapter's underline cursor. Signal handlers only write the signal's
+// number into a pipe that the main loop watches beside the keyboard; the
+// crash handlers alone write to the terminal themselves, with write and
+// tcsetattr, and re-raise.
 //
-// Present: Screen -> Snapshot check -> cells -> a full frame (after a mode
-// switch, a resize or SIGCONT) or an update -> one write.
+// Present: Screen -> the rows that differ from the last one shown -> cells
+// -> a full frame (after a mode switch, a resize or SIGCONT) or an update of
+// the changed cells -> one write.
 
 #include "platform/terminal/terminal.hpp"
 
@@ -52,6 +54,7 @@ struct HandlerState {
     int in = -1;
     int out = -1;
     termios saved {};
+    bool saved_valid = false;
     volatile std::sig_atomic_t taken = 0;
     volatile std::sig_atomic_t alternate = 0;
 };
@@ -92,7 +95,8 @@ extern "C" void crash_signal(int number)
         if (g_handler_state.alternate != 0)
             write_raw(g_handler_state.out, escapes.leave_alternate_screen);
         write_raw(g_handler_state.out, escapes.next_line);
-        ::tcsetattr(g_handler_state.in, TCSANOW, &g_handler_state.saved);
+        if (g_handler_state.saved_valid)
+            ::tcsetattr(g_handler_state.in, TCSANOW, &g_handler_state.saved);
     }
     std::signal(number, SIG_DFL);
     std::raise(number);
@@ -109,7 +113,7 @@ void set_handler(int number, void (*handler)(int), struct sigaction* old)
 
 } // namespace
 
-static_assert(handled_signals == std::tuple_size_v<decltype(TerminalFrontend::OldActions {})>);
+static_assert(handled_signals == std::tuple_size_v<TerminalFrontend::OldActions>);
 
 bool terminal_available() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
@@ -156,6 +160,7 @@ void TerminalFrontend::take()
         g_handler_state.in = m_in;
         g_handler_state.out = m_out;
         g_handler_state.saved = m_saved;
+        g_handler_state.saved_valid = m_saved_valid;
         std::size_t slot = 0;
         for (const int number : notified_signals)
             set_handler(number, notify_signal, &m_old_actions[slot++]);
