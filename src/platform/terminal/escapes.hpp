@@ -34,6 +34,10 @@ struct Escapes {
     char move_down_final = 'B';
     char move_right_final = 'C';
     char move_left_final = 'D';
+    // Cells of the row at and after the cursor move left over the deleted
+    // ones, or right to make room for blanks; the cursor stays.
+    char delete_cells_final = 'P';
+    char insert_cells_final = '@';
     // Single bytes that move the cursor within the screen (the terminal's
     // output processing is off, so a line feed keeps the column).
     char line_feed = '\n';

@@ -4,7 +4,9 @@
 #include "platform/terminal/escapes.hpp"
 #include "screen/colours.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <charconv>
 #include <string_view>
 
@@ -80,6 +82,7 @@ void FrameWriter::full_frame(const CellGrid& grid, CursorState cursor, std::stri
     m_background = terminal_colour;
     m_row = -1;
     m_cursor_visible = false;
+    m_shifted.clear();
     find_changes(nullptr, grid, {});
     write_changes(grid, out);
     place_cursor(cursor, out);
@@ -89,15 +92,100 @@ void FrameWriter::full_frame(const CellGrid& grid, CursorState cursor, std::stri
 void FrameWriter::update(const CellGrid& previous, const CellGrid& next, CursorState cursor, std::string& out,
     std::span<const std::uint8_t> rows)
 {
+    const std::size_t start = out.size();
+    out += escapes.begin_update;
+    shift_rows(previous, next, rows, out);
     find_changes(&previous, next, rows);
     const bool cursor_stays = cursor.visible == m_cursor_visible
         && (!cursor.visible || (cursor.row == m_row && cursor.column == m_column));
-    if (cursor_stays && m_changed.empty())
+    if (cursor_stays && m_changed.empty() && out.size() == start + escapes.begin_update.size()) {
+        out.resize(start);
         return;
-    out += escapes.begin_update;
+    }
     write_changes(next, out);
     place_cursor(cursor, out);
     out += escapes.end_update;
+}
+
+void FrameWriter::shift_rows(const CellGrid& previous, const CellGrid& next, std::span<const std::uint8_t> rows,
+    std::string& out)
+{
+    // A move costs two jumps and two short sequences; it must spare more
+    // cells than that.
+    constexpr int longest_shift = 16;
+    constexpr int cells_spared_at_least = 12;
+    m_shifted.resize(static_cast<std::size_t>(next.rows()));
+    const int columns = next.columns();
+    for (int row = 0; row < next.rows(); ++row) {
+        m_shifted[static_cast<std::size_t>(row)].clear();
+        if (!rows.empty() && rows[static_cast<std::size_t>(row)] == 0)
+            continue;
+        int first = columns;
+        int last = 0;
+        int changed = 0;
+        for (int column = 0; column < columns; ++column) {
+            if (next.at(row, column) != previous.at(row, column)) {
+                first = std::min(first, column);
+                last = column + 1;
+                ++changed;
+            }
+        }
+        if (changed < cells_spared_at_least || last - first <= longest_shift * 2)
+            continue;
+        // The shift that leaves the fewest cells to write in the run; the
+        // cells it brings in are unknown and always written.
+        int best_shift = 0;
+        int best_left = changed;
+        for (int shift = -longest_shift; shift <= longest_shift; ++shift) {
+            if (shift == 0)
+                continue;
+            const int brought_in = shift > 0 ? last - shift : first;
+            int left = std::abs(shift);
+            for (int column = first; column < last && left < best_left; ++column) {
+                const bool known = shift > 0 ? column < brought_in : column >= brought_in - shift;
+                if (known && next.at(row, column) != previous.at(row, column + shift))
+                    ++left;
+            }
+            if (left < best_left) {
+                best_left = left;
+                best_shift = shift;
+            }
+        }
+        if (changed - best_left < cells_spared_at_least)
+            continue;
+
+        // Left: delete at the run's start and insert as many blanks at its
+        // end, so that the rest of the row comes back. Right: delete the
+        // run's last cells first, then insert at its start; inserting first
+        // would push the row's last cells off its end.
+        const int count = std::abs(best_shift);
+        const auto cells = [&](int column, char final_byte) {
+            move_to(row, column, out);
+            out += escapes.csi;
+            if (count > 1)
+                append_number(out, count);
+            out += final_byte;
+        };
+        if (best_shift > 0) {
+            cells(first, escapes.delete_cells_final);
+            cells(last - count, escapes.insert_cells_final);
+        } else {
+            cells(last - count, escapes.delete_cells_final);
+            cells(first, escapes.insert_cells_final);
+        }
+        std::vector<Cell>& shown = m_shifted[static_cast<std::size_t>(row)];
+        shown.resize(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column)
+            shown[static_cast<std::size_t>(column)] = previous.at(row, column);
+        // The blanks a terminal inserts may take any colour: marked unknown,
+        // so that they are written.
+        const Cell unknown { U'\0', terminal_colour, terminal_colour };
+        for (int column = first; column < last; ++column) {
+            const int from = column + best_shift;
+            const bool known = best_shift > 0 ? column < last - count : column >= first + count;
+            shown[static_cast<std::size_t>(column)] = known ? previous.at(row, from) : unknown;
+        }
+    }
 }
 
 bool FrameWriter::pen_fits(const Cell& cell) const
@@ -113,8 +201,15 @@ void FrameWriter::find_changes(const CellGrid* previous, const CellGrid& next, s
     for (int row = 0; row < next.rows(); ++row) {
         if (!rows.empty() && rows[static_cast<std::size_t>(row)] == 0)
             continue;
+        const std::vector<Cell>* shifted
+            = row < static_cast<int>(m_shifted.size()) && !m_shifted[static_cast<std::size_t>(row)].empty()
+            ? &m_shifted[static_cast<std::size_t>(row)]
+            : nullptr;
         for (int column = 0; column < next.columns(); ++column) {
-            if (next.at(row, column) != (previous != nullptr ? previous->at(row, column) : blank))
+            const Cell& shown = shifted != nullptr ? (*shifted)[static_cast<std::size_t>(column)]
+                : previous != nullptr             ? previous->at(row, column)
+                                                  : blank;
+            if (next.at(row, column) != shown)
                 m_changed.push_back(CellPlace { row, column });
         }
     }

@@ -3,8 +3,9 @@
 // writes every cell that is not blank; an update writes only the cells that
 // differ from what the terminal shows, jumps the cursor over unchanged runs
 // (or writes them again where that is shorter) and names a colour only when
-// it changes. Each is one synchronized update, built in one buffer for one
-// write.
+// it changes. A run of cells that moved sideways (a ticker) is moved by the
+// terminal itself. Each is one synchronized update, built in one buffer for
+// one write.
 
 #include "platform/terminal/cells.hpp"
 
@@ -49,7 +50,20 @@ private:
         int column = 0;
     };
 
+    // A run of a row moved sideways: the cells from first to last (one past)
+    // hold what stood shift cells to their right (to their left when shift
+    // is below 0).
+    struct RowShift {
+        int row = 0;
+        int first = 0;
+        int last = 0;
+        int shift = 0;
+    };
+
     bool pen_fits(const Cell& cell) const;
+    // Finds the rows of next whose changes are mostly a run moved sideways,
+    // writes the moves and keeps in m_shifted what those rows then show.
+    void shift_rows(const CellGrid& previous, const CellGrid& next, std::span<const std::uint8_t> rows, std::string& out);
     // Collects the places where next differs from previous (from a blank
     // terminal when there is none) into m_changed.
     void find_changes(const CellGrid* previous, const CellGrid& next, std::span<const std::uint8_t> rows);
@@ -67,6 +81,9 @@ private:
     int m_column = -1;
     bool m_cursor_visible = false;
     std::vector<CellPlace> m_changed;
+    // Rows after a sideways move, as the terminal shows them, by row;
+    // empty for the rows that did not move.
+    std::vector<std::vector<Cell>> m_shifted;
 };
 
 } // namespace ormit::platform::terminal
