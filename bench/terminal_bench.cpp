@@ -128,13 +128,18 @@ void BM_AnimationBytes(benchmark::State& state)
         frames = static_cast<double>(cycle.frontend.frames);
         seconds = cycle.emulated_s;
     }
+    if (frames == 0.0) {
+        state.SkipWithError("the demonstration has no animation to measure");
+        return;
+    }
     state.counters["update_bytes"] = update;
     state.counters["redraw_bytes"] = redraw;
-    state.counters["update_percent"] = redraw > 0.0 ? 100.0 * update / redraw : 0.0;
+    state.counters["update_percent"] = 100.0 * update / redraw;
     state.counters["frames"] = frames;
     state.counters["presents"] = presents;
+    // At the original pace, on the link to the terminal.
     state.counters["update_bytes_per_s"] = seconds > 0.0 ? update / seconds : 0.0;
-    state.counters["redraw_bytes_per_frame"] = frames > 0.0 ? redraw / frames : 0.0;
+    state.counters["redraw_bytes_per_frame"] = redraw / frames;
 }
 BENCHMARK(BM_AnimationBytes)
     ->Arg(static_cast<int>(ColourDepth::TrueColour))
@@ -176,7 +181,9 @@ void load(Screen& screen, const std::vector<std::uint8_t>& bytes)
         std::copy_n(bytes.begin() + y * bytes_per_row, bytes_per_row, screen.row_bytes(y));
 }
 
-// One present of the animation: the screen to cells and the update's bytes.
+// One frame of the animation: the whole screen to cells and the update's
+// bytes. (The back end makes again only the cell rows of changed picture
+// rows; this is the cost when all of them changed.)
 void BM_UpdateOfOneFrame(benchmark::State& state)
 {
     const FramePair& pair = frame_pair();
