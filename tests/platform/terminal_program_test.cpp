@@ -145,6 +145,25 @@ PaneCells pane_cells(const std::string& captured)
     return found;
 }
 
+// Of the cells of before that are not black, at least percent are found in
+// after, moved by (right, down).
+bool mostly_in_place(const PaneCells& before, const PaneCells& after, std::size_t right, std::size_t down, std::size_t percent)
+{
+    const std::string black_cell = "0;0;0/0;0;0";
+    std::size_t coloured = 0;
+    std::size_t matching = 0;
+    for (std::size_t row = 0; row < before.rows.size(); ++row) {
+        for (std::size_t column = 0; column < before.rows[row].size(); ++column) {
+            if (before.rows[row][column] == black_cell)
+                continue;
+            ++coloured;
+            if (row + down < after.rows.size() && column + right < after.rows[row + down].size())
+                matching += after.rows[row + down][column + right] == before.rows[row][column] ? 1U : 0U;
+        }
+    }
+    return coloured > 0 && matching * 100 >= coloured * percent;
+}
+
 std::vector<std::size_t> row_lengths(const PaneCells& cells)
 {
     std::vector<std::size_t> lengths;
@@ -262,6 +281,27 @@ public:
             limit);
     }
 
+    // The still picture is drawn: from now on only the animation moves, a
+    // small part of it. Returns the pane as it then stands.
+    std::optional<PaneCells> wait_for_still_picture(std::chrono::milliseconds limit) const
+    {
+        if (!wait_for_picture(limit))
+            return std::nullopt;
+        std::optional<PaneCells> still;
+        wait_until(
+            [&] {
+                const PaneCells first = pane_cells(coloured_screen());
+                std::this_thread::sleep_for(300ms);
+                const PaneCells second = pane_cells(coloured_screen());
+                if (row_lengths(first) != row_lengths(second) || !mostly_in_place(first, second, 0, 0, 95))
+                    return false;
+                still = second;
+                return true;
+            },
+            limit);
+        return still;
+    }
+
     // The settings, the cursor and the main screen are back.
     void expect_given_back(const char* after) const
     {
@@ -317,42 +357,28 @@ TEST_F(TerminalTmuxTest, PromptPictureResizeAndCtrlC)
         << "the prompt is on the main screen, the terminal's cursor after it";
 
     pane.keys("Enter");
-    ASSERT_TRUE(pane.wait_for_picture(20s)) << "no picture after Return";
+    const std::optional<PaneCells> before = pane.wait_for_still_picture(30s);
+    ASSERT_TRUE(before.has_value()) << "no still picture after Return";
     EXPECT_EQ(pane.state("#{cursor_flag}"), "0") << "the cursor is hidden on the picture";
-    const PaneCells before = pane_cells(pane.coloured_screen());
-    EXPECT_EQ(row_lengths(before), std::vector<std::size_t>(100, 320)) << "at full size the picture fills the pane";
-    EXPECT_GT(before.half_blocks, 0U) << "cells of two colours are half blocks";
+    EXPECT_EQ(row_lengths(*before), std::vector<std::size_t>(100, 320)) << "at full size the picture fills the pane";
+    EXPECT_GT(before->half_blocks, 0U) << "cells of two colours are half blocks";
     const std::set<std::string> four { "0;0;0", "0;170;0", "170;0;0", "170;85;0" };
-    for (const std::string& colour : before.colours)
+    for (const std::string& colour : before->colours)
         EXPECT_TRUE(four.contains(colour)) << "not one of black, green, red, brown: " << colour;
-    EXPECT_TRUE(before.colours.contains("170;85;0")) << "the prompt and the ticker are brown";
+    EXPECT_EQ(before->colours, four) << "the picture shows all four colours";
 
     // A larger terminal: the picture is drawn again, centred, in a black
-    // border, 5 cells further right and down. The animation may have moved
-    // a little meanwhile, so most (not all) coloured cells must match.
+    // border, 5 cells further right and down. The animation goes on
+    // meanwhile, so most (not all) coloured cells must match.
     pane.tmux("resize-window -t demo -x 330 -y 110");
-    const std::string black_cell = "0;0;0/0;0;0";
-    std::size_t coloured = 0;
-    std::size_t matching = 0;
     const bool redrawn = wait_until(
         [&] {
             const PaneCells after = pane_cells(pane.coloured_screen());
-            if (row_lengths(after) != std::vector<std::size_t>(110, 330) || after.colours.contains("default"))
-                return false;
-            coloured = matching = 0;
-            for (std::size_t row = 0; row < 100; ++row) {
-                for (std::size_t column = 0; column < 320; ++column) {
-                    if (before.rows[row][column] == black_cell)
-                        continue;
-                    ++coloured;
-                    matching += after.rows[row + 5][column + 5] == before.rows[row][column] ? 1U : 0U;
-                }
-            }
-            return matching * 10 >= coloured * 9;
+            return row_lengths(after) == std::vector<std::size_t>(110, 330) && !after.colours.contains("default")
+                && mostly_in_place(*before, after, 5, 5, 90);
         },
         10s);
-    EXPECT_TRUE(redrawn) << "not redrawn centred at the new size: " << matching << " of " << coloured
-                         << " coloured cells in place";
+    EXPECT_TRUE(redrawn) << "not redrawn centred at the new size";
 
     pane.keys("C-c");
     EXPECT_EQ(pane.wait_for_file("status", 10s), "130") << "Ctrl+C ends the program as an interrupt";
