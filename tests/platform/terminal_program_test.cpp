@@ -190,7 +190,8 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("no temporary folder");
         m_folder = pattern;
-        m_socket = "ormit-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++);
+        // The server's socket lives in the folder and goes with it.
+        m_socket = (m_folder / "tmux.socket").string();
         {
             std::ofstream program(m_folder / "program.sh");
             program << "echo $$ > pid\nexec " << shell_quoted(ORMIT_DEMO_PROGRAM) << " " << options.arguments << "\n";
@@ -226,7 +227,7 @@ public:
 
     std::string tmux(const std::string& arguments) const
     {
-        return output_of("env -u TMUX tmux -u -L " + m_socket + " -f /dev/null " + arguments + " 2>/dev/null");
+        return output_of("env -u TMUX tmux -u -S " + shell_quoted(m_socket) + " -f /dev/null " + arguments + " 2>/dev/null");
     }
     std::vector<std::string> screen() const { return lines_of(tmux("capture-pane -p -t demo")); }
     std::string coloured_screen() const { return tmux("capture-pane -e -N -p -t demo"); }
@@ -318,7 +319,6 @@ public:
     }
 
 private:
-    static inline int s_count = 0;
     fs::path m_folder;
     std::string m_socket;
 };
