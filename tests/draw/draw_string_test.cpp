@@ -15,25 +15,10 @@ namespace {
 
 using testing::GraphicsFixture;
 
-using Pixels = std::array<std::uint8_t, screen_bytes>;
+using Pixels = testing::ScreenBytes;
+using testing::snapshot;
 
-Pixels snapshot(const Screen& screen)
-{
-    Pixels pixels {};
-    std::copy(screen.bytes().begin(), screen.bytes().end(), pixels.begin());
-    return pixels;
-}
-
-ErrorNumber failure_of(const auto& call)
-{
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    ADD_FAILURE() << "no failure raised";
-    return ErrorNumber {};
-}
+using testing::error_of;
 
 struct Pixel {
     int x;
@@ -226,11 +211,11 @@ TEST(DrawStringTest, FaultsAreErrorFiveAndKeepWhatCameBefore)
              "P,2", "X", "X\x03\x00\x00\x00", "U1*", "\r" }) {
         SCOPED_TRACE(::testing::PrintToString(std::string(text)));
         Pen f;
-        EXPECT_EQ(failure_of([&] { run_draw_string(f.screen, text); }), ErrorNumber::IllegalFunctionCall);
+        EXPECT_EQ(error_of([&] { run_draw_string(f.screen, text); }), ErrorNumber::IllegalFunctionCall);
     }
 
     Pen f;
-    EXPECT_EQ(failure_of([&] { run_draw_string(f.screen, "C1S8R1Q R1"); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(error_of([&] { run_draw_string(f.screen, "C1S8R1Q R1"); }), ErrorNumber::IllegalFunctionCall);
     EXPECT_EQ(f.pen(), (ScreenPoint { 102, 100 }));
     EXPECT_EQ(set_pixels(f.screen), (std::vector<Pixel> { { 100, 100 }, { 101, 100 }, { 102, 100 } }));
     EXPECT_EQ(f.screen.draw_state().draw_colour, 1);
@@ -238,7 +223,7 @@ TEST(DrawStringTest, FaultsAreErrorFiveAndKeepWhatCameBefore)
 
     testing::FakePlatform platform;
     Screen text_screen { platform };
-    EXPECT_EQ(failure_of([&] { run_draw_string(text_screen, ""); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(error_of([&] { run_draw_string(text_screen, ""); }), ErrorNumber::IllegalFunctionCall);
 }
 
 // P paints from the pen through the fill, without moving it and whatever the prefixes.
@@ -271,7 +256,7 @@ TEST(DrawStringTest, PaintFillsFromThePenAndKeepsIt)
     crowded.screen.fill_span(102, 0, 319, 2);
     for (int x = 0; x < 320; x += 2)
         crowded.screen.plot_pixel(x, 101, 2);
-    EXPECT_EQ(failure_of([&] { run_draw_string(crowded.screen, "P1,2"); }), ErrorNumber::OutOfMemory);
+    EXPECT_EQ(error_of([&] { run_draw_string(crowded.screen, "P1,2"); }), ErrorNumber::OutOfMemory);
     EXPECT_EQ(crowded.screen.read_pixel(215, 101), 1);
     EXPECT_EQ(crowded.screen.read_pixel(217, 101), 0);
     EXPECT_EQ(crowded.pen(), pen_start);
@@ -327,10 +312,10 @@ TEST(DrawStringTest, VariableReferencesAreCheckedIndexesIntoTheTable)
              "X" + std::string("\x03\x63\x00\x00\x00", 5), "X" + ref(spoke).substr(0, 4) }) {
         SCOPED_TRACE(::testing::PrintToString(text));
         Pen f;
-        EXPECT_EQ(failure_of([&] { run_draw_string(f.screen, text, &variables); }), ErrorNumber::IllegalFunctionCall);
+        EXPECT_EQ(error_of([&] { run_draw_string(f.screen, text, &variables); }), ErrorNumber::IllegalFunctionCall);
     }
     Pen without_table;
-    EXPECT_EQ(failure_of([&] { run_draw_string(without_table.screen, "R=" + ref(three)); }),
+    EXPECT_EQ(error_of([&] { run_draw_string(without_table.screen, "R=" + ref(three)); }),
         ErrorNumber::IllegalFunctionCall);
 }
 
@@ -342,7 +327,7 @@ TEST(DrawStringTest, SelfReferenceEndsAtTheNestingLimit)
     const std::uint32_t loop = variables.add(TextString {});
     std::get<TextString>(*variables.find(loop)) = "BU1X" + variables.reference(loop);
     Pen f;
-    EXPECT_EQ(failure_of([&] { run_draw_string(f.screen, "X" + variables.reference(loop), &variables); }),
+    EXPECT_EQ(error_of([&] { run_draw_string(f.screen, "X" + variables.reference(loop), &variables); }),
         ErrorNumber::IllegalFunctionCall);
     EXPECT_EQ(f.pen(), (ScreenPoint { 100, 100 - 32 }));
 

@@ -14,14 +14,8 @@ namespace {
 
 using testing::GraphicsFixture;
 
-using Pixels = std::array<std::uint8_t, screen_bytes>;
-
-Pixels snapshot(const Screen& screen)
-{
-    Pixels pixels {};
-    std::copy(screen.bytes().begin(), screen.bytes().end(), pixels.begin());
-    return pixels;
-}
+using Pixels = testing::ScreenBytes;
+using testing::snapshot;
 
 ColourIndex pixel_of(const Pixels& pixels, int x, int y)
 {
@@ -38,16 +32,7 @@ void outline(Screen& screen, int x0, int y0, int x1, int y1, ColourIndex colour)
     }
 }
 
-ErrorNumber failure_of(const auto& call)
-{
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    ADD_FAILURE() << "no failure raised";
-    return ErrorNumber {};
-}
+using testing::error_of;
 
 // Every pixel of the screen against a rule for the expected colour.
 template<typename Expected> void expect_screen(const Screen& screen, Expected expected)
@@ -159,10 +144,10 @@ TEST(FloodFillTest, FailsInTextModeAndOnCoordinatesOutsideSixteenBits)
 {
     testing::FakePlatform platform;
     Screen screen { platform };
-    EXPECT_EQ(failure_of([&] { flood_fill(screen, at(10, 10), 1, 2); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(error_of([&] { flood_fill(screen, at(10, 10), 1, 2); }), ErrorNumber::IllegalFunctionCall);
 
     GraphicsFixture f;
-    EXPECT_EQ(failure_of([&] { flood_fill(f.screen, at(32768.0F, 10), 1, 2); }), ErrorNumber::Overflow);
+    EXPECT_EQ(error_of([&] { flood_fill(f.screen, at(32768.0F, 10), 1, 2); }), ErrorNumber::Overflow);
 }
 
 TEST(FloodFillTest, StartIsRelativeToTheCursorWhenAskedFor)
@@ -265,7 +250,7 @@ TEST(FloodFillTest, DroppedSeedsEndTheRowAndTheFillGoesOnThenErrorSeven)
     f.screen.fill_span(102, 0, 319, 2);
     for (int x = 0; x < 320; x += 2)
         f.screen.plot_pixel(x, 101, 2);
-    EXPECT_EQ(failure_of([&] { flood_fill(f.screen, at(5, 100), 1, 2); }), ErrorNumber::OutOfMemory);
+    EXPECT_EQ(error_of([&] { flood_fill(f.screen, at(5, 100), 1, 2); }), ErrorNumber::OutOfMemory);
     EXPECT_EQ(f.screen.read_pixel(217, 101), 1);
     EXPECT_EQ(f.screen.read_pixel(219, 101), 0);
     EXPECT_EQ(f.screen.graphics_cursor(), (ScreenPoint { 5, 100 }));

@@ -13,25 +13,10 @@ namespace {
 
 using testing::GraphicsFixture;
 
-using Pixels = std::array<std::uint8_t, screen_bytes>;
+using Pixels = testing::ScreenBytes;
+using testing::snapshot;
 
-Pixels snapshot(const Screen& screen)
-{
-    Pixels pixels {};
-    std::copy(screen.bytes().begin(), screen.bytes().end(), pixels.begin());
-    return pixels;
-}
-
-ErrorNumber failure_of(const auto& call)
-{
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    ADD_FAILURE() << "no failure raised";
-    return ErrorNumber {};
-}
+using testing::error_of;
 
 ImageBlock store_filled_with(std::uint8_t value)
 {
@@ -165,15 +150,15 @@ TEST(ImageBlockTest, CaptureMustFitTheStoreAndHaveBothCornersOnTheScreen)
         SCOPED_TRACE(c.name);
         const ImageBlock before = store_filled_with(0x5A);
         ImageBlock refused = before;
-        EXPECT_EQ(failure_of([&] { get_block(f.screen, c.x1, c.y1, c.x2, c.y2, refused); }),
+        EXPECT_EQ(error_of([&] { get_block(f.screen, c.x1, c.y1, c.x2, c.y2, refused); }),
             ErrorNumber::IllegalFunctionCall);
         EXPECT_EQ(refused.bytes, before.bytes);
     }
 
     testing::FakePlatform platform;
     Screen text { platform };
-    EXPECT_EQ(failure_of([&] { get_block(text, 0, 0, 1, 1, store); }), ErrorNumber::IllegalFunctionCall);
-    EXPECT_EQ(failure_of([&] { put_block(text, 0, 0, store, PutAction::Replace); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(error_of([&] { get_block(text, 0, 0, 1, 1, store); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(error_of([&] { put_block(text, 0, 0, store, PutAction::Replace); }), ErrorNumber::IllegalFunctionCall);
 }
 
 TEST(ImageBlockTest, PutIsRefusedWholeWhenTheBlockDoesNotFit)
@@ -192,7 +177,7 @@ TEST(ImageBlockTest, PutIsRefusedWholeWhenTheBlockDoesNotFit)
     for (const Case c : { Case { "right edge", 264, 0 }, Case { "bottom edge", 0, 159 }, Case { "x = 320", 320, 0 },
              Case { "y = -1", 0, -1 } }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(failure_of([&] { put_block(f.screen, c.x, c.y, hill, PutAction::Replace); }),
+        EXPECT_EQ(error_of([&] { put_block(f.screen, c.x, c.y, hill, PutAction::Replace); }),
             ErrorNumber::IllegalFunctionCall);
         EXPECT_EQ(snapshot(f.screen), before);
     }
@@ -202,7 +187,7 @@ TEST(ImageBlockTest, PutIsRefusedWholeWhenTheBlockDoesNotFit)
         malformed.bytes[0] = static_cast<std::uint8_t>(width & 0xFF);
         malformed.bytes[1] = static_cast<std::uint8_t>(width >> 8);
         malformed.bytes[2] = static_cast<std::uint8_t>(height);
-        EXPECT_EQ(failure_of([&] { put_block(f.screen, 0, 0, malformed, PutAction::Replace); }),
+        EXPECT_EQ(error_of([&] { put_block(f.screen, 0, 0, malformed, PutAction::Replace); }),
             ErrorNumber::IllegalFunctionCall);
         EXPECT_EQ(snapshot(f.screen), before);
     }

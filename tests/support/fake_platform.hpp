@@ -6,6 +6,8 @@
 #include "platform/platform.hpp"
 #include "screen/screen.hpp"
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -88,6 +90,15 @@ struct GraphicsFixture {
 };
 
 // The number of the failure that body raises, if any.
+// The screen's bytes as they stand, to compare before and after.
+using ScreenBytes = std::array<std::uint8_t, screen_bytes>;
+inline ScreenBytes snapshot(const Screen& screen)
+{
+    ScreenBytes bytes {};
+    std::copy(screen.bytes().begin(), screen.bytes().end(), bytes.begin());
+    return bytes;
+}
+
 template <class Body> std::optional<ErrorNumber> error_of(Body&& body)
 {
     try {
