@@ -96,9 +96,11 @@ struct Offset {
 };
 
 // The offset of the point at angle theta; its sign only asks for an end line.
+// An angle that is no number or infinite has no cosine or sine: its end is
+// placed as at angle 0, since angles are never an error.
 Offset end_offset(SingleReal theta, std::int16_t a, std::int16_t b)
 {
-    const double angle = std::fabs(static_cast<double>(theta));
+    const double angle = std::isfinite(theta) ? std::fabs(static_cast<double>(theta)) : 0.0;
     return Offset { integer_of(std::cos(angle) * a), wrapping_negate(integer_of(std::sin(angle) * b)) };
 }
 

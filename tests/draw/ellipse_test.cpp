@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -180,6 +181,18 @@ TEST(EllipseTest, OneAngleAloneDrawsTheWholeEllipseWithoutEndLine)
     const Pixels whole = drawn({ at(100, 100), 10, 3 });
     EXPECT_EQ(drawn({ at(100, 100), 10, 3, -1.0F, {} }), whole);
     EXPECT_EQ(drawn({ at(100, 100), 10, 3, {}, -1.0F }), whole);
+}
+
+// An angle without a cosine is no failure: its end lies where angle 0 puts
+// it, and minus infinity, being negative, still asks for an end line.
+TEST(EllipseTest, AnAngleThatIsNoNumberEndsWhereAngleZeroEnds)
+{
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const Circle from_zero { at(100, 100), 10, 1, 0.0F, pi / 2, 1.0F };
+    const Circle from_below_zero { at(100, 100), 10, 1, -1.0e-30F, pi / 2, 1.0F };
+    EXPECT_EQ(drawn({ at(100, 100), 10, 1, std::numeric_limits<float>::quiet_NaN(), pi / 2, 1.0F }), drawn(from_zero));
+    EXPECT_EQ(drawn({ at(100, 100), 10, 1, infinity, pi / 2, 1.0F }), drawn(from_zero));
+    EXPECT_EQ(drawn({ at(100, 100), 10, 1, -infinity, pi / 2, 1.0F }), drawn(from_below_zero));
 }
 
 TEST(EllipseTest, EndsWithEqualPositionValuesWrapIntoTheWholeEllipse)
