@@ -9,6 +9,7 @@
 #include "screen/types.hpp"
 
 #include <array>
+#include <cassert>
 #include <optional>
 #include <string>
 #include <cstdint>
@@ -118,6 +119,7 @@ public:
     // Pixels. Callers pass only points on the screen.
     void plot_pixel(int x, int y, ColourIndex colour)
     {
+        assert(point_on_screen(x, y));
         std::uint8_t& byte = m_pixels[static_cast<std::size_t>(y * bytes_per_row + x / 4)];
         const int shift = 6 - 2 * (x & 3);
         byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | ((colour & 3) << shift));
@@ -125,12 +127,21 @@ public:
     }
     ColourIndex read_pixel(int x, int y) const
     {
+        assert(point_on_screen(x, y));
         const std::uint8_t byte = m_pixels[static_cast<std::size_t>(y * bytes_per_row + x / 4)];
         return static_cast<ColourIndex>((byte >> (6 - 2 * (x & 3))) & 3);
     }
     std::span<const std::uint8_t, screen_bytes> bytes() const { return m_pixels; }
-    std::uint8_t* row_bytes(int y) { return &m_pixels[static_cast<std::size_t>(y * bytes_per_row)]; }
-    const std::uint8_t* row_bytes(int y) const { return &m_pixels[static_cast<std::size_t>(y * bytes_per_row)]; }
+    std::uint8_t* row_bytes(int y)
+    {
+        assert(y >= 0 && y < screen_height);
+        return &m_pixels[static_cast<std::size_t>(y * bytes_per_row)];
+    }
+    const std::uint8_t* row_bytes(int y) const
+    {
+        assert(y >= 0 && y < screen_height);
+        return &m_pixels[static_cast<std::size_t>(y * bytes_per_row)];
+    }
     // A solid run of one row, x0 <= x1, both on the screen; four pixels a byte.
     void fill_span(int y, int x0, int x1, ColourIndex colour) { fill_rect(x0, y, x1, y, colour); }
     // A solid rectangle, x0 <= x1 and y0 <= y1, all on the screen; the masks
@@ -169,6 +180,7 @@ public:
 private:
     static std::size_t cell_index(int row, int column)
     {
+        assert(row >= 1 && row <= text_rows && column >= 1 && column <= max_text_columns);
         return static_cast<std::size_t>((row - 1) * max_text_columns + (column - 1));
     }
     void enter_mode(AdapterMode mode);
