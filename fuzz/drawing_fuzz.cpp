@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -36,6 +37,9 @@ namespace ormit::fuzz {
 namespace {
 
 constexpr int max_calls = 12;
+
+// Up to this radius the terms of the ellipse walk stay far inside 32 bits.
+constexpr int max_unwrapped_radius = 1000;
 
 using Pixels = std::array<std::uint8_t, screen_bytes>;
 
@@ -196,8 +200,8 @@ void circle_call(Screen& screen, FuzzInput& input)
     const ScreenPoint c = converted(centre, cursor);
     // The radius is the x radius of a flat ellipse and the y radius of a tall one.
     const SingleReal ratio = aspect.value_or(aspect_five_sixths);
-    double a = static_cast<double>(radius);
-    double b = static_cast<double>(radius);
+    auto a = static_cast<double>(radius);
+    auto b = static_cast<double>(radius);
     if (ratio < 1.0F)
         b *= static_cast<double>(ratio);
     else
@@ -207,8 +211,26 @@ void circle_call(Screen& screen, FuzzInput& input)
         require_unchanged(screen, before, c, "an ellipse whose radius fails draws nothing");
         return;
     }
-    require(!failure, "an ellipse whose centre and radii fit does not fail, whatever its angles");
-    require_no_allocation(allocations);
+    // The ends of an arc are placed start first with the radii as integers;
+    // an offset that does not fit 16 bits (a radius of -32768 turned
+    // round) is an overflow too, after the start's end line is drawn.
+    const auto offset_fits = [&](SingleReal theta) {
+        const double angle = std::isfinite(theta) ? std::abs(static_cast<double>(theta)) : 0.0;
+        return fits(std::cos(angle) * nearest16(a)) && fits(std::sin(angle) * nearest16(b));
+    };
+    const bool arc = start && end;
+    if (arc && !offset_fits(*start)) {
+        require(failure == ErrorNumber::Overflow, "an arc end out of the 16-bit range is error 6");
+        require_unchanged(screen, before, c, "an arc whose start fails draws nothing");
+        return;
+    }
+    const bool end_fails = arc && !offset_fits(*end);
+    if (end_fails)
+        require(failure == ErrorNumber::Overflow, "an arc end out of the 16-bit range is error 6");
+    else
+        require(!failure, "an ellipse whose centre, radii and ends fit does not fail, whatever its angles");
+    if (!failure)
+        require_no_allocation(allocations);
     require(screen.graphics_cursor() == c, "an ellipse leaves the cursor at its centre");
 
     const ColourIndex ink = colour ? colour_from(*colour) : ColourIndex { 3 };
@@ -216,8 +238,11 @@ void circle_call(Screen& screen, FuzzInput& input)
     const int reach_x = std::max(std::abs(static_cast<int>(nearest16(a))), 1);
     const int reach_y = std::max(std::abs(static_cast<int>(nearest16(b))), 1);
     // Offsets are added in 16 bits; an end line of a huge radius may wrap
-    // onto the screen from far outside it.
-    const bool may_wrap = c.x - reach_x < -32768 || c.x + reach_x > 32767 || c.y - reach_y < -32768 || c.y + reach_y > 32767;
+    // onto the screen from far outside it. And the walk's 32-bit terms wrap
+    // once the larger radius passes about 1,000 (sooner the more the two
+    // differ), when it may leave the ellipse.
+    const bool may_wrap = c.x - reach_x < -32768 || c.x + reach_x > 32767 || c.y - reach_y < -32768
+        || c.y + reach_y > 32767 || std::max(reach_x, reach_y) > max_unwrapped_radius;
     for_changed_pixels(before, screen, [&](int x, int y) {
         require(screen.read_pixel(x, y) == ink, "an ellipse sets pixels to its colour");
         require(may_wrap || (std::abs(x - c.x) <= reach_x + 1 && std::abs(y - c.y) <= reach_y + 1),

@@ -1,12 +1,73 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: the whole
+# suite in the normal build and again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the fuzz targets replaying their seeds and past
+# findings, and the soak run, among them), then each fuzz target with
+# libFuzzer for a bounded time, then clang-tidy. Any failure, finding or
+# static-check warning fails the run, after every step has had its say.
+#
+# ORMIT_FUZZ_SECONDS sets each fuzz target's time (default 12).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 jobs=$(nproc)
+fuzz_seconds=${ORMIT_FUZZ_SECONDS:-12}
+failed=()
 
-cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIT_BUILD_TESTS=ON -DORMIT_BUILD_BENCH=ON -DORMIT_WERROR=$werror
+step() { echo; echo "== $*"; }
+
+step "normal build"
+cmake --preset default -B build-tests -DORMIT_WERROR=$werror
 cmake --build build-tests -j"$jobs"
-ctest --test-dir build-tests --output-on-failure -j"$jobs"
+ctest --test-dir build-tests --output-on-failure -j"$jobs" || failed+=("tests")
+build-tests/tests/soak_tests --gtest_brief=1 | grep '^soak:' || failed+=("soak")
+
+step "build under the sanitizers"
+cmake --preset sanitize -DORMIT_WERROR=$werror
+cmake --build --preset sanitize -j"$jobs"
+ctest --preset sanitize -j"$jobs" || failed+=("tests under the sanitizers")
+
+step "fuzzing, ${fuzz_seconds} s a target"
+cmake --preset fuzz -DORMIT_WERROR=$werror
+cmake --build --preset fuzz -j"$jobs"
+total=0
+for program in build-fuzz/fuzz/*_fuzz; do
+    name=$(basename "$program")
+    # New inputs go to a scratch corpus; the committed seeds are only read.
+    work=build-fuzz/work/$name
+    findings=build-fuzz/findings/$name
+    rm -rf "$work" "$findings"
+    mkdir -p "$work" "$findings"
+    inputs=("fuzz/corpus/$name")
+    [ -d "fuzz/regressions/$name" ] && inputs+=("fuzz/regressions/$name")
+    log=build-fuzz/$name.log
+    if "$program" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$findings/" "$work" "${inputs[@]}" >"$log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        total=$((total + runs))
+        echo "$name: $runs runs, no finding"
+    else
+        tail -n 40 "$log"
+        echo "$name: FINDING, inputs kept in $findings"
+        failed+=("$name")
+    fi
+done
+echo "fuzzing: $total runs in all"
+
+step "clang-tidy"
+# One file at a time per core; every warning counts as an error (.clang-tidy).
+if ! run-clang-tidy -quiet -p build-tests -j "$jobs" "$PWD/(src|tests|bench|fuzz)/" >build-tests/clang-tidy.log 2>&1; then
+    grep -E 'warning:|error:' build-tests/clang-tidy.log | sort -u || tail -n 40 build-tests/clang-tidy.log
+    failed+=("clang-tidy")
+else
+    echo "clang-tidy: no warning in $(grep -c '"file"' build-tests/compile_commands.json) files"
+fi
+
+echo
+if [ ${#failed[@]} -ne 0 ]; then
+    echo "FAILED: ${failed[*]}"
+    exit 1
+fi
+echo "all checks passed"

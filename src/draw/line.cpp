@@ -132,10 +132,10 @@ ClippedLine clip_line(int x1, int y1, int x2, int y2)
     if (Screen::point_on_screen(x1, y1) && Screen::point_on_screen(x2, y2))
         return ClippedLine { true, x1, y1, x2, y2 };
 
-    float fx1 = static_cast<float>(x1);
-    float fy1 = static_cast<float>(y1);
-    float fx2 = static_cast<float>(x2);
-    float fy2 = static_cast<float>(y2);
+    auto fx1 = static_cast<float>(x1);
+    auto fy1 = static_cast<float>(y1);
+    auto fx2 = static_cast<float>(x2);
+    auto fy2 = static_cast<float>(y2);
     const bool vertical = x1 == x2;
     // Slope and intercept of the line as it came in; a vertical line has none.
     float slope = 0.0F;

@@ -41,7 +41,7 @@ Picture text_picture(const Screen& screen)
             for (int line = 0; line < 8; ++line) {
                 const std::uint8_t bits = font[static_cast<std::size_t>(cell.code) * 8 + static_cast<std::size_t>(line)];
                 for (int i = 0; i < 8; ++i) {
-                    const std::size_t at = static_cast<std::size_t>(((row - 1) * 8 + line) * picture.width + (column - 1) * 8 + i);
+                    const auto at = static_cast<std::size_t>(((row - 1) * 8 + line) * picture.width + (column - 1) * 8 + i);
                     picture.indices[at] = (bits & (0x80 >> i)) != 0 ? fg : bg;
                 }
             }

@@ -248,7 +248,7 @@ TEST(ImageBlockTest, PutWhereCapturedWithReplaceKeepsTheScreenAndWithXorClearsIt
         for (int x = 2; x <= 51; ++x) {
             const bool inside = x >= 3 && x <= 50 && y >= 20 && y <= 60;
             const auto index = static_cast<std::size_t>(y * bytes_per_row + x / 4);
-            const ColourIndex was = static_cast<ColourIndex>((before[index] >> (6 - 2 * (x % 4))) & 3);
+            const auto was = static_cast<ColourIndex>((before[index] >> (6 - 2 * (x % 4))) & 3);
             ASSERT_EQ(f.screen.read_pixel(x, y), inside ? 0 : was) << x << "," << y;
         }
     }
@@ -281,7 +281,7 @@ TEST(ImageBlockTest, ByteWiseCaptureAndPutMatchPixelByPixelReferences)
 
         GraphicsFixture source;
         random_screen(source.screen, random);
-        const std::uint8_t filler = static_cast<std::uint8_t>(trial);
+        const auto filler = static_cast<std::uint8_t>(trial);
         ImageBlock captured = store_filled_with(filler);
         ImageBlock expected = store_filled_with(filler);
         // Corners in a varying order.

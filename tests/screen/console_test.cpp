@@ -20,9 +20,6 @@ using testing::GraphicsFixture;
 using testing::screen_row;
 
 constexpr auto illegal = ErrorNumber::IllegalFunctionCall;
-constexpr char backspace = '\b';
-constexpr char escape = '\x1b';
-constexpr char enter = '\r';
 
 // A text screen of the given width with the cursor at row 1, column 1.
 struct TextFixture {

@@ -38,10 +38,10 @@ TEST(SubstringTest, StartAndCount)
              Case { 32767, 32767, "" } }) {
         EXPECT_EQ(substring(text, c.start, c.count), c.result) << c.start << "," << c.count;
     }
-    for (const auto& [start, count] : { std::pair<std::int16_t, std::int16_t> { 0, 1 }, { -1, 1 }, { 1, -1 },
+    for (const auto& bad : { std::pair<std::int16_t, std::int16_t> { 0, 1 }, { -1, 1 }, { 1, -1 },
              { -32768, 0 }, { 9, -1 } }) {
-        EXPECT_EQ(error_of([&] { substring(text, start, count); }), ErrorNumber::IllegalFunctionCall)
-            << start << "," << count;
+        EXPECT_EQ(error_of([&] { substring(text, bad.first, bad.second); }), ErrorNumber::IllegalFunctionCall)
+            << bad.first << "," << bad.second;
     }
     EXPECT_EQ(text, "abc");
 }
