@@ -4,6 +4,8 @@
 Each seed is a call the demonstration makes or an edge case of the rules,
 laid out in the input format that the target's opening comment describes.
 Run from the project's folder; existing seeds of the same names are replaced.
+Inputs kept from fuzzing runs (ones that once tripped a check of a target
+that was too strict) sit beside them and are left alone.
 """
 
 import math
