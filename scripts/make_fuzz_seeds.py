@@ -241,6 +241,27 @@ LINE_EDITOR = {
 }
 
 
+# key_decoder_fuzz: the size of the pieces, when the wait runs out, then the bytes.
+def stream(data, piece=1, expire_after=0):
+    return u8(piece - 1) + u8(expire_after) + data
+
+
+KEY_DECODER = {
+    "typed_line": stream(b"Hello, N\r\n", piece=3),
+    "cursor_keys": stream(b"\x1b[D\x1b[1D\x1b[1;5D\x1bOD\x1b[A\x1bOB", piece=2),
+    "function_keys": stream(b"\x1b[11~\x1b[24~\x1b[3~\x1b[[A\x1b[[E\x1bOP\x1b[99~", piece=5),
+    "keypad": stream(b"\x1bOM\x1bOj\x1bOy\x1bOX", piece=1),
+    "cyrillic": stream("Привет, МИР ░▒▓".encode("utf-8"), piece=4),
+    "broken_utf8": stream(b"\xd0a\xe2\x96\xf4\x80\x80\x80\xff\xc0\x80", piece=2, expire_after=3),
+    "lone_escapes": stream(b"\x1b", expire_after=1),
+    "escape_before_controls": stream(b"\x1b\x1b\x1b\r\x1b\x03", piece=1, expire_after=2),
+    "alt_keys": stream("\x1bx\x1bЖ\x1b[".encode("utf-8"), piece=1, expire_after=4),
+    "deletes_and_returns": stream(b"ab\x7f\x7f\r\n\n\r\r\n", piece=16),
+    "long_sequence": stream(b"\x1b[" + b"1;" * 40 + b"D", piece=7),
+    "cut_sequence": stream(b"\x1b[12", piece=2, expire_after=1),
+}
+
+
 def write(target, seeds):
     folder = os.path.join(ROOT, "fuzz", "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -254,6 +275,7 @@ def main():
     write("draw_string_fuzz", DRAW_STRING)
     write("image_block_fuzz", IMAGE_BLOCK)
     write("line_editor_fuzz", LINE_EDITOR)
+    write("key_decoder_fuzz", KEY_DECODER)
     return 0
 
 

@@ -46,16 +46,14 @@ app::DisplayChoice automatic_display()
     return app::DisplayChoice::Auto;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const auto parsed = app::parse_options(argc, argv);
     if (const auto* exit = std::get_if<app::Exit>(&parsed)) {
         std::fputs(exit->message.c_str(), exit->status == 0 ? stdout : stderr);
         return exit->status;
     }
-    const app::Options& options = std::get<app::Options>(parsed);
+    const auto& options = std::get<app::Options>(parsed);
 
     std::unique_ptr<platform::Frontend> frontend;
     double default_speed = 1.0;
@@ -136,4 +134,20 @@ int main(int argc, char** argv)
             status = fail(failure);
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Whatever the program does not report itself (memory running out, a
+    // display failing) still unwinds, so that the terminal or the window is
+    // given back, and ends with a message instead of an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    } catch (...) {
+        return fail("stopped by an unexpected failure");
+    }
 }

@@ -181,7 +181,7 @@ TEST(SharpStretchTest, RedrawingOnlyWhatChangedGivesTheSameAsDrawingAnew)
             ASSERT_EQ(kept.pixels(), fresh.pixels()) << "round " << round;
             for (int y = 0; y < size.height; ++y) {
                 for (int x = 0; x < size.width; ++x) {
-                    const std::size_t at = static_cast<std::size_t>(y * size.width + x);
+                    const auto at = static_cast<std::size_t>(y * size.width + x);
                     const bool inside = x >= changed.x && x < changed.x + changed.width && y >= changed.y
                         && y < changed.y + changed.height;
                     ASSERT_TRUE(inside || before[at] == kept.pixels()[at]) << "pixel " << x << "," << y;

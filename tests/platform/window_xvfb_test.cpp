@@ -54,6 +54,7 @@ pid_t start(const std::vector<std::string>& arguments, const std::string& displa
         if (fd != keep_fd)
             ::close(fd);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -174,8 +175,8 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
         four_colours = true;
         for (int dy = 0; dy < 200; ++dy) {
             for (int dx = 0; dx < 320; ++dx) {
-                const std::size_t x = static_cast<std::size_t>(2 * dx + 1);
-                const std::size_t y = static_cast<std::size_t>((2 * dy + 1) * 12 / 10);
+                const auto x = static_cast<std::size_t>(2 * dx + 1);
+                const auto y = static_cast<std::size_t>((2 * dy + 1) * 12 / 10);
                 const std::string pixel = shown.substr((y * 640 + x) * 3, 3);
                 if (pixel != reference.substr(static_cast<std::size_t>(dy * 320 + dx) * 3, 3))
                     ++differing;

@@ -131,7 +131,7 @@ struct GifRecorder::Encoder {
             return Area { 0, 0, picture.width, picture.height };
         int left = picture.width, right = -1, top = picture.height, bottom = -1;
         for (int y = 0; y < picture.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y * picture.width);
+            const auto row = static_cast<std::size_t>(y * picture.width);
             for (int x = 0; x < picture.width; ++x) {
                 if (picture.indices[row + static_cast<std::size_t>(x)] != shown.indices[row + static_cast<std::size_t>(x)]) {
                     left = std::min(left, x);

@@ -240,7 +240,7 @@ KeyDecoder::Step KeyDecoder::decode_one(std::span<const std::uint8_t> b, std::ve
         }
     }
     m_used = length;
-    char32_t code = static_cast<char32_t>(first & (0x7F >> length));
+    auto code = static_cast<char32_t>(first & (0x7F >> length));
     for (std::size_t i = 1; i < length; ++i)
         code = (code << 6) | static_cast<char32_t>(b[i] & 0x3F);
     keys.push_back(character_key(code));

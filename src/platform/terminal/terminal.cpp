@@ -118,9 +118,7 @@ static_assert(handled_signals == std::tuple_size_v<TerminalFrontend::OldActions>
 bool terminal_available() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
 TerminalFrontend::TerminalFrontend()
-    : m_in(STDIN_FILENO)
-    , m_out(STDOUT_FILENO)
-    , m_writer(colour_depth_from(std::getenv("COLORTERM")))
+    : m_writer(colour_depth_from(std::getenv("COLORTERM")))
 {
     read_size();
     m_startup_mode = m_columns >= 80 ? AdapterMode::Text80 : AdapterMode::Text40;

@@ -20,6 +20,7 @@
 
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace ormit::platform {
 
@@ -82,8 +83,8 @@ private:
     void remember(const Screen& screen, Shown shown);
     void write_out(const std::string& bytes);
 
-    int m_in;
-    int m_out;
+    int m_in = STDIN_FILENO;
+    int m_out = STDOUT_FILENO;
     termios m_saved {};
     bool m_saved_valid = false;
     bool m_taken = false;
