@@ -34,7 +34,7 @@ char32_t take_code_point(std::string_view& text)
         text.remove_prefix(1);
         return 0xFFFD;
     }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    auto code = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
     for (int i = 1; i < length; ++i)
         code = (code << 6) | (static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) & 0x3F);
     text.remove_prefix(static_cast<std::size_t>(length));
