@@ -15,6 +15,7 @@
 // time it runs from the same state.
 
 #include "draw/draw_string.hpp"
+#include "harness/allocations.hpp"
 #include "harness/fuzz_check.hpp"
 #include "harness/fuzz_input.hpp"
 #include "harness/pictures.hpp"
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             || (failure == ErrorNumber::OutOfMemory && may_paint),
         "a draw-command string raises only error 5, or error 7 after a paint");
     if (!failure)
-        require(allocations == 0, "a draw-command string allocates nothing");
+        fuzz::require_no_allocation(allocations, "a draw-command string allocates nothing");
 
     const DrawState& state = after.draw;
     require(state.draw_colour <= 3 && state.draw_scale >= 1 && state.draw_angle > -360 && state.draw_angle < 360,

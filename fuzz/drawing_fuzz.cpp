@@ -18,6 +18,7 @@
 #include "draw/ellipse.hpp"
 #include "draw/fill.hpp"
 #include "draw/line.hpp"
+#include "harness/allocations.hpp"
 #include "harness/fuzz_check.hpp"
 #include "harness/fuzz_input.hpp"
 #include "harness/pictures.hpp"
@@ -97,12 +98,6 @@ PointArg point_from(FuzzInput& input)
     return PointArg { x, y, relative };
 }
 
-// The call has run without failing: it took nothing from the heap.
-void require_no_allocation(std::uint64_t allocations)
-{
-    require(allocations == 0, "a drawing operation allocates nothing");
-}
-
 void require_unchanged(const Screen& screen, const Pixels& before, ScreenPoint cursor, const char* property)
 {
     require(pixels_of(screen) == before && screen.graphics_cursor() == cursor, property);
@@ -141,7 +136,7 @@ void line_call(Screen& screen, FuzzInput& input)
         return;
     }
     require(!failure, "a line whose points fit does not fail");
-    require_no_allocation(allocations);
+    require_no_allocation(allocations, "a drawing operation allocates nothing");
 
     const ScreenPoint p1 = start ? converted(*start, cursor) : cursor;
     const ScreenPoint p2 = converted(end, p1);
@@ -230,7 +225,7 @@ void circle_call(Screen& screen, FuzzInput& input)
     else
         require(!failure, "an ellipse whose centre, radii and ends fit does not fail, whatever its angles");
     if (!failure)
-        require_no_allocation(allocations);
+        require_no_allocation(allocations, "a drawing operation allocates nothing");
     require(screen.graphics_cursor() == c, "an ellipse leaves the cursor at its centre");
 
     const ColourIndex ink = colour ? colour_from(*colour) : ColourIndex { 3 };
@@ -354,7 +349,7 @@ void fill_call(Screen& screen, FuzzInput& input)
     require(failure == (overflow ? std::optional(ErrorNumber::OutOfMemory) : std::nullopt),
         "a fill is error 7 exactly when it drops seeds");
     if (!failure)
-        require_no_allocation(allocations);
+        require_no_allocation(allocations, "a drawing operation allocates nothing");
     require(pixels_of(screen) == pixels_of(*expected), "a fill paints exactly what the fill rules paint");
     for_changed_pixels(before, screen, [&](int x, int y) {
         require(pixel_in(before, x, y) != b, "a fill never changes a pixel of the border colour");

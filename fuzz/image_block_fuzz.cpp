@@ -18,6 +18,7 @@
 // its rows alone; a put never changes the store. Nothing is allocated.
 
 #include "draw/image_block.hpp"
+#include "harness/allocations.hpp"
 #include "harness/fuzz_check.hpp"
 #include "harness/fuzz_input.hpp"
 #include "harness/pictures.hpp"
@@ -261,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(got->pixels == before->pixels && got->store.bytes == before->store.bytes,
                 "a refused call changes no pixel and no store byte");
         else
-            require(allocations == 0, "an image block operation allocates nothing");
+            fuzz::require_no_allocation(allocations, "an image block operation allocates nothing");
     }
     return 0;
 }
