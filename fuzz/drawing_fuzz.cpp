@@ -157,7 +157,12 @@ void line_call(Screen& screen, FuzzInput& input)
         if (kind == LineKind::Box)
             require(x == p1.x || x == p2.x || y == p1.y || y == p2.y, "a box sets only its edges");
     });
-    if (kind == LineKind::FilledBox && style.value_or(solid_style) == solid_style) {
+    const bool solid = style.value_or(solid_style) == solid_style;
+    if (kind != LineKind::FilledBox && solid && !clipped) {
+        require(screen.read_pixel(p1.x, p1.y) == c && screen.read_pixel(p2.x, p2.y) == c,
+            "a solid line or box on the screen sets its end points");
+    }
+    if (kind == LineKind::FilledBox && solid) {
         for (int y = std::max(top, 0); y <= std::min(bottom, screen_height - 1); ++y) {
             for (int x = std::max(left, 0); x <= std::min(right, screen_width - 1); ++x)
                 require(screen.read_pixel(x, y) == c, "a solid filled box sets every pixel inside");

@@ -48,8 +48,9 @@ std::vector<std::string> typed_answers(int count)
     std::uniform_int_distribution<std::size_t> length(0, max_line_length);
     std::uniform_int_distribution<int> printable(32, 126);
     std::uniform_int_distribution<int> roll(0, 3);
+    // The longest answer, near misses of the quit answer, and a comma that
+    // leaves an empty item (so the built-in text).
     std::vector<std::string> answers { std::string(max_line_length, 'x') };
-    // Near misses of the quit answer, and a comma that leaves an empty item.
     for (const char* near : { "No", "N ", " n ,", "nN", ",N", "\"N ", "N\"", "" })
         answers.emplace_back(near);
     while (static_cast<int>(answers.size()) < count) {
