@@ -24,6 +24,7 @@
 #include "harness/pictures.hpp"
 #include "screen/numbers.hpp"
 #include "support/fake_platform.hpp"
+#include "support/fill_reference.hpp"
 #include "support/heap_watch.hpp"
 
 #include <algorithm>
@@ -250,70 +251,6 @@ void circle_call(Screen& screen, FuzzInput& input)
     });
 }
 
-// The fill rules one pixel at a time, step by step.
-bool reference_fill(Screen& screen, int sx, int sy, ColourIndex f, ColourIndex b)
-{
-    if (screen.read_pixel(sx, sy) == b)
-        return false;
-    struct Seed {
-        int x;
-        int y;
-    };
-    std::vector<Seed> stack { { sx, sy } };
-    bool overflow = false;
-    int previous_row = sy;
-    int previous_first = 0;
-    int previous_last = screen_width - 1;
-    while (!stack.empty()) {
-        const Seed seed = stack.back();
-        stack.pop_back();
-        const int y0 = seed.y;
-        int first = seed.x;
-        int last = seed.x - 1;
-        for (int x = seed.x; x < screen_width && screen.read_pixel(x, y0) != b; ++x) {
-            screen.plot_pixel(x, y0, f);
-            last = x;
-        }
-        if (last >= seed.x) {
-            for (int x = seed.x - 1; x >= 0 && screen.read_pixel(x, y0) != b; --x) {
-                screen.plot_pixel(x, y0, f);
-                first = x;
-            }
-        }
-        const auto examine = [&](int r) {
-            if (r < 0 || r >= screen_height)
-                return;
-            bool open = false;
-            for (int x = first; x <= std::max(first, last); ++x) {
-                const ColourIndex pixel = screen.read_pixel(x, r);
-                if (pixel == b) {
-                    open = false;
-                } else if (pixel != f && !open) {
-                    open = true;
-                    if (stack.size() == seed_stack_capacity) {
-                        overflow = true;
-                        return;
-                    }
-                    stack.push_back(Seed { x, r });
-                }
-            }
-        };
-        const bool inside = previous_first <= first && last <= previous_last;
-        if (inside && y0 == previous_row - 1) {
-            examine(y0 - 1);
-        } else if (inside && y0 == previous_row + 1) {
-            examine(y0 + 1);
-        } else {
-            examine(y0 - 1);
-            examine(y0 + 1);
-        }
-        previous_row = y0;
-        previous_first = first;
-        previous_last = last;
-    }
-    return overflow;
-}
-
 void fill_call(Screen& screen, FuzzInput& input)
 {
     const PointArg start = point_from(input);
@@ -349,7 +286,7 @@ void fill_call(Screen& screen, FuzzInput& input)
     auto expected = std::make_unique<Screen>(platform);
     expected->set_screen_mode(1, 0);
     std::copy(before.begin(), before.end(), expected->row_bytes(0));
-    const bool overflow = reference_fill(*expected, s.x, s.y, f, b);
+    const bool overflow = testing::reference_fill(*expected, s.x, s.y, f, b, seed_stack_capacity);
 
     require(failure == (overflow ? std::optional(ErrorNumber::OutOfMemory) : std::nullopt),
         "a fill is error 7 exactly when it drops seeds");
