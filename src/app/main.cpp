@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 #include <unistd.h>
 
 using namespace ormit;
@@ -55,26 +56,29 @@ int run(int argc, char** argv)
     }
     const auto& options = std::get<app::Options>(parsed);
 
+    std::vector<platform::Key> keys;
+    try {
+        keys = platform::parse_keys(options.keys.value_or(""));
+    } catch (const std::invalid_argument& error) {
+        fail(std::string("bad keys: ") + error.what());
+        std::fputs(app::usage_line().c_str(), stderr);
+        return 2;
+    }
+
     std::unique_ptr<platform::Frontend> frontend;
     double default_speed = 1.0;
     const app::DisplayChoice display
         = options.display == app::DisplayChoice::Auto ? automatic_display() : options.display;
     switch (display) {
     case app::DisplayChoice::Headless:
-        try {
-            frontend = std::make_unique<platform::HeadlessFrontend>(platform::parse_keys(options.keys.value_or("")));
-        } catch (const std::invalid_argument& error) {
-            fail(std::string("bad keys: ") + error.what());
-            std::fputs(app::usage_line().c_str(), stderr);
-            return 2;
-        }
+        frontend = std::make_unique<platform::HeadlessFrontend>(keys);
         default_speed = 0.0;
         break;
     case app::DisplayChoice::Terminal:
 #ifdef ORMIT_TERMINAL
         if (!platform::terminal_available())
             return fail("--display=terminal needs standard input and output to be a terminal");
-        frontend = std::make_unique<platform::TerminalFrontend>();
+        frontend = std::make_unique<platform::TerminalFrontend>(keys);
         break;
 #else
         return fail("this build has no terminal back end; choose --display=headless");
@@ -87,10 +91,8 @@ int run(int argc, char** argv)
                                                                           : platform::DisplayShape::FourThree;
             if (options.window_scale)
                 settings.size = platform::window_size_for_scale(*options.window_scale, settings.shape);
-            settings.keys = platform::parse_keys(options.keys.value_or(""));
+            settings.keys = keys;
             frontend = std::make_unique<platform::WindowFrontend>(std::move(settings));
-        } catch (const std::invalid_argument& error) {
-            return fail(std::string("bad keys: ") + error.what());
         } catch (const platform::WindowError& error) {
             return fail(error.what());
         }

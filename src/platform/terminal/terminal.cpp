@@ -117,9 +117,10 @@ static_assert(handled_signals == std::tuple_size_v<TerminalFrontend::OldActions>
 
 bool terminal_available() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
-TerminalFrontend::TerminalFrontend()
+TerminalFrontend::TerminalFrontend(const std::vector<Key>& keys)
     : m_writer(colour_depth_from(std::getenv("COLORTERM")))
 {
+    m_keys.assign(keys.begin(), keys.end());
     read_size();
     m_startup_mode = m_columns >= 80 ? AdapterMode::Text80 : AdapterMode::Text40;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include <signal.h>
 #include <termios.h>
@@ -33,7 +34,8 @@ public:
     using OldActions = std::array<struct sigaction, 12>;
 
     // Reads the terminal's size; the terminal is taken when first used.
-    TerminalFrontend();
+    // keys wait in the keyboard queue before anything typed.
+    explicit TerminalFrontend(const std::vector<Key>& keys = {});
     ~TerminalFrontend() override;
     TerminalFrontend(const TerminalFrontend&) = delete;
     TerminalFrontend& operator=(const TerminalFrontend&) = delete;
