@@ -43,19 +43,6 @@ constexpr int max_calls = 12;
 // Up to this radius the terms of the ellipse walk stay far inside 32 bits.
 constexpr int max_unwrapped_radius = 1000;
 
-using Pixels = std::array<std::uint8_t, screen_bytes>;
-
-Pixels pixels_of(const Screen& screen)
-{
-    Pixels pixels {};
-    std::copy(screen.bytes().begin(), screen.bytes().end(), pixels.begin());
-    return pixels;
-}
-
-ColourIndex pixel_in(const Pixels& pixels, int x, int y)
-{
-    return static_cast<ColourIndex>((pixels[static_cast<std::size_t>(y * bytes_per_row + x / 4)] >> (6 - 2 * (x & 3))) & 3);
-}
 
 // Calls body(x, y) for every pixel that differs between before and the screen.
 template <class Body> void for_changed_pixels(const Pixels& before, const Screen& screen, Body&& body)

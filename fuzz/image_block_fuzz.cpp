@@ -37,19 +37,6 @@ namespace {
 constexpr int max_calls = 8;
 constexpr std::size_t header_bytes = 4;
 
-using Pixels = std::array<std::uint8_t, screen_bytes>;
-
-Pixels pixels_of(const Screen& screen)
-{
-    Pixels pixels {};
-    std::copy(screen.bytes().begin(), screen.bytes().end(), pixels.begin());
-    return pixels;
-}
-
-ColourIndex pixel_in(const Pixels& pixels, int x, int y)
-{
-    return static_cast<ColourIndex>((pixels[static_cast<std::size_t>(y * bytes_per_row + x / 4)] >> (6 - 2 * (x & 3))) & 3);
-}
 
 void set_pixel_in(Pixels& pixels, int x, int y, ColourIndex colour)
 {
