@@ -29,7 +29,8 @@ void BM_WholeCycle(benchmark::State& state)
         demo.run_frames();
         benchmark::DoNotOptimize(screen.bytes().data());
     }
-    state.counters["cycles_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cycles_per_s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["frames_per_s"]
         = benchmark::Counter(static_cast<double>(state.iterations()) * 202.0, benchmark::Counter::kIsRate);
 }
@@ -55,8 +56,8 @@ void BM_FrameLoop(benchmark::State& state)
     }
     state.counters["frames_per_s"]
         = benchmark::Counter(static_cast<double>(state.iterations()) * 202.0, benchmark::Counter::kIsRate);
-    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 202.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 202.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMicrosecond);
 

@@ -77,7 +77,10 @@ void square_fill(benchmark::State& state)
 BENCHMARK(square_fill)->RangeMultiplier(2)->Range(8, 128)->Arg(198)->Complexity(benchmark::oN);
 
 // Strips of the whole inner width: the area grows with the rows.
-void strip_fill(benchmark::State& state) { fill_boxed_area(state, ormit::screen_width - 2, static_cast<int>(state.range(0))); }
+void strip_fill(benchmark::State& state)
+{
+    fill_boxed_area(state, ormit::screen_width - 2, static_cast<int>(state.range(0)));
+}
 BENCHMARK(strip_fill)->RangeMultiplier(2)->Range(4, 128)->Arg(198)->Complexity(benchmark::oN);
 
 } // namespace

@@ -77,7 +77,8 @@ void pixel_by_pixel_put(benchmark::State& state)
                 const std::uint8_t byte = store->bytes[static_cast<std::size_t>(4 + j * row_bytes + i / 4)];
                 const auto p = static_cast<ormit::ColourIndex>((byte >> (6 - 2 * (i % 4))) & 3);
                 const ormit::ColourIndex s = f->screen.read_pixel(x + i, 50 + j);
-                f->screen.plot_pixel(x + i, 50 + j, action == PutAction::Or ? static_cast<ormit::ColourIndex>(s | p) : p);
+                f->screen.plot_pixel(
+                    x + i, 50 + j, action == PutAction::Or ? static_cast<ormit::ColourIndex>(s | p) : p);
             }
         }
         benchmark::ClobberMemory();
@@ -99,7 +100,12 @@ void memcpy_block_bytes(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(memcpy_block_bytes)->ArgNames({ "w", "h" })->Args({ 45, 30 })->Args({ 51, 22 })->Args({ 57, 42 })->Args({ 320, 100 });
+BENCHMARK(memcpy_block_bytes)
+    ->ArgNames({ "w", "h" })
+    ->Args({ 45, 30 })
+    ->Args({ 51, 22 })
+    ->Args({ 57, 42 })
+    ->Args({ 320, 100 });
 
 // The capture of the same sizes, for reference.
 void get_block(benchmark::State& state)
@@ -110,7 +116,8 @@ void get_block(benchmark::State& state)
     const auto f = std::make_unique<GraphicsFixture>();
     const auto store = std::make_unique<ImageBlock>();
     for (auto _ : state) {
-        ormit::get_block(f->screen, x, 50, x + static_cast<float>(width - 1), static_cast<float>(50 + height - 1), *store);
+        ormit::get_block(
+            f->screen, x, 50, x + static_cast<float>(width - 1), static_cast<float>(50 + height - 1), *store);
         benchmark::DoNotOptimize(store->bytes.data());
         benchmark::ClobberMemory();
     }

@@ -25,7 +25,11 @@ constexpr int full_rows = 100;
 // Renders every present as the terminal back end does and counts bytes.
 class CountingFrontend final : public Frontend, public Watcher {
 public:
-    explicit CountingFrontend(ColourDepth depth) : m_writer(depth), m_redraw_writer(depth) {}
+    explicit CountingFrontend(ColourDepth depth)
+        : m_writer(depth)
+        , m_redraw_writer(depth)
+    {
+    }
 
     StartupDisplay startup_display() const override { return StartupDisplay { AdapterMode::Text80, {} }; }
     void present(const Screen& screen) override
@@ -50,7 +54,7 @@ public:
             return char_key('\r');
         return std::nullopt;
     }
-    void give_back(const Screen&) override { }
+    void give_back(const Screen&) override {}
 
     void pause_begins(const Screen& screen, long, EmulatedUs) override
     {
@@ -81,7 +85,8 @@ private:
     {
         grid = CellGrid(full_columns, full_rows);
         colour_picture_of(screen, m_picture);
-        picture_cells(m_picture, picture_layout(full_columns, full_rows), static_cast<CellColour>(screen.shown_colour(0)), grid);
+        picture_cells(
+            m_picture, picture_layout(full_columns, full_rows), static_cast<CellColour>(screen.shown_colour(0)), grid);
     }
 
     FrameWriter m_writer;
@@ -96,7 +101,8 @@ private:
 struct CycleFigures {
     CountingFrontend frontend;
     double emulated_s = 0.0;
-    explicit CycleFigures(ColourDepth depth) : frontend(depth)
+    explicit CycleFigures(ColourDepth depth)
+        : frontend(depth)
     {
         Host host(frontend, PaceSettings { 0.0, {} });
         host.watch(frontend);
@@ -166,13 +172,13 @@ public:
     StartupDisplay startup_display() const override { return {}; }
     const Font& font() const override { return cp866_font(); }
     bool can_show(AdapterMode) const override { return true; }
-    void show(Screen&) override { }
-    void statement_done(Screen&) override { }
-    void pause_begins(Screen&) override { }
-    void pause_pass(Screen&) override { }
+    void show(Screen&) override {}
+    void statement_done(Screen&) override {}
+    void pause_begins(Screen&) override {}
+    void pause_pass(Screen&) override {}
     std::optional<Key> next_key(Screen&) override { return std::nullopt; }
-    void program_ending(Screen&) override { }
-    void display_given_back(Screen&, std::string_view) override { }
+    void program_ending(Screen&) override {}
+    void display_given_back(Screen&, std::string_view) override {}
 };
 
 void load(Screen& screen, const std::vector<std::uint8_t>& bytes)

@@ -29,10 +29,12 @@ void animate(Picture& picture, int frame)
 {
     for (int y = 150; y < 190; ++y)
         for (int x = 0; x < 60; ++x)
-            picture.indices[static_cast<std::size_t>(y * screen_width + (x + frame) % screen_width)] = static_cast<std::uint8_t>((x + frame) % 4);
+            picture.indices[static_cast<std::size_t>(y * screen_width + (x + frame) % screen_width)]
+                = static_cast<std::uint8_t>((x + frame) % 4);
     for (int y = 80; y < 88; ++y)
         for (int x = 104; x < 216; ++x)
-            picture.indices[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>((x + frame) % 3);
+            picture.indices[static_cast<std::size_t>(y * screen_width + x)]
+                = static_cast<std::uint8_t>((x + frame) % 3);
 }
 
 void stretch_whole(benchmark::State& state)

@@ -116,9 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const fuzz::State before = fuzz::state_of(*screen);
     std::uint64_t allocations = 0;
-    const std::optional<ErrorNumber> failure = fuzz::failure_of([&] {
-        allocations = testing::allocations_during([&] { run_draw_string(*screen, text, &variables); });
-    });
+    const std::optional<ErrorNumber> failure = fuzz::failure_of(
+        [&] { allocations = testing::allocations_during([&] { run_draw_string(*screen, text, &variables); }); });
     const fuzz::State after = fuzz::state_of(*screen);
 
     if (text_mode) {
@@ -127,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const bool may_paint = fuzz::has_any_of(text, "PpXx");
-    require(!failure || failure == ErrorNumber::IllegalFunctionCall
-            || (failure == ErrorNumber::OutOfMemory && may_paint),
+    require(
+        !failure || failure == ErrorNumber::IllegalFunctionCall || (failure == ErrorNumber::OutOfMemory && may_paint),
         "a draw-command string raises only error 5, or error 7 after a paint");
     if (!failure)
         fuzz::require_no_allocation(allocations, "a draw-command string allocates nothing");
@@ -161,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(fuzz::state_of(*again) == before, "a screen can be set up again as it was");
     const std::optional<ErrorNumber> again_failure
         = fuzz::failure_of([&] { run_draw_string(*again, text, &variables); });
-    require(again_failure == failure && fuzz::state_of(*again) == after, "a draw-command string draws the same every time");
+    require(
+        again_failure == failure && fuzz::state_of(*again) == after, "a draw-command string draws the same every time");
     return 0;
 }

@@ -43,9 +43,8 @@ constexpr int max_calls = 12;
 // Up to this radius the terms of the ellipse walk stay far inside 32 bits.
 constexpr int max_unwrapped_radius = 1000;
 
-
 // Calls body(x, y) for every pixel that differs between before and the screen.
-template <class Body> void for_changed_pixels(const Pixels& before, const Screen& screen, Body&& body)
+template<class Body> void for_changed_pixels(const Pixels& before, const Screen& screen, Body&& body)
 {
     const auto now = screen.bytes();
     for (std::size_t i = 0; i < screen_bytes; ++i) {
@@ -171,8 +170,8 @@ void circle_call(Screen& screen, FuzzInput& input)
     const ScreenPoint cursor = screen.graphics_cursor();
     std::uint64_t allocations = 0;
     const std::optional<ErrorNumber> failure = failure_of([&] {
-        allocations = testing::allocations_during(
-            [&] { draw_circle(screen, centre, radius, colour, start, end, aspect); });
+        allocations
+            = testing::allocations_during([&] { draw_circle(screen, centre, radius, colour, start, end, aspect); });
     });
 
     if (!screen.is_graphics()) {
@@ -303,15 +302,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int call = 0; call < fuzz::max_calls && !input.empty(); ++call) {
         switch (input.byte() % 3) {
-        case 0:
-            fuzz::line_call(*screen, input);
-            break;
-        case 1:
-            fuzz::circle_call(*screen, input);
-            break;
-        default:
-            fuzz::fill_call(*screen, input);
-            break;
+        case 0: fuzz::line_call(*screen, input); break;
+        case 1: fuzz::circle_call(*screen, input); break;
+        default: fuzz::fill_call(*screen, input); break;
         }
     }
     return 0;

@@ -37,7 +37,6 @@ namespace {
 constexpr int max_calls = 8;
 constexpr std::size_t header_bytes = 4;
 
-
 void set_pixel_in(Pixels& pixels, int x, int y, ColourIndex colour)
 {
     std::uint8_t& byte = pixels[static_cast<std::size_t>(y * bytes_per_row + x / 4)];
@@ -57,16 +56,11 @@ ColourIndex block_pixel(const ImageBlock& store, int i, int j)
 ColourIndex combined(std::uint8_t action, ColourIndex s, ColourIndex p)
 {
     switch (action) {
-    case 0:
-        return static_cast<ColourIndex>(s ^ p);
-    case 1:
-        return static_cast<ColourIndex>(s | p);
-    case 2:
-        return static_cast<ColourIndex>(s & p);
-    case 3:
-        return p;
-    default:
-        return static_cast<ColourIndex>(3 - p);
+    case 0: return static_cast<ColourIndex>(s ^ p);
+    case 1: return static_cast<ColourIndex>(s | p);
+    case 2: return static_cast<ColourIndex>(s & p);
+    case 3: return p;
+    default: return static_cast<ColourIndex>(3 - p);
     }
 }
 
@@ -130,7 +124,8 @@ Outcome expected_get(Outcome start, bool graphics, SingleReal x1, SingleReal y1,
         for (int k = 0; k < row_bytes_of(width); ++k) {
             std::uint8_t byte = 0;
             for (int p = 0; p < 4 && 4 * k + p < width; ++p)
-                byte = static_cast<std::uint8_t>(byte | pixel_in(out.pixels, xmin + 4 * k + p, ymin + j) << (6 - 2 * p));
+                byte
+                    = static_cast<std::uint8_t>(byte | pixel_in(out.pixels, xmin + 4 * k + p, ymin + j) << (6 - 2 * p));
             out.store.bytes[header_bytes + static_cast<std::size_t>(j * row_bytes_of(width) + k)] = byte;
         }
     }
@@ -161,7 +156,8 @@ Outcome expected_put(Outcome start, bool graphics, SingleReal x, SingleReal y, s
         for (int i = 0; i < width; ++i) {
             const int px = at->x + i;
             const int py = at->y + j;
-            set_pixel_in(out.pixels, px, py, combined(action, pixel_in(out.pixels, px, py), block_pixel(out.store, i, j)));
+            set_pixel_in(
+                out.pixels, px, py, combined(action, pixel_in(out.pixels, px, py), block_pixel(out.store, i, j)));
         }
     }
     return out;
@@ -233,8 +229,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const SingleReal x2 = input.real();
             const SingleReal y2 = input.real();
             *expected = fuzz::expected_get(*before, graphics, x1, y1, x2, y2);
-            failure = fuzz::failure_of(
-                [&] { allocations = testing::allocations_during([&] { get_block(*screen, x1, y1, x2, y2, *store); }); });
+            failure = fuzz::failure_of([&] {
+                allocations = testing::allocations_during([&] { get_block(*screen, x1, y1, x2, y2, *store); });
+            });
         }
 
         const auto got = std::make_unique<fuzz::Outcome>();

@@ -130,9 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<platform::Key> keys;
     while (!input.empty()) {
         const std::uint8_t byte = input.byte();
-        keys.push_back(byte == fuzz::key_with_code
-                ? platform::code_key(static_cast<platform::KeyCode>(input.byte() % (static_cast<int>(platform::KeyCode::Other) + 1)))
-                : platform::char_key(byte));
+        keys.push_back(byte == fuzz::key_with_code ? platform::code_key(static_cast<platform::KeyCode>(
+                           input.byte() % (static_cast<int>(platform::KeyCode::Other) + 1)))
+                                                   : platform::char_key(byte));
     }
     for (const platform::Key key : keys)
         platform.queue(key);

@@ -19,7 +19,7 @@ inline void require(bool holds, const char* property)
     std::abort();
 }
 
-template <class Body> std::optional<ErrorNumber> failure_of(Body&& body)
+template<class Body> std::optional<ErrorNumber> failure_of(Body&& body)
 {
     try {
         body();

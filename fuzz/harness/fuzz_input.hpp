@@ -21,7 +21,10 @@ namespace ormit::fuzz {
 
 class FuzzInput {
 public:
-    explicit FuzzInput(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    explicit FuzzInput(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     bool empty() const { return m_at >= m_bytes.size(); }
 
@@ -47,14 +50,10 @@ public:
     SingleReal real()
     {
         switch (byte() % 4) {
-        case 0:
-            return static_cast<SingleReal>(i16());
-        case 1:
-            return static_cast<SingleReal>(i16()) + 0.5F;
-        case 2:
-            return special_reals[byte() % special_reals.size()];
-        default:
-            return std::bit_cast<SingleReal>(u32());
+        case 0: return static_cast<SingleReal>(i16());
+        case 1: return static_cast<SingleReal>(i16()) + 0.5F;
+        case 2: return special_reals[byte() % special_reals.size()];
+        default: return std::bit_cast<SingleReal>(u32());
         }
     }
 
@@ -81,6 +80,7 @@ public:
     }
 
 private:
+    // clang-format off
     static constexpr std::array<SingleReal, 32> special_reals {
         std::numeric_limits<SingleReal>::quiet_NaN(),
         std::numeric_limits<SingleReal>::infinity(),
@@ -91,6 +91,7 @@ private:
         319.0F, 320.0F, 199.0F, 200.0F, -1.0F,
         0.8333333F, 1.2F, 6553.0F, 6554.0F, 3.14159265F,
     };
+    // clang-format on
 
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_at = 0;

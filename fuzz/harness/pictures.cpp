@@ -51,7 +51,8 @@ void lay_boxes(Screen& screen, FuzzInput& input)
         const int y0 = input.byte() % screen_height;
         const int x1 = input.u16() % screen_width;
         const int y1 = input.byte() % screen_height;
-        screen.fill_rect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), colour_from(input.byte()));
+        screen.fill_rect(
+            std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), colour_from(input.byte()));
     }
 }
 
@@ -60,17 +61,10 @@ void lay_boxes(Screen& screen, FuzzInput& input)
 void lay_picture(Screen& screen, FuzzInput& input)
 {
     switch (input.byte() % 4) {
-    case 0:
-        return;
-    case 1:
-        lay_noise(screen, input.u32());
-        return;
-    case 2:
-        lay_boxes(screen, input);
-        return;
-    default:
-        std::memcpy(screen.row_bytes(0), still_picture().data(), screen_bytes);
-        return;
+    case 0: return;
+    case 1: lay_noise(screen, input.u32()); return;
+    case 2: lay_boxes(screen, input); return;
+    default: std::memcpy(screen.row_bytes(0), still_picture().data(), screen_bytes); return;
     }
 }
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using namespace ormit;
 
@@ -88,7 +88,7 @@ int run(int argc, char** argv)
         try {
             platform::WindowSettings settings;
             settings.shape = options.aspect == app::AspectChoice::Square ? platform::DisplayShape::Square
-                                                                          : platform::DisplayShape::FourThree;
+                                                                         : platform::DisplayShape::FourThree;
             if (options.window_scale)
                 settings.size = platform::window_size_for_scale(*options.window_scale, settings.shape);
             settings.keys = keys;

@@ -101,13 +101,15 @@ std::variant<Options, Exit> parse_options(int argc, const char* const* argv)
             else if (*display == "window")
                 options.display = DisplayChoice::Window;
             else
-                return bad("unknown display '" + std::string(*display) + "' (choose auto, headless, terminal or window)");
+                return bad(
+                    "unknown display '" + std::string(*display) + "' (choose auto, headless, terminal or window)");
         } else if (const auto keys = value_of(argument, "--keys")) {
             options.keys = std::string(*keys);
         } else if (const auto shot = value_of(argument, "--shot")) {
             const auto request = platform::parse_shot(*shot);
             if (!request)
-                return bad("bad shot '" + std::string(*shot) + "' (write N:FILE or end:FILE, FILE ending in .png or .txt)");
+                return bad(
+                    "bad shot '" + std::string(*shot) + "' (write N:FILE or end:FILE, FILE ending in .png or .txt)");
             options.shots.push_back(*request);
         } else if (const auto record = value_of(argument, "--record")) {
             if (record->size() <= 4 || record->substr(record->size() - 4) != ".gif")
@@ -116,7 +118,8 @@ std::variant<Options, Exit> parse_options(int argc, const char* const* argv)
         } else if (const auto record_scale = value_of(argument, "--record-scale")) {
             const auto value = parse_count(*record_scale, 8);
             if (!value)
-                return bad("bad recording scale '" + std::string(*record_scale) + "' (write a whole number from 1 to 8)");
+                return bad(
+                    "bad recording scale '" + std::string(*record_scale) + "' (write a whole number from 1 to 8)");
             options.record_scale = *value;
         } else if (const auto aspect = value_of(argument, "--aspect")) {
             if (*aspect == "4:3")

@@ -38,9 +38,8 @@ void Demo::prompt()
         if (text_compare(m_user_text, TextString(quit_lower)) == 0)
             m_screen.end_program();
     });
-    statement(Statement::AssembleTicker, [&] {
-        m_ticker_text = concat(concat(TextString(ticker_head), m_user_text), TextString(ticker_tail));
-    });
+    statement(Statement::AssembleTicker,
+        [&] { m_ticker_text = concat(concat(TextString(ticker_head), m_user_text), TextString(ticker_tail)); });
     statement(Statement::DefaultText, [&] {
         if (text_compare(m_user_text, TextString()) == 0)
             m_user_text = TextString(default_text);

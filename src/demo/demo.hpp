@@ -11,7 +11,10 @@ namespace ormit::demo {
 
 class Demo {
 public:
-    explicit Demo(Screen& screen) : m_screen(screen) {}
+    explicit Demo(Screen& screen)
+        : m_screen(screen)
+    {
+    }
 
     // Runs until the program ends; returns the exit status.
     int run();
@@ -34,7 +37,7 @@ public:
 private:
     // Runs one statement: the error report names it, and the platform is
     // told when it has run.
-    template <class Body> void statement(Statement which, Body&& body)
+    template<class Body> void statement(Statement which, Body&& body)
     {
         m_position = static_cast<int>(which);
         body();

@@ -90,8 +90,8 @@ void Demo::draw_scene()
     });
 
     for (const Arc& arc : figure_arcs) {
-        statement(arc.statement,
-            [&] { draw_circle(s, arc.centre, arc.radius, arc.colour, arc.start, arc.end, arc.aspect); });
+        statement(
+            arc.statement, [&] { draw_circle(s, arc.centre, arc.radius, arc.colour, arc.start, arc.end, arc.aspect); });
     }
     statement(Statement::FigurePaint, [&] { flood_fill(s, at(100, 10), 3, 3); });
     statement(Statement::CaptureLogo, [&] { get_block(s, 80, 1, 130, 22, m_logo_block); });

@@ -32,9 +32,8 @@ constexpr std::size_t paint_seed_capacity = seed_stack_capacity - 1;
 constexpr std::size_t reference_bytes = 5;
 
 // Type bytes in the order of DrawVariables::Value's alternatives.
-constexpr std::array<VariableType, std::variant_size_v<DrawVariables::Value>> type_of_alternative {
-    VariableType::Int32, VariableType::Int16, VariableType::Single, VariableType::Double, VariableType::String
-};
+constexpr std::array<VariableType, std::variant_size_v<DrawVariables::Value>> type_of_alternative { VariableType::Int32,
+    VariableType::Int16, VariableType::Single, VariableType::Double, VariableType::String };
 
 [[noreturn]] void refuse() { raise(ErrorNumber::IllegalFunctionCall); }
 
@@ -56,7 +55,10 @@ long double nearest(long double value)
 }
 
 // Pen coordinates are 16-bit: a target beyond their range wraps around.
-std::int16_t wrap16(std::int64_t value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF)); }
+std::int16_t wrap16(std::int64_t value)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+}
 
 class Interpreter {
 public:
@@ -135,18 +137,10 @@ private:
     void execute(std::uint8_t command)
     {
         switch (command) {
-        case 'U':
-            step(0, -count());
-            return;
-        case 'D':
-            step(0, count());
-            return;
-        case 'L':
-            step(-count(), 0);
-            return;
-        case 'R':
-            step(count(), 0);
-            return;
+        case 'U': step(0, -count()); return;
+        case 'D': step(0, count()); return;
+        case 'L': step(-count(), 0); return;
+        case 'R': step(count(), 0); return;
         case 'E': {
             const std::int64_t n = count();
             step(n, -n);
@@ -167,9 +161,7 @@ private:
             step(-n, -n);
             return;
         }
-        case 'M':
-            move();
-            return;
+        case 'M': move(); return;
         case 'A': {
             const std::int32_t n = required(unsigned_number());
             if (n > 3)
@@ -187,9 +179,7 @@ private:
             set_angle(static_cast<std::int16_t>(n == 360 || n == -360 ? 0 : n));
             return;
         }
-        case 'C':
-            m_state.draw_colour = colour_from(required(unsigned_number()));
-            return;
+        case 'C': m_state.draw_colour = colour_from(required(unsigned_number())); return;
         case 'S': {
             const std::int32_t n = required(unsigned_number());
             if (n < 1 || n > 255)
@@ -197,14 +187,9 @@ private:
             m_state.draw_scale = static_cast<std::uint8_t>(n);
             return;
         }
-        case 'P':
-            paint();
-            return;
-        case 'X':
-            enter();
-            return;
-        default:
-            refuse();
+        case 'P': paint(); return;
+        case 'X': enter(); return;
+        default: refuse();
         }
     }
 

@@ -21,10 +21,7 @@ namespace {
 // The walk's terms wrap modulo 2^32 and compare signed.
 using Term = std::uint32_t;
 
-constexpr bool signed_less(Term a, Term b)
-{
-    return static_cast<std::int32_t>(a) < static_cast<std::int32_t>(b);
-}
+constexpr bool signed_less(Term a, Term b) { return static_cast<std::int32_t>(a) < static_cast<std::int32_t>(b); }
 
 // K = 100 m^2 must fit 32 bits.
 constexpr std::uint32_t max_walk_radius = 6553;
@@ -34,10 +31,7 @@ constexpr std::int16_t wrapping_negate(std::int16_t value)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(0U - static_cast<std::uint16_t>(value)));
 }
 
-constexpr std::int16_t wrapping_sub(std::int16_t a, std::int16_t b)
-{
-    return wrapping_add(a, wrapping_negate(b));
-}
+constexpr std::int16_t wrapping_sub(std::int16_t a, std::int16_t b) { return wrapping_add(a, wrapping_negate(b)); }
 
 // The quarter walk behind ellipse_points; visit is called inline.
 template<typename Visit> void walk_quarter(std::int16_t a, std::int16_t b, Visit&& visit)

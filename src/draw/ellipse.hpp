@@ -11,8 +11,8 @@
 namespace ormit {
 
 // colour omitted: 3; arcs only when both angles are given; aspect omitted: 5/6.
-void draw_circle(Screen& screen, PointArg centre, SingleReal radius, OptionalInt colour = {},
-    OptionalReal start = {}, OptionalReal end = {}, OptionalReal aspect = {});
+void draw_circle(Screen& screen, PointArg centre, SingleReal radius, OptionalInt colour = {}, OptionalReal start = {},
+    OptionalReal end = {}, OptionalReal aspect = {});
 
 // Position value of an offset from the centre (y downwards), signed 16-bit.
 std::int16_t arc_key(std::int16_t dx, std::int16_t dy);

@@ -110,7 +110,11 @@ struct FillSeed {
 // while a fill runs.
 class SeedStack {
 public:
-    explicit SeedStack(std::size_t capacity) : m_capacity(capacity) { assert(capacity <= m_seeds.size()); }
+    explicit SeedStack(std::size_t capacity)
+        : m_capacity(capacity)
+    {
+        assert(capacity <= m_seeds.size());
+    }
 
     bool empty() const { return m_size == 0; }
     // False (and the seed dropped) when the stack is full.
@@ -253,8 +257,8 @@ private:
         const Word first_mask = screen_order(from_pixel(first % pixels_per_word));
         const Word last_mask = screen_order(up_to_pixel(last % pixels_per_word));
         for (std::size_t index = 0; index < words_per_row; ++index) {
-            m_range[index] = from[index] & ~after[index] & (~first_word[index] | first_mask)
-                & (~last_word[index] | last_mask);
+            m_range[index]
+                = from[index] & ~after[index] & (~first_word[index] | first_mask) & (~last_word[index] | last_mask);
         }
     }
 

@@ -16,7 +16,7 @@ void flood_fill(Screen& screen, PointArg start, OptionalInt fill = {}, OptionalI
 
 // The fill proper from a start pixel on the screen; returns true when
 // pending seeds had to be dropped.
-bool fill_area(Screen& screen, int sx, int sy, ColourIndex fill, ColourIndex border,
-    std::size_t capacity = seed_stack_capacity);
+bool fill_area(
+    Screen& screen, int sx, int sy, ColourIndex fill, ColourIndex border, std::size_t capacity = seed_stack_capacity);
 
 } // namespace ormit

@@ -159,8 +159,7 @@ void put_row(std::uint8_t* screen, const std::uint8_t* block, int block_bytes, i
     merge_masked<Action>(screen[last], shifted(last), last_mask);
 }
 
-template<typename Action>
-void put_rows(Screen& screen, int x, int y, const ImageBlock& store, int width, int height)
+template<typename Action> void put_rows(Screen& screen, int x, int y, const ImageBlock& store, int width, int height)
 {
     const int block_bytes = bytes_per_block_row(width);
     const int first_byte = x / 4;
@@ -216,7 +215,8 @@ void get_block(Screen& screen, SingleReal x1, SingleReal y1, SingleReal x2, Sing
     screen.add_work(static_cast<std::uint32_t>(block_bytes * height));
     if (width == screen_width) {
         // Whole screen rows: one copy, with no bits to clear.
-        std::memcpy(out, screen.row_bytes(ymin), static_cast<std::size_t>(block_bytes) * static_cast<std::size_t>(height));
+        std::memcpy(
+            out, screen.row_bytes(ymin), static_cast<std::size_t>(block_bytes) * static_cast<std::size_t>(height));
         return;
     }
     for (int j = 0; j < height; ++j) {
@@ -250,21 +250,11 @@ void put_block(Screen& screen, SingleReal x, SingleReal y, const ImageBlock& sto
         raise(ErrorNumber::IllegalFunctionCall);
 
     switch (action) {
-    case PutAction::Xor:
-        put_rows<XorBytes>(screen, at.x, at.y, store, width, height);
-        return;
-    case PutAction::Or:
-        put_rows<OrBytes>(screen, at.x, at.y, store, width, height);
-        return;
-    case PutAction::And:
-        put_rows<AndBytes>(screen, at.x, at.y, store, width, height);
-        return;
-    case PutAction::Replace:
-        put_rows<ReplaceBytes>(screen, at.x, at.y, store, width, height);
-        return;
-    case PutAction::ReplaceInverted:
-        put_rows<ReplaceInvertedBytes>(screen, at.x, at.y, store, width, height);
-        return;
+    case PutAction::Xor: put_rows<XorBytes>(screen, at.x, at.y, store, width, height); return;
+    case PutAction::Or: put_rows<OrBytes>(screen, at.x, at.y, store, width, height); return;
+    case PutAction::And: put_rows<AndBytes>(screen, at.x, at.y, store, width, height); return;
+    case PutAction::Replace: put_rows<ReplaceBytes>(screen, at.x, at.y, store, width, height); return;
+    case PutAction::ReplaceInverted: put_rows<ReplaceInvertedBytes>(screen, at.x, at.y, store, width, height); return;
     }
     raise(ErrorNumber::IllegalFunctionCall);
 }

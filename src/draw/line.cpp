@@ -115,15 +115,9 @@ void draw_line(Screen& screen, std::optional<PointArg> start, PointArg end, Opti
     const std::uint16_t s = style.value_or(solid_style);
 
     switch (kind) {
-    case LineKind::Line:
-        clip_and_trace(screen, p1.x, p1.y, p2.x, p2.y, c, s);
-        break;
-    case LineKind::Box:
-        draw_box(screen, p1, p2, c, s);
-        break;
-    case LineKind::FilledBox:
-        draw_filled_box(screen, p1, p2, c, s);
-        break;
+    case LineKind::Line: clip_and_trace(screen, p1.x, p1.y, p2.x, p2.y, c, s); break;
+    case LineKind::Box: draw_box(screen, p1, p2, c, s); break;
+    case LineKind::FilledBox: draw_filled_box(screen, p1, p2, c, s); break;
     }
 }
 

@@ -34,7 +34,8 @@ void Host::keep_pace()
 {
     if (m_pace.speed_factor <= 0.0)
         return;
-    const auto real = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m_real_start).count();
+    const auto real
+        = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m_real_start).count();
     const double ahead_us = m_emulated_us / m_pace.speed_factor - real;
     if (ahead_us > 1000.0)
         std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(ahead_us));

@@ -39,9 +39,11 @@ Picture text_picture(const Screen& screen)
             const auto fg = static_cast<std::uint8_t>(attribute_foreground(cell.attribute));
             const auto bg = static_cast<std::uint8_t>(attribute_background(cell.attribute));
             for (int line = 0; line < 8; ++line) {
-                const std::uint8_t bits = font[static_cast<std::size_t>(cell.code) * 8 + static_cast<std::size_t>(line)];
+                const std::uint8_t bits
+                    = font[static_cast<std::size_t>(cell.code) * 8 + static_cast<std::size_t>(line)];
                 for (int i = 0; i < 8; ++i) {
-                    const auto at = static_cast<std::size_t>(((row - 1) * 8 + line) * picture.width + (column - 1) * 8 + i);
+                    const auto at
+                        = static_cast<std::size_t>(((row - 1) * 8 + line) * picture.width + (column - 1) * 8 + i);
                     picture.indices[at] = (bits & (0x80 >> i)) != 0 ? fg : bg;
                 }
             }
@@ -59,15 +61,15 @@ int glyph_in_cell(const Screen& screen, int row, int column)
         for (int i = 0; i < 8; ++i) {
             const ColourIndex pixel = screen.read_pixel((column - 1) * 8 + i, (row - 1) * 8 + line);
             if (pixel == ink && ink != 0)
-                bits[static_cast<std::size_t>(line)] = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(line)] | (0x80 >> i));
+                bits[static_cast<std::size_t>(line)]
+                    = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(line)] | (0x80 >> i));
             else if (pixel != 0)
                 return -1;
         }
     }
     const Font& font = cp866_font();
-    const auto matches = [&](int code) {
-        return std::memcmp(&font[static_cast<std::size_t>(code) * 8], bits.data(), 8) == 0;
-    };
+    const auto matches
+        = [&](int code) { return std::memcmp(&font[static_cast<std::size_t>(code) * 8], bits.data(), 8) == 0; };
     if (matches(' '))
         return ' ';
     for (int code = 0; code < 256; ++code) {
@@ -171,7 +173,8 @@ void write_file(const std::string& path, const std::string& bytes)
     bool written = false;
     {
         auto file = open_temporary(temporary, path);
-        written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && std::fflush(file.get()) == 0;
+        written
+            = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && std::fflush(file.get()) == 0;
         written = std::fclose(file.release()) == 0 && written;
     }
     if (!written) {

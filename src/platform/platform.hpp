@@ -22,10 +22,10 @@ enum class AdapterMode : std::uint8_t {
     Text40 = 1,
     Text80Mono = 2,
     Text80 = 3,
-    Graphics320 = 4,     // four colours
+    Graphics320 = 4, // four colours
     Graphics320Mono = 5, // the same picture with the colour burst off
-    Graphics640 = 6,     // two colours
-    Later7 = 7,          // modes of later adapters, 7..12
+    Graphics640 = 6, // two colours
+    Later7 = 7, // modes of later adapters, 7..12
     Later8,
     Later9,
     Later10,

@@ -20,7 +20,10 @@ std::optional<ShotRequest> parse_shot(std::string_view text);
 
 class ShotWriter final : public Watcher {
 public:
-    explicit ShotWriter(std::vector<ShotRequest> requests) : m_requests(std::move(requests)) {}
+    explicit ShotWriter(std::vector<ShotRequest> requests)
+        : m_requests(std::move(requests))
+    {
+    }
 
     void pause_begins(const Screen& screen, long pause, EmulatedUs) override;
     void program_ends(const Screen& screen, EmulatedUs) override;

@@ -19,7 +19,10 @@ enum class ErrorNumber : std::int16_t {
 
 class Failure : public std::exception {
 public:
-    explicit Failure(ErrorNumber number) : m_number(number) {}
+    explicit Failure(ErrorNumber number)
+        : m_number(number)
+    {
+    }
     ErrorNumber number() const { return m_number; }
     const char* what() const noexcept override { return "numbered failure"; }
 

@@ -7,7 +7,8 @@ namespace ormit {
 std::string number_format(long value)
 {
     std::string text = value < 0 ? "-" : " ";
-    const unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    const unsigned long magnitude
+        = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     text += std::to_string(magnitude);
     text += ' ';
     return text;

@@ -81,15 +81,9 @@ void Screen::set_screen_mode(int mode, int colour_switch, OptionalInt active_pag
         else
             target = colour_switch != 0 ? AdapterMode::Text40 : AdapterMode::Text40Mono;
         break;
-    case 1:
-        target = colour_switch == 0 ? AdapterMode::Graphics320 : AdapterMode::Graphics320Mono;
-        break;
-    case 2:
-        target = AdapterMode::Graphics640;
-        break;
-    default:
-        target = static_cast<AdapterMode>(static_cast<int>(AdapterMode::Later7) + (mode - 7));
-        break;
+    case 1: target = colour_switch == 0 ? AdapterMode::Graphics320 : AdapterMode::Graphics320Mono; break;
+    case 2: target = AdapterMode::Graphics640; break;
+    default: target = static_cast<AdapterMode>(static_cast<int>(AdapterMode::Later7) + (mode - 7)); break;
     }
 
     if (target != m_adapter_mode) {
@@ -247,7 +241,8 @@ void Screen::draw_glyph(int row, int column, std::uint8_t code)
     const std::uint8_t pattern = colour_byte[m_text_colour & 3];
     const int x_byte = (column - 1) * 2;
     for (int line = 0; line < 8; ++line) {
-        const std::uint16_t wide = glyph_expansion[m_font[static_cast<std::size_t>(code) * 8 + static_cast<std::size_t>(line)]];
+        const std::uint16_t wide
+            = glyph_expansion[m_font[static_cast<std::size_t>(code) * 8 + static_cast<std::size_t>(line)]];
         std::uint8_t* bytes = row_bytes((row - 1) * 8 + line) + x_byte;
         bytes[0] = static_cast<std::uint8_t>((wide >> 8) & pattern);
         bytes[1] = static_cast<std::uint8_t>(wide & pattern);

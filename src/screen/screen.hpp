@@ -10,10 +10,10 @@
 
 #include <array>
 #include <cassert>
-#include <optional>
-#include <string>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace ormit {
@@ -53,10 +53,7 @@ using OptionalInt = std::optional<int>;
 // The value of CGASNOWCHK: T or Y (either case) switches the wait for the
 // retrace on, F off; absent or anything else leaves it on, as for the plain
 // adapter this display imitates. No character or pixel depends on it.
-constexpr bool snow_check_from(const char* value)
-{
-    return value == nullptr || (value[0] != 'F' && value[0] != 'f');
-}
+constexpr bool snow_check_from(const char* value) { return value == nullptr || (value[0] != 'F' && value[0] != 'f'); }
 
 class Screen {
 public:

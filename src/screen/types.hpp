@@ -35,7 +35,8 @@ using TextString = std::string;
 // 16-bit sums wrap as the adapter's registers do.
 constexpr std::int16_t wrapping_add(std::int16_t a, std::int16_t b)
 {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint16_t>(a) + static_cast<std::uint16_t>(b)));
+    return static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(static_cast<std::uint16_t>(a) + static_cast<std::uint16_t>(b)));
 }
 
 constexpr int screen_width = 320;

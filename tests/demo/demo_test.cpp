@@ -100,7 +100,8 @@ TEST(SceneTest, CapturedBlocksHaveTheirSizesAndBlankIsAllZero)
     EXPECT_EQ(d.hill_block().width(), 57);
     EXPECT_EQ(d.hill_block().height(), 42);
     const auto& blank = d.blank_block().bytes;
-    EXPECT_TRUE(std::all_of(blank.begin() + 4, blank.begin() + block_size_bytes(45, 30), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(blank.begin() + 4, blank.begin() + block_size_bytes(45, 30), [](auto b) { return b == 0; }));
     // The figure is in the logo block: something of colour 3 inside.
     const auto& logo = d.logo_block().bytes;
     EXPECT_TRUE(std::any_of(logo.begin() + 4, logo.begin() + block_size_bytes(51, 22), [](auto b) { return b != 0; }));

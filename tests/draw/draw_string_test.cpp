@@ -125,8 +125,8 @@ TEST(DrawStringTest, StepsPrefixesScaleAndRotation)
         { "S8M+1,0", { 102, 100 }, { { 100, 100 }, { 101, 100 }, { 102, 100 } } },
         { "S8BM1,0", { 1, 0 }, {} }, // absolute: no scale
         { "BM400,-5", { 400, -5 }, {} },
-        { "R40000", { 101, 100 }, { { 100, 100 }, { 101, 100 } } },  // above 32767: count 1
-        { "R70000", { 101, 100 }, { { 100, 100 }, { 101, 100 } } },  // beyond 16 bits: count 1
+        { "R40000", { 101, 100 }, { { 100, 100 }, { 101, 100 } } }, // above 32767: count 1
+        { "R70000", { 101, 100 }, { { 100, 100 }, { 101, 100 } } }, // beyond 16 bits: count 1
         { "R-D2", { 101, 102 }, { { 100, 100 }, { 101, 100 }, { 101, 101 }, { 101, 102 } } }, // a bare sign: count 1
         { "BM-5,0BL0", { 95, 100 }, {} },
     };
@@ -136,7 +136,8 @@ TEST(DrawStringTest, StepsPrefixesScaleAndRotation)
         run_draw_string(f.screen, c.text);
         EXPECT_EQ(f.pen(), c.pen);
         std::vector<Pixel> expected = c.pixels;
-        std::sort(expected.begin(), expected.end(), [](Pixel a, Pixel b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        std::sort(
+            expected.begin(), expected.end(), [](Pixel a, Pixel b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
         EXPECT_EQ(set_pixels(f.screen), expected);
     }
 
@@ -282,13 +283,10 @@ TEST(DrawStringTest, VariableReferencesAreCheckedIndexesIntoTheTable)
         ScreenPoint pen;
     };
     for (const Case& c : {
-             Case { "BR=" + ref(three), { 103, 100 } },
-             Case { "BU=" + ref(two), { 100, 98 } },
+             Case { "BR=" + ref(three), { 103, 100 } }, Case { "BU=" + ref(two), { 100, 98 } },
              Case { "BR=" + ref(half), { 102, 100 } }, // 2.5 rounds to even
-             Case { "BU-=" + ref(three), { 100, 103 } },
-             Case { "BM=" + ref(three) + ",=" + ref(two), { 3, 2 } },
-             Case { "X" + ref(spoke) + "BR1", { 101, 100 } },
-             Case { "BX" + ref(spoke), pen_start },
+             Case { "BU-=" + ref(three), { 100, 103 } }, Case { "BM=" + ref(three) + ",=" + ref(two), { 3, 2 } },
+             Case { "X" + ref(spoke) + "BR1", { 101, 100 } }, Case { "BX" + ref(spoke), pen_start },
              Case { "X" + ref(prefix) + "R5", { 106, 100 } }, // the B left at the end carries over
          }) {
         SCOPED_TRACE(::testing::PrintToString(c.text));
@@ -315,8 +313,8 @@ TEST(DrawStringTest, VariableReferencesAreCheckedIndexesIntoTheTable)
         EXPECT_EQ(error_of([&] { run_draw_string(f.screen, text, &variables); }), ErrorNumber::IllegalFunctionCall);
     }
     Pen without_table;
-    EXPECT_EQ(error_of([&] { run_draw_string(without_table.screen, "R=" + ref(three)); }),
-        ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(
+        error_of([&] { run_draw_string(without_table.screen, "R=" + ref(three)); }), ErrorNumber::IllegalFunctionCall);
 }
 
 // A string that enters itself draws one step per level and stops with

@@ -21,7 +21,8 @@ using testing::snapshot;
 
 ColourIndex pixel_of(const Pixels& pixels, int x, int y)
 {
-    return static_cast<ColourIndex>((pixels[static_cast<std::size_t>(y * bytes_per_row + x / 4)] >> (6 - 2 * (x % 4))) & 3);
+    return static_cast<ColourIndex>(
+        (pixels[static_cast<std::size_t>(y * bytes_per_row + x / 4)] >> (6 - 2 * (x % 4))) & 3);
 }
 
 void outline(Screen& screen, int x0, int y0, int x1, int y1, ColourIndex colour)
@@ -105,7 +106,8 @@ TEST(FloodFillTest, CrossedBoxStopsAtALineOfTheFillColourOnly)
         f.screen.fill_span(30, 11, 49, 1);
         flood_fill(f.screen, at(30, 20), c.fill, 2);
         expect_screen(f.screen, [&](int x, int y) -> ColourIndex {
-            const bool on_box = (x == 10 || x == 50) ? (y >= 10 && y <= 50) : (x > 10 && x < 50 && (y == 10 || y == 50));
+            const bool on_box
+                = (x == 10 || x == 50) ? (y >= 10 && y <= 50) : (x > 10 && x < 50 && (y == 10 || y == 50));
             if (on_box)
                 return 2;
             const bool inside = x > 10 && x < 50 && y > 10 && y < 50;
@@ -212,7 +214,8 @@ TEST(FloodFillTest, BorderColourZeroStopsTheFillLikeAnyOther)
     for (int y = 40; y <= 60; ++y)
         f.screen.fill_span(y, 37, 70, 2);
     flood_fill(f.screen, at(37, 40), 1, 0);
-    expect_screen(f.screen, [](int x, int y) -> ColourIndex { return x >= 37 && x <= 70 && y >= 40 && y <= 60 ? 1 : 0; });
+    expect_screen(
+        f.screen, [](int x, int y) -> ColourIndex { return x >= 37 && x <= 70 && y >= 40 && y <= 60 ? 1 : 0; });
 }
 
 // A screen of random pixels, mostly of one colour so that areas are large.

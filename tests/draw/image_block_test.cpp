@@ -62,16 +62,11 @@ void reference_get(const Screen& screen, int xmin, int ymin, int width, int heig
 ColourIndex combine(PutAction action, ColourIndex s, ColourIndex p)
 {
     switch (action) {
-    case PutAction::Xor:
-        return static_cast<ColourIndex>(s ^ p);
-    case PutAction::Or:
-        return static_cast<ColourIndex>(s | p);
-    case PutAction::And:
-        return static_cast<ColourIndex>(s & p);
-    case PutAction::Replace:
-        return p;
-    case PutAction::ReplaceInverted:
-        return static_cast<ColourIndex>(3 - p);
+    case PutAction::Xor: return static_cast<ColourIndex>(s ^ p);
+    case PutAction::Or: return static_cast<ColourIndex>(s | p);
+    case PutAction::And: return static_cast<ColourIndex>(s & p);
+    case PutAction::Replace: return p;
+    case PutAction::ReplaceInverted: return static_cast<ColourIndex>(3 - p);
     }
     return 0;
 }
@@ -84,9 +79,8 @@ void reference_put(Screen& screen, int x, int y, const ImageBlock& store, PutAct
     }
 }
 
-constexpr std::array all_actions {
-    PutAction::Xor, PutAction::Or, PutAction::And, PutAction::Replace, PutAction::ReplaceInverted
-};
+constexpr std::array all_actions { PutAction::Xor, PutAction::Or, PutAction::And, PutAction::Replace,
+    PutAction::ReplaceInverted };
 
 TEST(ImageBlockTest, CaptureOfTheDemoRectanglesNormalisesCornersAndLeavesTheCursorAtTheFirst)
 {
@@ -99,12 +93,13 @@ TEST(ImageBlockTest, CaptureOfTheDemoRectanglesNormalisesCornersAndLeavesTheCurs
         SCOPED_TRACE(c.size);
         GraphicsFixture f;
         ImageBlock store = store_filled_with(0xEE);
-        get_block(f.screen, static_cast<SingleReal>(c.x1), static_cast<SingleReal>(c.y1),
-            static_cast<SingleReal>(c.x2), static_cast<SingleReal>(c.y2), store);
+        get_block(f.screen, static_cast<SingleReal>(c.x1), static_cast<SingleReal>(c.y1), static_cast<SingleReal>(c.x2),
+            static_cast<SingleReal>(c.y2), store);
         EXPECT_EQ(store.width(), c.width);
         EXPECT_EQ(store.height(), c.height);
         EXPECT_EQ(block_size_bytes(c.width, c.height), c.size);
-        EXPECT_EQ(f.screen.graphics_cursor(), (ScreenPoint { static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1) }));
+        EXPECT_EQ(f.screen.graphics_cursor(),
+            (ScreenPoint { static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1) }));
         // The rows end exactly at the block's size; the bytes behind are untouched.
         EXPECT_EQ(store.bytes[static_cast<std::size_t>(c.size - 1)], 0x00);
         EXPECT_EQ(store.bytes[static_cast<std::size_t>(c.size)], 0xEE);
@@ -150,8 +145,8 @@ TEST(ImageBlockTest, CaptureMustFitTheStoreAndHaveBothCornersOnTheScreen)
         SCOPED_TRACE(c.name);
         const ImageBlock before = store_filled_with(0x5A);
         ImageBlock refused = before;
-        EXPECT_EQ(error_of([&] { get_block(f.screen, c.x1, c.y1, c.x2, c.y2, refused); }),
-            ErrorNumber::IllegalFunctionCall);
+        EXPECT_EQ(
+            error_of([&] { get_block(f.screen, c.x1, c.y1, c.x2, c.y2, refused); }), ErrorNumber::IllegalFunctionCall);
         EXPECT_EQ(refused.bytes, before.bytes);
     }
 
@@ -275,9 +270,9 @@ TEST(ImageBlockTest, ByteWiseCaptureAndPutMatchPixelByPixelReferences)
         if (x + width > 320)
             continue;
         const int y = std::uniform_int_distribution<int>(0, 200 - height)(random);
-        SCOPED_TRACE(::testing::Message() << "trial " << trial << ": " << width << " x " << height << " from ("
-                                          << xmin << "," << ymin << ") put at (" << x << "," << y << ") action "
-                                          << static_cast<int>(action));
+        SCOPED_TRACE(::testing::Message()
+            << "trial " << trial << ": " << width << " x " << height << " from (" << xmin << "," << ymin << ") put at ("
+            << x << "," << y << ") action " << static_cast<int>(action));
 
         GraphicsFixture source;
         random_screen(source.screen, random);

@@ -17,7 +17,8 @@ namespace {
 
 std::string temporary_path(const std::string& name)
 {
-    return (std::filesystem::temp_directory_path() / ("ormit-record-" + std::to_string(::getpid()) + "-" + name)).string();
+    return (std::filesystem::temp_directory_path() / ("ormit-record-" + std::to_string(::getpid()) + "-" + name))
+        .string();
 }
 
 // A recording played back: the whole picture after each frame, and its delay.
@@ -49,7 +50,8 @@ Playback play(const std::string& path)
         for (int y = 0; y < desc.Height; ++y) {
             for (int x = 0; x < desc.Width; ++x) {
                 const GifColorType c = colours->Colors[image.RasterBits[y * desc.Width + x]];
-                canvas[static_cast<std::size_t>((desc.Top + y) * out.width + desc.Left + x)] = Rgb { c.Red, c.Green, c.Blue };
+                canvas[static_cast<std::size_t>((desc.Top + y) * out.width + desc.Left + x)]
+                    = Rgb { c.Red, c.Green, c.Blue };
             }
         }
         GraphicsControlBlock control {};
@@ -68,7 +70,9 @@ std::vector<Rgb> colours_of(const Picture& picture, int scale_x, int scale_y)
     std::vector<Rgb> out;
     for (int y = 0; y < picture.height * scale_y; ++y) {
         for (int x = 0; x < picture.width * scale_x; ++x)
-            out.push_back(picture.palette[picture.indices[static_cast<std::size_t>((y / scale_y) * picture.width + x / scale_x)]]);
+            out.push_back(
+                picture
+                    .palette[picture.indices[static_cast<std::size_t>((y / scale_y) * picture.width + x / scale_x)]]);
     }
     return out;
 }
@@ -98,13 +102,17 @@ struct TimelineCase {
 TEST(GifRecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
 {
     const std::vector<TimelineCase> cases {
-        { "a repeated screen only lengthens its frame", { { 0, 1 }, { 100, 1 }, { 300, 2 } }, 500, { { 1, 30 }, { 2, 20 } } },
-        { "screens shorter than 2/100 s give way to the next", { { 0, 1 }, { 5, 2 }, { 10, 3 } }, 1000, { { 3, 100 } } },
+        { "a repeated screen only lengthens its frame", { { 0, 1 }, { 100, 1 }, { 300, 2 } }, 500,
+            { { 1, 30 }, { 2, 20 } } },
+        { "screens shorter than 2/100 s give way to the next", { { 0, 1 }, { 5, 2 }, { 10, 3 } }, 1000,
+            { { 3, 100 } } },
         { "frames at 60 a second: every other one is dropped, the time is kept",
             { { 0, 1 }, { 15, 2 }, { 33, 3 }, { 50, 0 } }, 67, { { 1, 2 }, { 3, 3 }, { 0, 2 } } },
         { "a screen waiting for a key is held 1.5 s", { { 0, 1, true }, { 1, 2 } }, 1001, { { 1, 150 }, { 2, 100 } } },
-        { "a long wait for a key is not held longer", { { 0, 1, true }, { 3000, 2 } }, 3100, { { 1, 300 }, { 2, 10 } } },
-        { "the screen the program ends on lasts 2/100 s at least", { { 0, 1 }, { 500, 2 } }, 500, { { 1, 50 }, { 2, 2 } } },
+        { "a long wait for a key is not held longer", { { 0, 1, true }, { 3000, 2 } }, 3100,
+            { { 1, 300 }, { 2, 10 } } },
+        { "the screen the program ends on lasts 2/100 s at least", { { 0, 1 }, { 500, 2 } }, 500,
+            { { 1, 50 }, { 2, 2 } } },
     };
     for (const TimelineCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,7 +28,8 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / (std::string("ormit-shots-") + info->name() + "-" + std::to_string(::getpid()));
+        m_dir = fs::temp_directory_path()
+            / (std::string("ormit-shots-") + info->name() + "-" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -214,9 +215,9 @@ TEST_F(ShotFiles, TextPngDrawsTheGridInItsAttributeColours)
     ASSERT_EQ(png.palette.size(), 16U);
     EXPECT_EQ(png.palette[14], cga_rgb[14]);
     ASSERT_EQ(png.indices.size(), 64000U);
-    EXPECT_EQ(png.indices[3 * 320 + 3], 14);  // the full block, in yellow
-    EXPECT_EQ(png.indices[3 * 320 + 11], 1);  // the blank, in blue
-    EXPECT_EQ(png.indices[3 * 320 + 19], 0);  // an untouched cell, black
+    EXPECT_EQ(png.indices[3 * 320 + 3], 14); // the full block, in yellow
+    EXPECT_EQ(png.indices[3 * 320 + 11], 1); // the blank, in blue
+    EXPECT_EQ(png.indices[3 * 320 + 19], 0); // an untouched cell, black
 }
 
 TEST_F(ShotFiles, WritesReplaceAnOldFileAndLeaveNoTemporary)
@@ -260,8 +261,8 @@ TEST_F(ShotFiles, ShotsAreTakenWhenTheirPauseBeginsAndAtTheEnd)
 {
     HeadlessFrontend frontend({});
     Host host(frontend, PaceSettings { 0.0, {} });
-    ShotWriter shots({ { 2, path("two.txt") }, { 4, path("four.txt") }, { 0, path("end.png") },
-        { 0, path("end.txt") }, { 1, path("no-such-dir/one.txt") } });
+    ShotWriter shots({ { 2, path("two.txt") }, { 4, path("four.txt") }, { 0, path("end.png") }, { 0, path("end.txt") },
+        { 1, path("no-such-dir/one.txt") } });
     host.watch(shots);
     Screen screen(host);
     screen.set_screen_mode(1, 0);

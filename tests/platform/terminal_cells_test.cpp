@@ -137,7 +137,8 @@ TEST(TerminalCellsTest, TextScreenIsTheTerminalsOwnTextInAttributeColours)
     screen.set_cell(3, 1, TextCell { 'Q', 7 }); // below the terminal's last row
     CellGrid grid(50, 2);
     text_cells(screen, grid);
-    EXPECT_EQ(grid.at(0, 0), (Cell { U'A', terminal_colour, terminal_colour })) << "light grey on black is the terminal's";
+    EXPECT_EQ(grid.at(0, 0), (Cell { U'A', terminal_colour, terminal_colour }))
+        << "light grey on black is the terminal's";
     EXPECT_EQ(grid.at(0, 1), (Cell { U'\u0434', 14, 1 }));
     EXPECT_EQ(grid.at(1, 39).glyph, U'Z');
     EXPECT_EQ(grid.at(0, 45), Cell {}) << "beyond the 40 columns the terminal stays blank";

@@ -137,8 +137,7 @@ TEST(TerminalFrameWriterTest, BlanksKeepThePensForeground)
     grid.at(0, 2) = Cell { U'y', red, brown };
     std::string out;
     writer.full_frame(grid, CursorState {}, out);
-    EXPECT_EQ(out,
-        begin + "\x1b[?25l\x1b[0m\x1b[2J\x1b[38;2;170;0;0;48;2;0;0;0m\x1b[1;1Hx\x1b[48;2;170;85;0m y" + end);
+    EXPECT_EQ(out, begin + "\x1b[?25l\x1b[0m\x1b[2J\x1b[38;2;170;0;0;48;2;0;0;0m\x1b[1;1Hx\x1b[48;2;170;85;0m y" + end);
 }
 
 // A terminal reduced to what the writer uses: absolute and relative cursor
@@ -267,9 +266,7 @@ private:
             else
                 m_column = std::max(0, m_column - count);
             break;
-        case 'J':
-            std::fill(m_cells.begin(), m_cells.end(), Cell { U' ', m_foreground, m_background });
-            break;
+        case 'J': std::fill(m_cells.begin(), m_cells.end(), Cell { U' ', m_foreground, m_background }); break;
         case 'P':
         case '@': {
             ASSERT_TRUE(m_known);
@@ -302,8 +299,7 @@ private:
                 }
             }
             break;
-        default:
-            ADD_FAILURE() << "unexpected sequence ending in " << final_byte;
+        default: ADD_FAILURE() << "unexpected sequence ending in " << final_byte;
         }
     }
 
@@ -356,8 +352,7 @@ TEST(TerminalFrameWriterTest, UpdatesDrawExactlyTheGridOnAModelTerminal)
                     const int shift = (1 + pick(12)) * (pick(2) == 0 ? 1 : -1);
                     for (int column = first; column < last; ++column) {
                         const int from = column + shift;
-                        next.at(row, column)
-                            = from >= first && from < last ? shown.at(row, from) : random_cell();
+                        next.at(row, column) = from >= first && from < last ? shown.at(row, from) : random_cell();
                     }
                 }
                 out.clear();
@@ -403,8 +398,8 @@ TEST(TerminalFrameWriterTest, ColourDepthAndTheNearestOfThe256Colours)
     EXPECT_EQ(colour_depth_from("yes"), ColourDepth::Palette256);
 
     // Black, green, red, brown, light grey, light red, yellow, white.
-    const std::pair<CellColour, int> nearest[] { { 0, 16 }, { 2, 34 }, { 4, 124 }, { 6, 130 }, { 7, 248 },
-        { 12, 203 }, { 14, 227 }, { 15, 231 } };
+    const std::pair<CellColour, int> nearest[] { { 0, 16 }, { 2, 34 }, { 4, 124 }, { 6, 130 }, { 7, 248 }, { 12, 203 },
+        { 14, 227 }, { 15, 231 } };
     for (const auto& [colour, index] : nearest)
         EXPECT_EQ(palette_256_of(colour), index) << "CGA colour " << static_cast<int>(colour);
 }

@@ -147,7 +147,8 @@ PaneCells pane_cells(const std::string& captured)
 
 // Of the cells of before that are not black, at least percent are found in
 // after, moved by (right, down).
-bool mostly_in_place(const PaneCells& before, const PaneCells& after, std::size_t right, std::size_t down, std::size_t percent)
+bool mostly_in_place(
+    const PaneCells& before, const PaneCells& after, std::size_t right, std::size_t down, std::size_t percent)
 {
     const std::string black_cell = "0;0;0/0;0;0";
     std::size_t coloured = 0;
@@ -209,8 +210,9 @@ public:
             script << "stty -g > after\n";
             script << "exec sleep 600\n";
         }
-        const std::string command = "cd " + shell_quoted(m_folder.string()) + " && exec env -u TMUX -u COLORTERM LANG=C.UTF-8 "
-            + options.environment + (options.job_control ? " bash -m run.sh" : " sh run.sh");
+        const std::string command = "cd " + shell_quoted(m_folder.string())
+            + " && exec env -u TMUX -u COLORTERM LANG=C.UTF-8 " + options.environment
+            + (options.job_control ? " bash -m run.sh" : " sh run.sh");
         tmux("new-session -d -x " + std::to_string(options.columns) + " -y " + std::to_string(options.rows)
             + " -s demo " + shell_quoted(command));
     }
@@ -227,7 +229,8 @@ public:
 
     std::string tmux(const std::string& arguments) const
     {
-        return output_of("env -u TMUX tmux -u -S " + shell_quoted(m_socket) + " -f /dev/null " + arguments + " 2>/dev/null");
+        return output_of(
+            "env -u TMUX tmux -u -S " + shell_quoted(m_socket) + " -f /dev/null " + arguments + " 2>/dev/null");
     }
     std::vector<std::string> screen() const { return lines_of(tmux("capture-pane -p -t demo")); }
     std::string coloured_screen() const { return tmux("capture-pane -e -N -p -t demo"); }
@@ -276,10 +279,7 @@ public:
     bool wait_for_picture(std::chrono::milliseconds limit) const
     {
         return wait_until(
-            [&] {
-                return state("#{alternate_on}") == "1" && pane_cells(coloured_screen()).colours.size() > 1;
-            },
-            limit);
+            [&] { return state("#{alternate_on}") == "1" && pane_cells(coloured_screen()).colours.size() > 1; }, limit);
     }
 
     // The still picture is drawn: from now on only the animation moves, a
@@ -384,7 +384,8 @@ TEST_F(TerminalTmuxTest, PromptPictureResizeAndCtrlC)
     EXPECT_EQ(pane.wait_for_file("status", 10s), "130") << "Ctrl+C ends the program as an interrupt";
     pane.expect_given_back("Ctrl+C");
     for (const std::string& row : pane.screen())
-        EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << "the text screen is cleared on return from graphics";
+        EXPECT_EQ(row.find_first_not_of(' '), std::string::npos)
+            << "the text screen is cleared on return from graphics";
 }
 
 TEST_F(TerminalTmuxTest, NAtTheFirstPromptLeavesPromptAndAnswer)
@@ -428,7 +429,8 @@ TEST_F(TerminalTmuxTest, KeysTypedDuringTheAnimationWaitForTheNextPrompt)
     EXPECT_EQ(pane.wait_for_file("status", 60s), "0") << "the next prompt reads n and Return";
     pane.expect_given_back("n at a later prompt");
     for (const std::string& row : pane.screen())
-        EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << "the text screen is cleared on return from graphics";
+        EXPECT_EQ(row.find_first_not_of(' '), std::string::npos)
+            << "the text screen is cleared on return from graphics";
 }
 
 TEST_F(TerminalTmuxTest, CtrlZGivesTheTerminalBackAndFgRedraws)

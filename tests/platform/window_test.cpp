@@ -81,7 +81,8 @@ void expect_shown(const WindowFrontend::Frame& frame, const Picture& picture, Re
     int bar_pixels_lit = 0;
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x)
-            if ((x < rect.x || x >= rect.x + rect.width || y < rect.y || y >= rect.y + rect.height) && at(frame, x, y) != black)
+            if ((x < rect.x || x >= rect.x + rect.width || y < rect.y || y >= rect.y + rect.height)
+                && at(frame, x, y) != black)
                 ++bar_pixels_lit;
     EXPECT_EQ(bar_pixels_lit, 0);
     int wrong = 0;
@@ -161,7 +162,8 @@ TEST(SharpStretchTest, RedrawingOnlyWhatChangedGivesTheSameAsDrawingAnew)
     std::mt19937 random(7);
     for (const Size size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.dots_width << " dots into " << size.width << "x" << size.height);
-        Picture picture { size.dots_width, 200, std::vector<std::uint8_t>(static_cast<std::size_t>(size.dots_width * 200)),
+        Picture picture { size.dots_width, 200,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(size.dots_width * 200)),
             { cga_rgb[0], cga_rgb[2], cga_rgb[4], cga_rgb[6] } };
         SharpStretch kept;
         kept.update(picture, size.width, size.height);
@@ -196,7 +198,10 @@ TEST(SharpStretchTest, RedrawingOnlyWhatChangedGivesTheSameAsDrawingAnew)
 // closed at the next prompt.
 class CloseAtThePicture final : public Watcher {
 public:
-    explicit CloseAtThePicture(WindowFrontend& frontend) : m_frontend(frontend) {}
+    explicit CloseAtThePicture(WindowFrontend& frontend)
+        : m_frontend(frontend)
+    {
+    }
     void pause_begins(const Screen&, long pause, EmulatedUs) override { m_at_still = pause == 1; }
     void presented(const Screen& screen, EmulatedUs) override
     {
@@ -275,7 +280,8 @@ TEST_F(WindowTest, TurnsTypingIntoTheKeyboardQueue)
         { "Return, either Enter", { key_down(SDLK_RETURN), key_down(SDLK_KP_ENTER) }, { char_key(13), char_key(13) } },
         { "Backspace, Tab, Esc", { key_down(SDLK_BACKSPACE), key_down(SDLK_TAB), key_down(SDLK_ESCAPE) },
             { char_key(8), char_key(9), char_key(27) } },
-        { "Ctrl+H and Ctrl+M", { key_down(SDLK_h, KMOD_LCTRL), key_down(SDLK_m, KMOD_RCTRL) }, { char_key(8), char_key(13) } },
+        { "Ctrl+H and Ctrl+M", { key_down(SDLK_h, KMOD_LCTRL), key_down(SDLK_m, KMOD_RCTRL) },
+            { char_key(8), char_key(13) } },
         { "keys without a character", { key_down(SDLK_LEFT), key_down(SDLK_F1), key_down(SDLK_DELETE) },
             { code_key(KeyCode::Left), code_key(KeyCode::F1), code_key(KeyCode::Delete) } },
         { "hot keys stay out of the queue", { key_down(SDLK_F11), key_down(SDLK_RETURN, KMOD_LALT) }, {} },
@@ -290,7 +296,8 @@ TEST_F(WindowTest, TurnsTypingIntoTheKeyboardQueue)
         SDL_Event end = text_input("~");
         SDL_PushEvent(&end);
         std::vector<Key> keys;
-        for (std::optional<Key> key = frontend.wait_key(screen); key && *key != char_key('~'); key = frontend.wait_key(screen))
+        for (std::optional<Key> key = frontend.wait_key(screen); key && *key != char_key('~');
+             key = frontend.wait_key(screen))
             keys.push_back(*key);
         EXPECT_EQ(keys, c.keys);
     }

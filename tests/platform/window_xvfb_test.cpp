@@ -110,8 +110,9 @@ public:
         int ends[2];
         if (::pipe(ends) != 0)
             return;
-        m_pid = start({ "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp" },
-            {}, ends[1]);
+        m_pid = start(
+            { "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp" }, {},
+            ends[1]);
         ::close(ends[1]);
         pollfd ready { ends[0], POLLIN, 0 };
         std::string number;
@@ -155,7 +156,8 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
 
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    const pid_t program = start({ ORMIT_DEMO_PROGRAM, "--display=window", "--keys=\\r", "--speed=max", "--scale=2" }, display.name());
+    const pid_t program
+        = start({ ORMIT_DEMO_PROGRAM, "--display=window", "--keys=\\r", "--speed=max", "--scale=2" }, display.name());
 
     // The window is 640x480; each dot of the picture covers 2 x 2.4 pixels.
     // Only the cell of the prompt's cursor may differ: the window shows it,
@@ -166,7 +168,8 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(300ms);
-        if (run({ "import", "-display", display.name(), "-window", "ormit-demo", "-depth", "8", "rgb:" + window_rgb }) != 0)
+        if (run({ "import", "-display", display.name(), "-window", "ormit-demo", "-depth", "8", "rgb:" + window_rgb })
+            != 0)
             continue;
         const std::string shown = read_file(window_rgb);
         if (shown.size() != 640U * 480U * 3U)

@@ -51,13 +51,15 @@ TEST(LocateTest, RowsAndColumnsOutsideTheGridAreRefusedAndTheCursorStays)
     for (const int width : { 80, 40 }) {
         const auto w = static_cast<std::int16_t>(width);
         const Case cases[] = {
+            // clang-format off
             { 1, 1, true }, { 25, 1, true }, { 10, w, true }, { {}, 5, true }, { 7, {}, true }, { {}, {}, true },
             { 0, 1, false }, { 26, 1, false }, { 1, 0, false }, { 1, static_cast<std::int16_t>(w + 1), false },
             { -1, 1, false }, { {}, 0, false }, { 0, {}, false },
+            // clang-format on
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << width << " columns, row " << c.row.value_or(-99) << " column "
-                                              << c.column.value_or(-99));
+            SCOPED_TRACE(::testing::Message()
+                << width << " columns, row " << c.row.value_or(-99) << " column " << c.column.value_or(-99));
             TextFixture f(width == 80 ? AdapterMode::Text80 : AdapterMode::Text40);
             f.screen.set_text_cursor(TextCursor { 3, 4 });
             const auto error = error_of([&] { locate(f.screen, c.row, c.column); });
@@ -244,10 +246,20 @@ TEST(LineEditorTest, EveryKeyOfTheTable)
         { "the Left arrow is a Backspace", join(chars("abc"), { left, char_key('d') }), "abd" },
         { "Backspace on an empty line", chars("\b\ba"), "a" },
         { "the Left arrow on an empty line", join({ left }, chars("a")), "a" },
-        { "Esc removes the whole line", chars("abc\x1b" "d"), "d" },
-        { "Esc on an empty line", chars("\x1b" "a"), "a" },
-        { "control characters are ignored", chars("a\t\n\x01\x07\x1f\x7f" "b"), "ab" },
-        { "bytes above 126 are ignored", join(chars("a"), { char_key(0x80), char_key(0x8A), char_key(0xFF), char_key('b') }), "ab" },
+        { "Esc removes the whole line",
+            chars("abc\x1b"
+                  "d"),
+            "d" },
+        { "Esc on an empty line",
+            chars("\x1b"
+                  "a"),
+            "a" },
+        { "control characters are ignored",
+            chars("a\t\n\x01\x07\x1f\x7f"
+                  "b"),
+            "ab" },
+        { "bytes above 126 are ignored",
+            join(chars("a"), { char_key(0x80), char_key(0x8A), char_key(0xFF), char_key('b') }), "ab" },
         { "keys without a character are ignored",
             join(chars("a"),
                 { code_key(KeyCode::Right), code_key(KeyCode::Up), code_key(KeyCode::Delete), code_key(KeyCode::Home),
@@ -324,7 +336,8 @@ TEST(LineEditorTest, EscErasesAcrossRowsBackToThePrompt)
 {
     GraphicsFixture f;
     f.platform.queue(std::string(50, 'q'));
-    f.platform.queue("\x1b" "ok\r");
+    f.platform.queue("\x1b"
+                     "ok\r");
     f.screen.set_text_cursor(TextCursor { 10, 4 });
     input_line(f.screen, "Demo", true, true);
     EXPECT_EQ(screen_row(f.screen, 10), "   Demo? ok");
@@ -359,15 +372,17 @@ TEST(LineEditorTest, GraphicsMarksTheCursorCellInvertedAndTakesTheMarkAway)
         }
         mark_at_cursor.push_back(all_three);
     };
-    f.platform.queue("ab\b\x1b" "c\r");
+    f.platform.queue("ab\b\x1b"
+                     "c\r");
     f.screen.set_text_cursor(TextCursor { 10, 4 });
     input_line(f.screen, "P", true, true);
 
     // One inverted blank cell (all colour 3, read as a full block) at the
     // cursor, never a stale one.
     const std::string mark = "\u2588";
-    EXPECT_EQ(rows, (std::vector<std::string> { "   P? " + mark, "   P? a" + mark, "   P? ab" + mark, "   P? a" + mark,
-                        "   P? " + mark, "   P? c" + mark }));
+    EXPECT_EQ(rows,
+        (std::vector<std::string> { "   P? " + mark, "   P? a" + mark, "   P? ab" + mark, "   P? a" + mark,
+            "   P? " + mark, "   P? c" + mark }));
     EXPECT_EQ(mark_at_cursor, std::vector<bool>(6, true));
     EXPECT_EQ(screen_row(f.screen, 10), "   P? c");
 }
@@ -427,7 +442,8 @@ TEST(LineEditorTest, AnyKeysLeaveALineOfPrintableBytesWithinTheLimit)
         for (const char c : line)
             ASSERT_TRUE(c >= 32 && c <= 126) << static_cast<int>(c);
         const TextCursor cursor = screen.text_cursor();
-        ASSERT_TRUE(cursor.row >= 1 && cursor.row <= 25 && cursor.column >= 1 && cursor.column <= screen.text_columns());
+        ASSERT_TRUE(
+            cursor.row >= 1 && cursor.row <= 25 && cursor.column >= 1 && cursor.column <= screen.text_columns());
     }
 }
 
@@ -436,7 +452,7 @@ TEST(NextTextItemTest, BlanksCommasAndQuotes)
     struct Case {
         const char* line;
         std::vector<std::string> items; // read one after the other
-        std::size_t read_position;      // after the first item
+        std::size_t read_position; // after the first item
     };
     const Case cases[] = {
         { "", { "" }, 0 },

@@ -102,7 +102,8 @@ TEST(ScreenTest, AStartUpCursorOutsideTheGridIsKeptInside)
         TextCursor reported;
         TextCursor kept;
     };
-    for (const Case c : { Case { { 40, 100 }, { 25, 80 } }, Case { { 0, 0 }, { 1, 1 } }, Case { { 25, 81 }, { 25, 80 } } }) {
+    for (const Case c :
+        { Case { { 40, 100 }, { 25, 80 } }, Case { { 0, 0 }, { 1, 1 } }, Case { { 25, 81 }, { 25, 80 } } }) {
         FakePlatform platform({ AdapterMode::Text80, c.reported });
         Screen screen(platform);
         EXPECT_EQ(screen.text_cursor(), c.kept);
@@ -271,7 +272,8 @@ TEST(SetColoursTest, ColoursAreOfTheDisplayNotOfThePixels)
 
 TEST(SetColoursTest, TextColourKeepsItsLowTwoBits)
 {
-    for (const auto& [given, kept] : std::array<std::pair<int, int>, 5> { { { 4, 0 }, { -1, 3 }, { 6, 2 }, { 5, 1 }, { 2, 2 } } }) {
+    for (const auto& [given, kept] :
+        std::array<std::pair<int, int>, 5> { { { 4, 0 }, { -1, 3 }, { 6, 2 }, { 5, 1 }, { 2, 2 } } }) {
         GraphicsFixture f;
         f.screen.set_colours({}, {}, given);
         EXPECT_EQ(f.screen.text_colour(), kept) << given;
@@ -288,9 +290,11 @@ TEST(ConvertPointTest, RoundsHalvesToEvenAndRefusesWhatDoesNotFit)
         std::optional<std::int16_t> rounded; // no value: error 6
     };
     const Case cases[] = {
+        // clang-format off
         { 0.5F, 0 }, { 1.5F, 2 }, { 2.5F, 2 }, { 3.5F, 4 }, { -0.5F, 0 }, { -1.5F, -2 }, { -2.5F, -2 },
         { 2.4F, 2 }, { 2.6F, 3 }, { -2.6F, -3 }, { 32767.4F, 32767 }, { -32768.5F, -32768 },
         { 32767.5F, {} }, { -32768.6F, {} }, { 40000.0F, {} }, { nan, {} }, { infinity, {} }, { -infinity, {} },
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -522,8 +526,9 @@ TEST(ScreenTest, SnowCheckFollowsTheFirstLetterOfItsValue)
         const char* value;
         bool on;
     };
-    for (const Case c : { Case { nullptr, true }, Case { "", true }, Case { "T", true }, Case { "yes", true },
-             Case { "F", false }, Case { "false", false }, Case { "f", false }, Case { "off", true }, Case { "0", true } })
+    for (const Case c :
+        { Case { nullptr, true }, Case { "", true }, Case { "T", true }, Case { "yes", true }, Case { "F", false },
+            Case { "false", false }, Case { "f", false }, Case { "off", true }, Case { "0", true } })
         EXPECT_EQ(snow_check_from(c.value), c.on) << (c.value != nullptr ? c.value : "(absent)");
 }
 

@@ -33,13 +33,13 @@ TEST(SubstringTest, StartAndCount)
         const char* result;
     };
     const TextString text = "abc";
-    for (const Case c : { Case { 1, 3, "abc" }, Case { 2, 1, "b" }, Case { 3, 14, "c" }, Case { 4, 14, "" },
-             Case { 9, 14, "" }, Case { 1, 0, "" }, Case { 3, 0, "" }, Case { 1, 32767, "abc" },
-             Case { 32767, 32767, "" } }) {
+    for (const Case c :
+        { Case { 1, 3, "abc" }, Case { 2, 1, "b" }, Case { 3, 14, "c" }, Case { 4, 14, "" }, Case { 9, 14, "" },
+            Case { 1, 0, "" }, Case { 3, 0, "" }, Case { 1, 32767, "abc" }, Case { 32767, 32767, "" } }) {
         EXPECT_EQ(substring(text, c.start, c.count), c.result) << c.start << "," << c.count;
     }
-    for (const auto& bad : { std::pair<std::int16_t, std::int16_t> { 0, 1 }, { -1, 1 }, { 1, -1 },
-             { -32768, 0 }, { 9, -1 } }) {
+    for (const auto& bad :
+        { std::pair<std::int16_t, std::int16_t> { 0, 1 }, { -1, 1 }, { 1, -1 }, { -32768, 0 }, { 9, -1 } }) {
         EXPECT_EQ(error_of([&] { substring(text, bad.first, bad.second); }), ErrorNumber::IllegalFunctionCall)
             << bad.first << "," << bad.second;
     }

@@ -88,7 +88,7 @@ public:
     {
         return platform::StartupDisplay { platform::AdapterMode::Text80, TextCursor { 1, 1 } };
     }
-    void present(const Screen&) override { }
+    void present(const Screen&) override {}
     std::optional<platform::Key> wait_key(const Screen&) override
     {
         if (m_line_start) {
@@ -143,7 +143,10 @@ Picture picture_of(const Screen& screen)
 // Compares the screen at the first pause of every cycle with the first one.
 class StillPictureCheck final : public platform::Watcher {
 public:
-    explicit StillPictureCheck(SoakKeyboard& keyboard) : m_keyboard(keyboard) {}
+    explicit StillPictureCheck(SoakKeyboard& keyboard)
+        : m_keyboard(keyboard)
+    {
+    }
 
     void pause_begins(const Screen& screen, long, platform::EmulatedUs) override
     {

@@ -18,7 +18,10 @@ namespace ormit::testing {
 
 class FakePlatform : public platform::Platform {
 public:
-    explicit FakePlatform(platform::StartupDisplay startup = {}) : m_startup(startup) {}
+    explicit FakePlatform(platform::StartupDisplay startup = {})
+        : m_startup(startup)
+    {
+    }
 
     void queue(std::string_view keys)
     {
@@ -35,7 +38,11 @@ public:
             || mode == platform::AdapterMode::Graphics320Mono;
     }
     void show(Screen&) override { ++shows; }
-    void statement_done(Screen& screen) override { work += screen.take_work(); ++statements; }
+    void statement_done(Screen& screen) override
+    {
+        work += screen.take_work();
+        ++statements;
+    }
     void pause_begins(Screen&) override { ++pauses; }
     void pause_pass(Screen&) override { ++pause_passes; }
     std::optional<platform::Key> next_key(Screen& screen) override
@@ -99,7 +106,7 @@ inline ScreenBytes snapshot(const Screen& screen)
     return bytes;
 }
 
-template <class Body> std::optional<ErrorNumber> error_of(Body&& body)
+template<class Body> std::optional<ErrorNumber> error_of(Body&& body)
 {
     try {
         body();
@@ -110,7 +117,7 @@ template <class Body> std::optional<ErrorNumber> error_of(Body&& body)
 }
 
 // The exit status of the end of the program that body reaches, if any.
-template <class Body> std::optional<int> end_status_of(Body&& body)
+template<class Body> std::optional<int> end_status_of(Body&& body)
 {
     try {
         body();

@@ -36,8 +36,7 @@ constinit Counters counters;
 void note_live(std::size_t live)
 {
     std::size_t peak = counters.peak_bytes.load(std::memory_order_relaxed);
-    while (live > peak && !counters.peak_bytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
+    while (live > peak && !counters.peak_bytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {}
 }
 
 #if defined(ORMIT_HEAP_WATCH_HOOKS)
@@ -65,8 +64,8 @@ void count_release(std::size_t bytes) { counters.live_bytes.fetch_sub(bytes, std
 // The sanitizer's allocator calls the hook for every malloc and operator new;
 // it keeps the bytes held itself, also of what was allocated before the hook
 // was installed.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-    void (*free_hook)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, std::size_t), void (*free_hook)(const volatile void*));
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
@@ -75,7 +74,7 @@ void on_malloc(const volatile void*, std::size_t)
 {
     ormit::testing::count_allocation(__sanitizer_get_current_allocated_bytes());
 }
-void on_free(const volatile void*) { }
+void on_free(const volatile void*) {}
 
 // Installed before main, so that every allocation of the run is seen.
 [[maybe_unused]] const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
@@ -84,7 +83,8 @@ void on_free(const volatile void*) { }
 
 ormit::testing::HeapFigures ormit::testing::heap_figures()
 {
-    return HeapFigures { counters.allocations.load(), __sanitizer_get_current_allocated_bytes(), counters.peak_bytes.load() };
+    return HeapFigures { counters.allocations.load(), __sanitizer_get_current_allocated_bytes(),
+        counters.peak_bytes.load() };
 }
 
 void ormit::testing::restart_heap_peak() { counters.peak_bytes.store(__sanitizer_get_current_allocated_bytes()); }

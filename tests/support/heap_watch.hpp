@@ -22,7 +22,7 @@ HeapFigures heap_figures();
 void restart_heap_peak();
 
 // Allocations made while body runs.
-template <class Body> std::uint64_t allocations_during(Body&& body)
+template<class Body> std::uint64_t allocations_during(Body&& body)
 {
     const std::uint64_t before = heap_figures().allocations;
     body();

@@ -9,12 +9,14 @@ namespace ormit::platform {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, KeyCode>, 22> key_names { {
+    // clang-format off
     { "left", KeyCode::Left }, { "right", KeyCode::Right }, { "up", KeyCode::Up }, { "down", KeyCode::Down },
     { "home", KeyCode::Home }, { "end", KeyCode::End }, { "insert", KeyCode::Insert },
     { "delete", KeyCode::Delete }, { "pageup", KeyCode::PageUp }, { "pagedown", KeyCode::PageDown },
     { "f1", KeyCode::F1 }, { "f2", KeyCode::F2 }, { "f3", KeyCode::F3 }, { "f4", KeyCode::F4 },
     { "f5", KeyCode::F5 }, { "f6", KeyCode::F6 }, { "f7", KeyCode::F7 }, { "f8", KeyCode::F8 },
     { "f9", KeyCode::F9 }, { "f10", KeyCode::F10 }, { "f11", KeyCode::F11 }, { "f12", KeyCode::F12 },
+    // clang-format on
 } };
 
 int hex_digit(char c)
@@ -74,8 +76,7 @@ std::vector<Key> parse_keys(std::string_view script)
             i = close;
             break;
         }
-        default:
-            throw std::invalid_argument(std::string("unknown escape \\") + script[i]);
+        default: throw std::invalid_argument(std::string("unknown escape \\") + script[i]);
         }
     }
     return keys;

@@ -20,12 +20,18 @@ std::vector<Key> parse_keys(std::string_view script);
 
 class HeadlessFrontend final : public Frontend {
 public:
-    explicit HeadlessFrontend(std::vector<Key> keys) : m_keys(keys.begin(), keys.end()) {}
+    explicit HeadlessFrontend(std::vector<Key> keys)
+        : m_keys(keys.begin(), keys.end())
+    {
+    }
 
-    StartupDisplay startup_display() const override { return StartupDisplay { AdapterMode::Text80, TextCursor { 1, 1 } }; }
-    void present(const Screen&) override { }
+    StartupDisplay startup_display() const override
+    {
+        return StartupDisplay { AdapterMode::Text80, TextCursor { 1, 1 } };
+    }
+    void present(const Screen&) override {}
     std::optional<Key> wait_key(const Screen&) override;
-    void give_back(const Screen&) override { }
+    void give_back(const Screen&) override {}
 
 private:
     std::deque<Key> m_keys;

@@ -133,7 +133,8 @@ struct GifRecorder::Encoder {
         for (int y = 0; y < picture.height; ++y) {
             const auto row = static_cast<std::size_t>(y * picture.width);
             for (int x = 0; x < picture.width; ++x) {
-                if (picture.indices[row + static_cast<std::size_t>(x)] != shown.indices[row + static_cast<std::size_t>(x)]) {
+                if (picture.indices[row + static_cast<std::size_t>(x)]
+                    != shown.indices[row + static_cast<std::size_t>(x)]) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
@@ -168,7 +169,8 @@ struct GifRecorder::Encoder {
         GifFreeMapObject(local);
         std::vector<GifPixelType> line(static_cast<std::size_t>(area.width));
         for (int y = area.top; ok && y < area.top + area.height; ++y) {
-            std::memcpy(line.data(), &picture.indices[static_cast<std::size_t>(y * picture.width + area.left)], line.size());
+            std::memcpy(
+                line.data(), &picture.indices[static_cast<std::size_t>(y * picture.width + area.left)], line.size());
             ok = EGifPutLine(gif, line.data(), area.width) == GIF_OK;
         }
         shown = picture;
@@ -255,7 +257,8 @@ void GifRecorder::close_last(std::int64_t now_us)
 {
     if (m_pending) {
         const std::int64_t end_us = end_of_pending(now_us);
-        emit(static_cast<int>(std::max<std::int64_t>(min_delay_cs, centiseconds(end_us) - centiseconds(m_pending->start_us))));
+        emit(static_cast<int>(
+            std::max<std::int64_t>(min_delay_cs, centiseconds(end_us) - centiseconds(m_pending->start_us))));
         m_pending.reset();
     }
     m_finished = true;

@@ -103,7 +103,8 @@ std::pair<int, int> PictureScaler::picture_rows(int row) const
     if (first_half >= end_half)
         return { 0, 0 };
     const int first = m_ys[static_cast<std::size_t>(first_half)];
-    const int last = std::max(m_ys[static_cast<std::size_t>(end_half - 1)] + 1, m_ys[static_cast<std::size_t>(end_half)]);
+    const int last
+        = std::max(m_ys[static_cast<std::size_t>(end_half - 1)] + 1, m_ys[static_cast<std::size_t>(end_half)]);
     return { first, last };
 }
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 
 namespace ormit::platform::terminal {
@@ -96,8 +96,8 @@ void FrameWriter::update(const CellGrid& previous, const CellGrid& next, CursorS
     out += escapes.begin_update;
     shift_rows(previous, next, rows, out);
     find_changes(&previous, next, rows);
-    const bool cursor_stays = cursor.visible == m_cursor_visible
-        && (!cursor.visible || (cursor.row == m_row && cursor.column == m_column));
+    const bool cursor_stays
+        = cursor.visible == m_cursor_visible && (!cursor.visible || (cursor.row == m_row && cursor.column == m_column));
     if (cursor_stays && m_changed.empty() && out.size() == start + escapes.begin_update.size()) {
         out.resize(start);
         return;
@@ -107,8 +107,8 @@ void FrameWriter::update(const CellGrid& previous, const CellGrid& next, CursorS
     out += escapes.end_update;
 }
 
-void FrameWriter::shift_rows(const CellGrid& previous, const CellGrid& next, std::span<const std::uint8_t> rows,
-    std::string& out)
+void FrameWriter::shift_rows(
+    const CellGrid& previous, const CellGrid& next, std::span<const std::uint8_t> rows, std::string& out)
 {
     // A move costs two jumps and two short sequences; it must spare more
     // cells than that.
@@ -207,8 +207,8 @@ void FrameWriter::find_changes(const CellGrid* previous, const CellGrid& next, s
             : nullptr;
         for (int column = 0; column < next.columns(); ++column) {
             const Cell& shown = shifted != nullptr ? (*shifted)[static_cast<std::size_t>(column)]
-                : previous != nullptr             ? previous->at(row, column)
-                                                  : blank;
+                : previous != nullptr              ? previous->at(row, column)
+                                                   : blank;
             if (next.at(row, column) != shown)
                 m_changed.push_back(CellPlace { row, column });
         }
@@ -293,8 +293,9 @@ void FrameWriter::move_to(int row, int column, std::string& out)
         if (column > m_column) {
             step += counted(column - m_column, escapes.move_right_final);
         } else if (column < m_column) {
-            std::string back = m_column - column <= 4 ? std::string(static_cast<std::size_t>(m_column - column), escapes.back_space)
-                                                      : counted(m_column - column, escapes.move_left_final);
+            std::string back = m_column - column <= 4
+                ? std::string(static_cast<std::size_t>(m_column - column), escapes.back_space)
+                : counted(m_column - column, escapes.move_left_final);
             std::string from_start(1, escapes.carriage_return);
             if (column > 0)
                 from_start += counted(column, escapes.move_right_final);
@@ -315,23 +316,23 @@ void FrameWriter::use_colours(const Cell& cell, std::string& out)
     const bool background = cell.background != m_background;
     if (!foreground && !background)
         return;
-    const auto append_colour = [&](CellColour colour, std::string_view rgb, std::string_view indexed,
-                                   std::string_view terminal) {
-        if (colour == terminal_colour) {
-            out += terminal;
-        } else if (m_depth == ColourDepth::TrueColour) {
-            const Rgb value = cga_rgb[static_cast<std::size_t>(colour & 15)];
-            out += rgb;
-            append_number(out, value.r);
-            out += escapes.separator;
-            append_number(out, value.g);
-            out += escapes.separator;
-            append_number(out, value.b);
-        } else {
-            out += indexed;
-            append_number(out, palette_256_of(colour));
-        }
-    };
+    const auto append_colour
+        = [&](CellColour colour, std::string_view rgb, std::string_view indexed, std::string_view terminal) {
+              if (colour == terminal_colour) {
+                  out += terminal;
+              } else if (m_depth == ColourDepth::TrueColour) {
+                  const Rgb value = cga_rgb[static_cast<std::size_t>(colour & 15)];
+                  out += rgb;
+                  append_number(out, value.r);
+                  out += escapes.separator;
+                  append_number(out, value.g);
+                  out += escapes.separator;
+                  append_number(out, value.b);
+              } else {
+                  out += indexed;
+                  append_number(out, palette_256_of(colour));
+              }
+          };
     out += escapes.csi;
     if (foreground) {
         append_colour(cell.foreground, escapes.foreground_rgb, escapes.foreground_256, escapes.foreground_default);

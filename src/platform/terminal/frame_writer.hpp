@@ -34,7 +34,10 @@ struct CursorState {
 
 class FrameWriter {
 public:
-    explicit FrameWriter(ColourDepth depth) : m_depth(depth) {}
+    explicit FrameWriter(ColourDepth depth)
+        : m_depth(depth)
+    {
+    }
 
     // Appends a frame that clears the terminal and draws the grid.
     void full_frame(const CellGrid& grid, CursorState cursor, std::string& out);
@@ -63,7 +66,8 @@ private:
     bool pen_fits(const Cell& cell) const;
     // Finds the rows of next whose changes are mostly a run moved sideways,
     // writes the moves and keeps in m_shifted what those rows then show.
-    void shift_rows(const CellGrid& previous, const CellGrid& next, std::span<const std::uint8_t> rows, std::string& out);
+    void shift_rows(
+        const CellGrid& previous, const CellGrid& next, std::span<const std::uint8_t> rows, std::string& out);
     // Collects the places where next differs from previous (from a blank
     // terminal when there is none) into m_changed.
     void find_changes(const CellGrid* previous, const CellGrid& next, std::span<const std::uint8_t> rows);

@@ -25,11 +25,13 @@ constexpr Key other_key = code_key(KeyCode::Other);
 
 // CSI number ~ keys.
 constexpr std::array<std::pair<int, KeyCode>, 20> tilde_keys { {
+    // clang-format off
     { 1, KeyCode::Home }, { 2, KeyCode::Insert }, { 3, KeyCode::Delete }, { 4, KeyCode::End },
     { 5, KeyCode::PageUp }, { 6, KeyCode::PageDown }, { 7, KeyCode::Home }, { 8, KeyCode::End },
     { 11, KeyCode::F1 }, { 12, KeyCode::F2 }, { 13, KeyCode::F3 }, { 14, KeyCode::F4 },
     { 15, KeyCode::F5 }, { 17, KeyCode::F6 }, { 18, KeyCode::F7 }, { 19, KeyCode::F8 },
     { 20, KeyCode::F9 }, { 21, KeyCode::F10 }, { 23, KeyCode::F11 }, { 24, KeyCode::F12 },
+    // clang-format on
 } };
 
 // The letter that ends a CSI or SS3 sequence of a cursor or function key.
@@ -200,9 +202,10 @@ KeyDecoder::Step KeyDecoder::decode_one(std::span<const std::uint8_t> b, std::ve
         if (length > 0) {
             if (b.size() < 1 + length)
                 return Step::NeedMore;
-            m_used = 1 + (std::all_of(b.begin() + 2, b.begin() + 1 + static_cast<std::ptrdiff_t>(length), is_continuation)
-                    ? length
-                    : 1);
+            m_used = 1
+                + (std::all_of(b.begin() + 2, b.begin() + 1 + static_cast<std::ptrdiff_t>(length), is_continuation)
+                        ? length
+                        : 1);
         } else {
             m_used = 2;
         }

@@ -131,7 +131,10 @@ TerminalFrontend::~TerminalFrontend()
         release(true);
 }
 
-StartupDisplay TerminalFrontend::startup_display() const { return StartupDisplay { m_startup_mode, TextCursor { 1, 1 } }; }
+StartupDisplay TerminalFrontend::startup_display() const
+{
+    return StartupDisplay { m_startup_mode, TextCursor { 1, 1 } };
+}
 
 void TerminalFrontend::read_size()
 {
@@ -249,7 +252,8 @@ bool TerminalFrontend::same_text_as_shown(const Screen& screen) const
         return false;
     for (int row = 1; row <= text_rows; ++row) {
         for (int column = 1; column <= max_text_columns; ++column) {
-            if (screen.cell(row, column) != m_snapshot.cells[static_cast<std::size_t>((row - 1) * max_text_columns + column - 1)])
+            if (screen.cell(row, column)
+                != m_snapshot.cells[static_cast<std::size_t>((row - 1) * max_text_columns + column - 1)])
                 return false;
         }
     }
@@ -293,7 +297,8 @@ void TerminalFrontend::remember(const Screen& screen, Shown shown)
     m_snapshot.cursor_visible = screen.display_cursor_visible();
     for (int row = 1; row <= text_rows; ++row) {
         for (int column = 1; column <= max_text_columns; ++column)
-            m_snapshot.cells[static_cast<std::size_t>((row - 1) * max_text_columns + column - 1)] = screen.cell(row, column);
+            m_snapshot.cells[static_cast<std::size_t>((row - 1) * max_text_columns + column - 1)]
+                = screen.cell(row, column);
     }
 }
 
@@ -343,8 +348,8 @@ void TerminalFrontend::present(const Screen& screen)
     } else {
         text_cells(screen, m_next);
         const TextCursor at = screen.text_cursor();
-        cursor = CursorState { screen.display_cursor_visible() && at.row <= m_rows && at.column <= m_columns, at.row - 1,
-            at.column - 1 };
+        cursor = CursorState { screen.display_cursor_visible() && at.row <= m_rows && at.column <= m_columns,
+            at.row - 1, at.column - 1 };
     }
     remember(screen, target);
 
@@ -396,12 +401,8 @@ void TerminalFrontend::handle_signal(int number)
         if (m_taken)
             take();
         break;
-    case SIGTSTP:
-        suspend();
-        break;
-    default:
-        end_with(128 + number);
-        break;
+    case SIGTSTP: suspend(); break;
+    default: end_with(128 + number); break;
     }
 }
 
@@ -514,8 +515,8 @@ std::optional<Key> TerminalFrontend::wait_key(const Screen& screen)
         int timeout_ms = -1;
         if (m_decoder.pending()) {
             const auto waited = std::chrono::steady_clock::now() - m_pending_since;
-            timeout_ms = static_cast<int>(
-                std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(escape_wait - waited).count() + 1));
+            timeout_ms = static_cast<int>(std::max<long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(escape_wait - waited).count() + 1));
         }
         service(timeout_ms);
     }
@@ -537,6 +538,9 @@ void TerminalFrontend::give_back(const Screen& screen)
     m_given_back = true;
 }
 
-int TerminalFrontend::exit_status(int program_status) const { return m_end_status != 0 ? m_end_status : program_status; }
+int TerminalFrontend::exit_status(int program_status) const
+{
+    return m_end_status != 0 ? m_end_status : program_status;
+}
 
 } // namespace ormit::platform

@@ -10,6 +10,7 @@ namespace ormit::platform {
 namespace {
 
 constexpr std::array<std::pair<SDL_Keycode, Key>, 25> plain_keys { {
+    // clang-format off
     { SDLK_RETURN, char_key(13) }, { SDLK_KP_ENTER, char_key(13) }, { SDLK_BACKSPACE, char_key(8) },
     { SDLK_TAB, char_key(9) }, { SDLK_ESCAPE, char_key(27) },
     { SDLK_LEFT, code_key(KeyCode::Left) }, { SDLK_RIGHT, code_key(KeyCode::Right) },
@@ -21,6 +22,7 @@ constexpr std::array<std::pair<SDL_Keycode, Key>, 25> plain_keys { {
     { SDLK_F4, code_key(KeyCode::F4) }, { SDLK_F5, code_key(KeyCode::F5) }, { SDLK_F6, code_key(KeyCode::F6) },
     { SDLK_F7, code_key(KeyCode::F7) }, { SDLK_F8, code_key(KeyCode::F8) }, { SDLK_F9, code_key(KeyCode::F9) },
     { SDLK_F10, code_key(KeyCode::F10) },
+    // clang-format on
 } };
 
 bool is_enter(SDL_Keycode code) { return code == SDLK_RETURN || code == SDLK_KP_ENTER; }

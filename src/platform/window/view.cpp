@@ -59,7 +59,8 @@ CursorMark cursor_mark_of(const Screen& screen)
     if (screen.is_graphics() || !screen.display_cursor_visible() || cursor.row < 1 || cursor.row > text_rows
         || cursor.column < 1 || cursor.column > screen.text_columns())
         return CursorMark {};
-    const auto colour = static_cast<std::uint8_t>(attribute_foreground(screen.cell(cursor.row, cursor.column).attribute));
+    const auto colour
+        = static_cast<std::uint8_t>(attribute_foreground(screen.cell(cursor.row, cursor.column).attribute));
     return CursorMark { true, cursor.row, cursor.column, colour };
 }
 
@@ -93,8 +94,8 @@ SharpStretch::Axis SharpStretch::axis(int dots, int shown)
 {
     const int factor = whole_factor(shown, dots);
     const int enlarged = dots * factor;
-    Axis out { std::vector<Tap>(static_cast<std::size_t>(shown)), std::vector<int>(static_cast<std::size_t>(dots), shown),
-        std::vector<int>(static_cast<std::size_t>(dots), -1) };
+    Axis out { std::vector<Tap>(static_cast<std::size_t>(shown)),
+        std::vector<int>(static_cast<std::size_t>(dots), shown), std::vector<int>(static_cast<std::size_t>(dots), -1) };
     for (int i = 0; i < shown; ++i) {
         // The centre of shown pixel i on the enlarged picture, in its texels.
         const double at = (i + 0.5) * enlarged / shown - 0.5;
@@ -169,7 +170,8 @@ void SharpStretch::draw(int y, int x0, int x1)
             out[x] = top;
             continue;
         }
-        const std::uint32_t bottom = mix(m_colours[lower[column.first]], m_colours[lower[column.second]], column.weight);
+        const std::uint32_t bottom
+            = mix(m_colours[lower[column.first]], m_colours[lower[column.second]], column.weight);
         out[x] = mix(top, bottom, row.weight);
     }
 }
@@ -178,7 +180,8 @@ Rect SharpStretch::update(const Picture& picture, int width, int height)
 {
     const bool redraw_all = width != m_width || height != m_height || picture.width != m_picture.width
         || picture.height != m_picture.height || picture.palette != m_picture.palette;
-    std::vector<Span> changed(static_cast<std::size_t>(picture.height), Span { 0, redraw_all ? picture.width - 1 : -1 });
+    std::vector<Span> changed(
+        static_cast<std::size_t>(picture.height), Span { 0, redraw_all ? picture.width - 1 : -1 });
     if (redraw_all) {
         m_width = width;
         m_height = height;
@@ -213,7 +216,8 @@ Rect SharpStretch::update(const Picture& picture, int width, int height)
         const Tap row = m_rows.taps[static_cast<std::size_t>(y)];
         const Span a = changed[static_cast<std::size_t>(row.first)];
         const Span b = changed[static_cast<std::size_t>(row.second)];
-        const int first = std::min(a.first <= a.last ? a.first : picture.width, b.first <= b.last ? b.first : picture.width);
+        const int first
+            = std::min(a.first <= a.last ? a.first : picture.width, b.first <= b.last ? b.first : picture.width);
         const int last = std::max(a.last, b.last);
         if (first > last)
             continue;

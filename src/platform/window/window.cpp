@@ -117,7 +117,8 @@ struct WindowFrontend::Impl {
     Clock::time_point last_render {};
     Clock::time_point last_events {};
 
-    explicit Impl(WindowSettings given) : settings(std::move(given))
+    explicit Impl(WindowSettings given)
+        : settings(std::move(given))
     {
         keys.assign(settings.keys.begin(), settings.keys.end());
         scripted_keys = keys.size();
@@ -167,8 +168,8 @@ struct WindowFrontend::Impl {
     // Without a renderer the window's own surface is drawn into.
     void create(WindowSize size, bool with_renderer = true)
     {
-        window = SDL_CreateWindow("ormit-demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-            size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window = SDL_CreateWindow("ormit-demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window != nullptr && with_renderer)
             renderer = SDL_CreateRenderer(window, -1, 0);
     }
@@ -274,7 +275,8 @@ struct WindowFrontend::Impl {
 
     bool render_due(Clock::time_point now) const
     {
-        return (picture_changed || render_wanted || frame_cursor_on != cursor_on(now)) && now - last_render >= render_interval;
+        return (picture_changed || render_wanted || frame_cursor_on != cursor_on(now))
+            && now - last_render >= render_interval;
     }
 
     WindowSize output_size() const
@@ -325,7 +327,8 @@ struct WindowFrontend::Impl {
         if (texture == nullptr || texture_width != rect.width || texture_height != rect.height) {
             if (texture != nullptr)
                 SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, rect.width, rect.height);
+            texture = SDL_CreateTexture(
+                renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, rect.width, rect.height);
             texture_width = rect.width;
             texture_height = rect.height;
             if (texture != nullptr)
@@ -342,7 +345,8 @@ struct WindowFrontend::Impl {
             SDL_RenderCopy(renderer, texture, nullptr, &target);
         if (out != nullptr) {
             SDL_GetRendererOutputSize(renderer, &out->width, &out->height);
-            std::vector<std::uint32_t> read(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height));
+            std::vector<std::uint32_t> read(
+                static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height));
             SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, read.data(), out->width * 4);
             read_back(read, *out);
         }
@@ -357,8 +361,9 @@ struct WindowFrontend::Impl {
         if (surface == nullptr)
             return;
         const bool whole = surface != drawn_surface || render_wanted || rect != drawn_rect;
-        SDL_Surface* picture_surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(stretch.pixels().data()),
-            rect.width, rect.height, 32, rect.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* picture_surface
+            = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(stretch.pixels().data()), rect.width,
+                rect.height, 32, rect.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (picture_surface != nullptr) {
             SDL_SetSurfaceBlendMode(picture_surface, SDL_BLENDMODE_NONE);
             if (whole) {
@@ -379,7 +384,8 @@ struct WindowFrontend::Impl {
         if (out != nullptr) {
             out->width = surface->w;
             out->height = surface->h;
-            std::vector<std::uint32_t> read(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height));
+            std::vector<std::uint32_t> read(
+                static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height));
             SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
                 SDL_PIXELFORMAT_ARGB8888, read.data(), out->width * 4);
             read_back(read, *out);
@@ -431,9 +437,7 @@ struct WindowFrontend::Impl {
     void handle(const SDL_Event& event)
     {
         switch (event.type) {
-        case SDL_QUIT:
-            closed = true;
-            break;
+        case SDL_QUIT: closed = true; break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 closed = true;
@@ -463,8 +467,7 @@ struct WindowFrontend::Impl {
             for (const Key key : keys_of_text(event.text.text))
                 type(key);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -486,7 +489,8 @@ struct WindowFrontend::Impl {
     }
 };
 
-WindowFrontend::WindowFrontend(WindowSettings settings) : m_impl(std::make_unique<Impl>(std::move(settings)))
+WindowFrontend::WindowFrontend(WindowSettings settings)
+    : m_impl(std::make_unique<Impl>(std::move(settings)))
 {
     m_impl->open();
 }
@@ -531,7 +535,8 @@ std::optional<Key> WindowFrontend::wait_key(const Screen& screen)
             impl.render(now);
         int wait_ms = impl.ms_to_blink(now);
         if (impl.picture_changed || impl.render_wanted) {
-            const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(impl.last_render + render_interval - now);
+            const auto due
+                = std::chrono::duration_cast<std::chrono::milliseconds>(impl.last_render + render_interval - now);
             wait_ms = std::min(wait_ms, static_cast<int>(due.count()) + 1);
         }
         SDL_Event event;
