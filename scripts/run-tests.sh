@@ -18,6 +18,15 @@ failed=()
 
 step() { echo; echo "== $*"; }
 
+step "formatting"
+# The committed .clang-format describes the code as it is written.
+if git ls-files -z 'src/*.[ch]pp' 'tests/*.[ch]pp' 'bench/*.[ch]pp' 'fuzz/*.[ch]pp' \
+    | xargs -0 clang-format --dry-run --Werror; then
+    echo "formatting: every source as .clang-format says"
+else
+    failed+=("formatting")
+fi
+
 step "normal build"
 cmake --preset default -B build-tests -DORMIT_WERROR=$werror
 cmake --build build-tests -j"$jobs"

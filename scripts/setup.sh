@@ -8,7 +8,7 @@ packages=(
   libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgif-dev
   tmux xvfb imagemagick
-  clang libclang-rt-14-dev clang-tidy
+  clang libclang-rt-14-dev clang-tidy clang-format
 )
 
 missing=()
