@@ -20,8 +20,7 @@ step() { echo; echo "== $*"; }
 
 step "formatting"
 # The committed .clang-format describes the code as it is written.
-if git ls-files -z 'src/*.[ch]pp' 'tests/*.[ch]pp' 'bench/*.[ch]pp' 'fuzz/*.[ch]pp' \
-    | xargs -0 clang-format --dry-run --Werror; then
+if find src tests bench fuzz -name '*.[ch]pp' -print0 | xargs -0 clang-format --dry-run --Werror; then
     echo "formatting: every source as .clang-format says"
 else
     failed+=("formatting")
