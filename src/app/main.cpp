@@ -3,24 +3,17 @@
 
 #include "app/options.hpp"
 #include "demo/demo.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/backend.hpp"
+#include "platform/files.hpp"
+#include "platform/font.hpp"
 #include "platform/host.hpp"
-#include "platform/picture.hpp"
 #include "platform/record/record.hpp"
 #include "platform/shots.hpp"
-#ifdef ORMIT_TERMINAL
-#include "platform/terminal/terminal.hpp"
-#endif
-#ifdef ORMIT_WINDOW
-#include "platform/window/window.hpp"
-#endif
 
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <stdexcept>
-#include <unistd.h>
-#include <vector>
+#include <string>
 
 using namespace ormit;
 
@@ -32,19 +25,24 @@ int fail(const std::string& message)
     return 2;
 }
 
-// --display=auto: the window when there is a desktop, else the terminal when
-// standard input and output are one; Auto when neither.
-app::DisplayChoice automatic_display()
+// The back end asked for, or the first that can run here.
+const platform::Backend* chosen_backend(const app::Options& options)
 {
-#ifdef ORMIT_WINDOW
-    if (platform::window_display_available())
-        return app::DisplayChoice::Window;
-#endif
-#ifdef ORMIT_TERMINAL
-    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0)
-        return app::DisplayChoice::Terminal;
-#endif
-    return app::DisplayChoice::Auto;
+    if (options.display)
+        return platform::backend_named(*options.display);
+    for (const platform::Backend* backend : platform::backends()) {
+        if (backend->available_here())
+            return backend;
+    }
+    return nullptr;
+}
+
+platform::PaceSettings pace_of(const app::Options& options, const platform::Backend& backend)
+{
+    platform::PaceSettings pace;
+    pace.pacing = options.speed ? options.speed->pacing : backend.default_pacing;
+    pace.speed_factor = options.speed ? options.speed->factor : 1.0;
+    return pace;
 }
 
 int run(int argc, char** argv)
@@ -56,85 +54,31 @@ int run(int argc, char** argv)
     }
     const auto& options = std::get<app::Options>(parsed);
 
-    std::vector<platform::Key> keys;
-    try {
-        keys = platform::parse_keys(options.keys.value_or(""));
-    } catch (const std::invalid_argument& error) {
-        fail(std::string("bad keys: ") + error.what());
-        std::fputs(app::usage_line().c_str(), stderr);
-        return 2;
-    }
-
-    std::unique_ptr<platform::Frontend> frontend;
-    double default_speed = 1.0;
-    const app::DisplayChoice display
-        = options.display == app::DisplayChoice::Auto ? automatic_display() : options.display;
-    switch (display) {
-    case app::DisplayChoice::Headless:
-        frontend = std::make_unique<platform::HeadlessFrontend>(keys);
-        default_speed = 0.0;
-        break;
-    case app::DisplayChoice::Terminal:
-#ifdef ORMIT_TERMINAL
-        if (!platform::terminal_available())
-            return fail("--display=terminal needs standard input and output to be a terminal");
-        frontend = std::make_unique<platform::TerminalFrontend>(keys);
-        break;
-#else
-        return fail("this build has no terminal back end; choose --display=headless");
-#endif
-    case app::DisplayChoice::Window:
-#ifdef ORMIT_WINDOW
-        try {
-            platform::WindowSettings settings;
-            settings.shape = options.aspect == app::AspectChoice::Square ? platform::DisplayShape::Square
-                                                                         : platform::DisplayShape::FourThree;
-            if (options.window_scale)
-                settings.size = platform::window_size_for_scale(*options.window_scale, settings.shape);
-            settings.keys = keys;
-            frontend = std::make_unique<platform::WindowFrontend>(std::move(settings));
-        } catch (const platform::WindowError& error) {
-            return fail(error.what());
-        }
-        break;
-#else
-        return fail("this build has no window back end; choose --display=headless");
-#endif
-    case app::DisplayChoice::Auto:
+    const platform::Backend* backend = chosen_backend(options);
+    if (backend == nullptr)
         return fail("no window or terminal to show the demonstration in; choose --display=headless");
-    }
+    std::vector<std::string> outputs;
+    for (const platform::ShotRequest& shot : options.shots)
+        outputs.push_back(shot.path);
+    if (options.record)
+        outputs.push_back(*options.record);
+    for (const std::string& path : outputs)
+        platform::check_writable(path);
 
-    for (const platform::ShotRequest& shot : options.shots) {
-        try {
-            platform::check_writable(shot.path);
-        } catch (const platform::FileError& error) {
-            return fail(error.what());
-        }
-    }
+    std::unique_ptr<platform::Frontend> frontend = backend->make(options.backend);
+    platform::Host host(*frontend, pace_of(options, *backend), options.keys);
+    platform::ShotWriter shots(options.shots, platform::cp866_font());
+    host.watch(shots);
     std::optional<platform::GifRecorder> recorder;
     if (options.record) {
-        try {
-            platform::check_writable(*options.record);
-        } catch (const platform::FileError& error) {
-            return fail(error.what());
-        }
         recorder.emplace(*options.record, options.record_scale);
-    }
-
-    platform::Host host(*frontend, platform::PaceSettings { options.speed.value_or(default_speed), {} });
-    platform::ShotWriter shots(options.shots);
-    host.watch(shots);
-    if (recorder)
         host.watch(*recorder);
+    }
     Screen screen(host);
     demo::Demo demo(screen);
     int status = frontend->exit_status(demo.run());
-    for (const std::string& failure : shots.failures())
+    for (const std::string& failure : host.failures())
         status = fail(failure);
-    if (recorder) {
-        for (const std::string& failure : recorder->failures())
-            status = fail(failure);
-    }
     return status;
 }
 
@@ -142,9 +86,10 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // Whatever the program does not report itself (memory running out, a
-    // display failing) still unwinds, so that the terminal or the window is
-    // given back, and ends with a message instead of an abort.
+    // Whatever the program does not report itself (a file that cannot be
+    // written, memory running out, a display failing) still unwinds, so that
+    // the terminal or the window is given back, and ends with a message
+    // instead of an abort.
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {

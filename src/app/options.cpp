@@ -1,5 +1,7 @@
 #include "app/options.hpp"
 
+#include "app/key_script.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -17,17 +19,25 @@ std::optional<std::string_view> value_of(std::string_view argument, std::string_
 
 Exit bad(const std::string& what) { return Exit { 2, "ormit-demo: " + what + "\n" + usage_line() }; }
 
-std::optional<double> parse_speed(std::string_view text)
+std::optional<Speed> parse_speed(std::string_view text)
 {
     if (text == "original")
-        return 1.0;
+        return Speed {};
     if (text == "max")
-        return 0.0;
+        return Speed { platform::Pacing::Unlimited, 1.0 };
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0.0)
         return std::nullopt;
-    return value;
+    return Speed { platform::Pacing::Timed, value };
+}
+
+std::string display_names()
+{
+    std::string names = "auto";
+    for (const platform::Backend* backend : platform::backends())
+        names += ", " + std::string(backend->name);
+    return names;
 }
 
 std::optional<int> parse_count(std::string_view text, int highest)
@@ -93,18 +103,18 @@ std::variant<Options, Exit> parse_options(int argc, const char* const* argv)
             return Exit { 0, std::string("ormit-demo ") + ORMIT_VERSION + "\n" };
         if (const auto display = value_of(argument, "--display")) {
             if (*display == "auto")
-                options.display = DisplayChoice::Auto;
-            else if (*display == "headless")
-                options.display = DisplayChoice::Headless;
-            else if (*display == "terminal")
-                options.display = DisplayChoice::Terminal;
-            else if (*display == "window")
-                options.display = DisplayChoice::Window;
+                options.display.reset();
+            else if (platform::backend_named(*display) != nullptr)
+                options.display = std::string(*display);
+            else if (*display == "terminal" || *display == "window")
+                return bad("this build has no " + std::string(*display) + " display (choose " + display_names() + ")");
             else
-                return bad(
-                    "unknown display '" + std::string(*display) + "' (choose auto, headless, terminal or window)");
+                return bad("unknown display '" + std::string(*display) + "' (choose " + display_names() + ")");
         } else if (const auto keys = value_of(argument, "--keys")) {
-            options.keys = std::string(*keys);
+            auto parsed = parse_key_script(*keys);
+            if (const auto* message = std::get_if<std::string>(&parsed))
+                return bad("bad keys: " + *message);
+            options.keys = std::move(std::get<std::vector<Key>>(parsed));
         } else if (const auto shot = value_of(argument, "--shot")) {
             const auto request = platform::parse_shot(*shot);
             if (!request)
@@ -123,16 +133,16 @@ std::variant<Options, Exit> parse_options(int argc, const char* const* argv)
             options.record_scale = *value;
         } else if (const auto aspect = value_of(argument, "--aspect")) {
             if (*aspect == "4:3")
-                options.aspect = AspectChoice::FourThree;
+                options.backend.shape = platform::DisplayShape::FourThree;
             else if (*aspect == "square")
-                options.aspect = AspectChoice::Square;
+                options.backend.shape = platform::DisplayShape::Square;
             else
                 return bad("unknown aspect '" + std::string(*aspect) + "' (choose 4:3 or square)");
         } else if (const auto scale = value_of(argument, "--scale")) {
             const auto value = parse_count(*scale, 12);
             if (!value)
                 return bad("bad scale '" + std::string(*scale) + "' (write a whole number from 1 to 12)");
-            options.window_scale = *value;
+            options.backend.window_scale = *value;
         } else if (const auto speed = value_of(argument, "--speed")) {
             const auto value = parse_speed(*speed);
             if (!value)

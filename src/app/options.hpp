@@ -1,7 +1,9 @@
 #pragma once
 // The command line.
 
+#include "platform/backend.hpp"
 #include "platform/shots.hpp"
+#include "screen/machine.hpp"
 
 #include <optional>
 #include <string>
@@ -10,21 +12,21 @@
 
 namespace ormit::app {
 
-enum class DisplayChoice { Auto, Headless, Terminal, Window };
-// The shape of the display in a window: the original monitor's 4:3, or
-// square pixels of the four-colour picture.
-enum class AspectChoice { FourThree, Square };
+struct Speed {
+    platform::Pacing pacing = platform::Pacing::Timed;
+    double factor = 1.0;
+};
 
 struct Options {
-    DisplayChoice display = DisplayChoice::Auto;
-    std::optional<std::string> keys;
+    // A back end's name; no value: the first that can run here.
+    std::optional<std::string> display;
+    std::vector<Key> keys;
     std::vector<platform::ShotRequest> shots;
-    // 0: as fast as possible; no value: the back end's default.
-    std::optional<double> speed;
+    // No value: the back end's default.
+    std::optional<Speed> speed;
     std::optional<std::string> record; // a GIF file
     int record_scale = 1;
-    AspectChoice aspect = AspectChoice::FourThree;
-    std::optional<int> window_scale;
+    platform::BackendSettings backend;
 };
 
 // What to do instead of running: print text and exit with a status.

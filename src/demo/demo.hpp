@@ -35,13 +35,13 @@ public:
     const ImageBlock& hill_block() const { return m_hill_block; }
 
 private:
-    // Runs one statement: the error report names it, and the platform is
+    // Runs one statement: the error report names it, and the machine is
     // told when it has run.
     template<class Body> void statement(Statement which, Body&& body)
     {
         m_position = static_cast<int>(which);
         body();
-        m_screen.platform().statement_done(m_screen);
+        m_screen.statement_done();
     }
     // True when the demonstration starts over.
     bool ticker_step();

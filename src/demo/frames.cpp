@@ -74,14 +74,14 @@ bool Demo::ticker_step()
         if (over)
             return true;
     }
-    // The pause: an empty counted loop; every pass costs the platform's time.
+    // The pause: an empty counted loop; every pass costs the machine's time.
     statement(Statement::PauseLoop, [&] {
         m_pause_counter = 1.0F;
-        s.platform().pause_begins(s);
+        s.pause_begins();
     });
     m_position = static_cast<int>(Statement::PauseNext);
     while (!counted_loop_done(m_pause_counter, pause_bound, 1.0F)) {
-        s.platform().pause_pass(s);
+        s.pause_pass();
         m_pause_counter = counted_loop_next(m_pause_counter, 1.0F);
     }
     statement(Statement::TickerReturn, [] {});

@@ -1,13 +1,9 @@
 #pragma once
-// The 8x8 font of code page 866: eight bytes a glyph, top line first,
-// the leftmost pixel in bit 7.
+// The font of the display: code page 866 in 8x8 glyphs.
 
-#include <array>
-#include <cstdint>
+#include "screen/machine.hpp"
 
 namespace ormit::platform {
-
-using Font = std::array<std::uint8_t, 256 * 8>;
 
 // Converted from a console font of console-setup-linux by scripts/make_font.py.
 const Font& cp866_font();

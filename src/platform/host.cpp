@@ -1,104 +1,150 @@
 #include "platform/host.hpp"
 
+#include "platform/font.hpp"
+
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 namespace ormit::platform {
 
 namespace {
-constexpr double present_interval_us = 1.0e6 / 60.0;
-}
+// A lead of less than this is not worth a sleep.
+constexpr RealUs shortest_sleep_us = 1000;
+} // namespace
 
 bool Frontend::can_show(AdapterMode mode) const
 {
     return is_text_mode(mode) || mode == AdapterMode::Graphics320 || mode == AdapterMode::Graphics320Mono;
 }
 
-Host::Host(Frontend& frontend, PaceSettings pace)
+Host::Host(Frontend& frontend, PaceSettings pace, std::vector<Key> scripted_keys, Clock* clock)
     : m_frontend(frontend)
     , m_pace(pace)
-    , m_real_start(std::chrono::steady_clock::now())
+    , m_keys(scripted_keys)
+    , m_clock(clock != nullptr ? *clock : m_steady_clock)
+    , m_frames(cp866_font())
+    , m_real_start(m_clock.now_us())
 {
+}
+
+const Font& Host::font() const { return cp866_font(); }
+
+std::vector<std::string> Host::failures() const
+{
+    std::vector<std::string> all;
+    for (const Watcher* watcher : m_watchers) {
+        for (std::string& failure : watcher->failures())
+            all.push_back(std::move(failure));
+    }
+    return all;
 }
 
 void Host::present(const Screen& screen)
 {
-    m_last_present_us = m_emulated_us;
-    m_frontend.present(screen);
+    m_next_present_us = m_emulated_us + present_interval_us;
+    ++m_presents;
+    if (!m_frontend.shows_frames() && m_watchers.empty())
+        return;
+    const Frame& frame = m_frames.update(screen);
+    m_frontend.present(frame);
     for (Watcher* watcher : m_watchers)
-        watcher->presented(screen, emulated_us());
+        watcher->presented(frame, m_emulated_us);
 }
 
 void Host::keep_pace()
 {
-    if (m_pace.speed_factor <= 0.0)
+    if (m_pace.pacing == Pacing::Unlimited)
         return;
-    const auto real
-        = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m_real_start).count();
-    const double ahead_us = m_emulated_us / m_pace.speed_factor - real;
-    if (ahead_us > 1000.0)
-        std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(ahead_us));
+    const auto due = m_real_start + static_cast<RealUs>(static_cast<double>(m_emulated_us) / m_pace.speed_factor);
+    if (due - m_clock.now_us() >= shortest_sleep_us)
+        m_clock.sleep_until(due);
 }
 
-void Host::charge(double us, Screen& screen)
+Run Host::charge(const Screen& screen, EmulatedUs us)
 {
-    m_emulated_us += us + static_cast<double>(screen.take_work()) * m_pace.costs.work_unit_us;
-    if (!m_frontend.poll())
-        screen.end_program();
-    if (m_emulated_us - m_last_present_us >= present_interval_us) {
-        present(screen);
-        keep_pace();
-    }
+    m_emulated_us += us;
+    if (m_emulated_us < m_next_present_us)
+        return Run::On;
+    present(screen);
+    keep_pace();
+    // The visitor's side is looked at once a present, not once a pass.
+    return m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop ? Run::Stop : Run::On;
 }
 
-void Host::show(Screen& screen)
+void Host::show(const Screen& screen, std::uint64_t work)
 {
-    m_emulated_us += static_cast<double>(screen.take_work()) * m_pace.costs.work_unit_us;
+    charge_work(work);
     present(screen);
 }
 
-void Host::statement_done(Screen& screen) { charge(m_pace.costs.statement_us, screen); }
-
-void Host::pause_begins(Screen& screen)
+Run Host::statement_done(const Screen& screen, std::uint64_t work)
 {
-    m_emulated_us += static_cast<double>(screen.take_work()) * m_pace.costs.work_unit_us;
+    charge_work(work);
+    return charge(screen, m_pace.costs.statement_us);
+}
+
+void Host::pause_begins(const Screen& screen, std::uint64_t work)
+{
+    charge_work(work);
     ++m_pauses;
-    for (Watcher* watcher : m_watchers)
-        watcher->pause_begins(screen, m_pauses, emulated_us());
     present(screen);
+    for (Watcher* watcher : m_watchers)
+        watcher->pause_begins(m_frames.frame(), m_pauses, m_emulated_us);
     keep_pace();
 }
 
-void Host::pause_pass(Screen& screen) { charge(m_pace.costs.pass_us, screen); }
+Run Host::pause_pass(const Screen& screen) { return charge(screen, m_pace.costs.pass_us); }
 
-std::optional<Key> Host::next_key(Screen& screen)
+std::optional<Key> Host::next_key(const Screen& screen, std::uint64_t work, KeyRequest request)
 {
-    m_emulated_us += static_cast<double>(screen.take_work()) * m_pace.costs.work_unit_us;
+    charge_work(work);
     present(screen);
-    for (Watcher* watcher : m_watchers)
-        watcher->key_awaited(screen, emulated_us());
+    if (!m_watchers.empty()) {
+        const Frame& frame = m_frames.frame();
+        for (Watcher* watcher : m_watchers)
+            watcher->key_awaited(frame, m_emulated_us);
+    }
     keep_pace();
-    std::optional<Key> key = m_frontend.wait_key(screen);
-    if (m_pace.speed_factor > 0.0) {
+    std::optional<Key> key;
+    for (;;) {
+        if (const auto entry = m_keys.take()) {
+            if (!entry->end_of_input) {
+                key = entry->key;
+                break;
+            }
+            // End of input closes the keyboard on an empty line only.
+            if (request.line_length == 0)
+                m_keyboard_closed = true;
+            else
+                continue;
+        }
+        if (m_keyboard_closed)
+            break;
+        const Input input = m_frontend.pump(m_keys, Wait::ForInput, m_frames.frame());
+        if (input == Input::Stop || (input == Input::Closed && m_keys.empty()))
+            break;
+    }
+    if (m_pace.pacing == Pacing::Timed) {
         // Time spent waiting for the visitor passes on the emulated clock too.
-        const auto real
-            = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m_real_start).count();
-        m_emulated_us = std::max(m_emulated_us, real * m_pace.speed_factor);
+        const double real_us = static_cast<double>(m_clock.now_us() - m_real_start);
+        m_emulated_us = std::max(m_emulated_us, static_cast<EmulatedUs>(real_us * m_pace.speed_factor));
     }
     return key;
 }
 
-void Host::program_ending(Screen& screen)
+void Host::program_ending(const Screen& screen, std::uint64_t work)
 {
-    m_emulated_us += static_cast<double>(screen.take_work()) * m_pace.costs.work_unit_us;
+    charge_work(work);
+    if (m_watchers.empty())
+        return;
+    const Frame& frame = m_frames.update(screen);
     for (Watcher* watcher : m_watchers)
-        watcher->program_ends(screen, emulated_us());
+        watcher->program_ends(frame, m_emulated_us);
 }
 
-void Host::display_given_back(Screen& screen, std::string_view report)
+void Host::display_given_back(const Screen& screen, std::string_view report)
 {
-    m_frontend.give_back(screen);
+    m_frontend.give_back(m_frames.update(screen));
     if (!report.empty())
         std::fprintf(stderr, "%.*s\n", static_cast<int>(report.size()), report.data());
     for (Watcher* watcher : m_watchers)

@@ -1,6 +1,6 @@
 #include "platform/shots.hpp"
 
-#include "platform/picture.hpp"
+#include "platform/files.hpp"
 
 #include <charconv>
 
@@ -11,7 +11,7 @@ bool ends_with(std::string_view text, std::string_view tail)
 {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
-}
+} // namespace
 
 std::optional<ShotRequest> parse_shot(std::string_view text)
 {
@@ -30,29 +30,25 @@ std::optional<ShotRequest> parse_shot(std::string_view text)
     return request;
 }
 
-void write_shot(const Screen& screen, const std::string& path)
+void write_shot(const Frame& frame, const Font& font, const std::string& path)
 {
     if (ends_with(path, ".txt"))
-        write_file(path, text_of(screen));
+        write_file(path, text_of(frame, font));
     else
-        write_png(path, picture_of(screen));
+        write_png(path, frame.dots);
 }
 
-void ShotWriter::take(const Screen& screen, long pause)
+void ShotWriter::write_due(const Frame& frame, long pause)
 {
     for (const ShotRequest& request : m_requests) {
         if (request.pause != pause)
             continue;
         try {
-            write_shot(screen, request.path);
-        } catch (const FileError& error) {
+            write_shot(frame, m_font, request.path);
+        } catch (const PlatformError& error) {
             m_failures.emplace_back(error.what());
         }
     }
 }
-
-void ShotWriter::pause_begins(const Screen& screen, long pause, EmulatedUs) { take(screen, pause); }
-
-void ShotWriter::program_ends(const Screen& screen, EmulatedUs) { take(screen, 0); }
 
 } // namespace ormit::platform

@@ -1,11 +1,13 @@
 #pragma once
 // Pictures of the screen at chosen moments: when counted empty loop N begins,
-// or when the program ends. A name ending in .png gets a PNG, one ending in
-// .txt the text rows.
+// or when the program ends. A name ending in .png gets a PNG of the dots, one
+// ending in .txt the text rows.
 
-#include "platform/host.hpp"
+#include "platform/frontend.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ormit::platform {
@@ -18,26 +20,27 @@ struct ShotRequest {
 // "N:FILE" or "end:FILE"; no value when the text is not of that form.
 std::optional<ShotRequest> parse_shot(std::string_view text);
 
+// Writes the frame as the path's ending says; throws FileError.
+void write_shot(const Frame& frame, const Font& font, const std::string& path);
+
 class ShotWriter final : public Watcher {
 public:
-    explicit ShotWriter(std::vector<ShotRequest> requests)
+    ShotWriter(std::vector<ShotRequest> requests, const Font& font)
         : m_requests(std::move(requests))
+        , m_font(font)
     {
     }
 
-    void pause_begins(const Screen& screen, long pause, EmulatedUs) override;
-    void program_ends(const Screen& screen, EmulatedUs) override;
-
-    // The messages of the writes that failed.
-    const std::vector<std::string>& failures() const { return m_failures; }
+    void pause_begins(const Frame& frame, long pause, EmulatedUs) override { write_due(frame, pause); }
+    void program_ends(const Frame& frame, EmulatedUs) override { write_due(frame, 0); }
+    std::vector<std::string> failures() const override { return m_failures; }
 
 private:
-    void take(const Screen& screen, long pause);
+    void write_due(const Frame& frame, long pause);
 
     std::vector<ShotRequest> m_requests;
+    const Font& m_font;
     std::vector<std::string> m_failures;
 };
-
-void write_shot(const Screen& screen, const std::string& path);
 
 } // namespace ormit::platform

@@ -1,6 +1,6 @@
 // Bytes go to the cell at the TextCursor: a character and the text attribute
 // in a text mode, a glyph in text_colour on the graphics screen. The line
-// editor reads keys one at a time from the platform's queue, which it never
+// editor reads keys one at a time from the machine's queue, which it never
 // empties first, so keys typed before the prompt are taken as typed.
 
 #include "screen/console.hpp"
@@ -139,14 +139,15 @@ void input_line(Screen& screen, const TextString& prompt, bool question_mark, bo
     std::string line;
     set_mark(screen, true);
     for (;;) {
-        const std::optional<platform::Key> key = screen.platform().next_key(screen);
+        const std::optional<Key> key
+            = screen.machine().next_key(screen, screen.take_work(), KeyRequest { line.size() });
         if (!key) {
             // The keyboard is closed: nobody can answer any more.
             set_mark(screen, false);
             screen.end_program();
         }
-        const bool left_arrow = key->character == 0 && key->code == platform::KeyCode::Left;
-        const std::uint8_t c = key->code == platform::KeyCode::None ? key->character : 0;
+        const bool left_arrow = key->character == 0 && key->code == KeyCode::Left;
+        const std::uint8_t c = key->code == KeyCode::None ? key->character : 0;
         if (c >= 32 && c <= 126) {
             if (line.size() < max_line_length) {
                 set_mark(screen, false);
@@ -170,7 +171,7 @@ void input_line(Screen& screen, const TextString& prompt, bool question_mark, bo
     }
     buffer.bytes = std::move(line);
     buffer.read_position = 0;
-    screen.platform().show(screen);
+    screen.show();
     if (!stay_on_line)
         new_line(screen);
 }

@@ -32,8 +32,14 @@ private:
 
 [[noreturn]] inline void raise(ErrorNumber number) { throw Failure(number); }
 
-// Thrown by end_program once the display has been given back.
-struct ProgramEnd {
+// Thrown by end_program once the display has been given back; caught at the
+// top of the demo, which returns the exit status.
+struct ProgramEnd : std::exception {
+    explicit ProgramEnd(int status)
+        : exit_status(status)
+    {
+    }
+    const char* what() const noexcept override { return "program ended"; }
     int exit_status = 0;
 };
 

@@ -1,6 +1,6 @@
 // Mode switches, colours and clearing change the Screen as a whole; pixels,
 // glyphs and the coordinate rule are the shared ground of every drawing
-// operation. The platform is told when the display must follow at once.
+// operation. The machine is told when the display must follow at once.
 
 #include "screen/screen.hpp"
 
@@ -36,17 +36,17 @@ constexpr std::array<std::uint8_t, 4> colour_byte { 0x00, 0x55, 0xAA, 0xFF };
 
 } // namespace
 
-Screen::Screen(platform::Platform& platform)
-    : m_platform(platform)
-    , m_font(platform.font())
-    , m_startup_mode(platform.startup_display().mode)
+Screen::Screen(Machine& machine)
+    : m_machine(machine)
+    , m_font(machine.font())
+    , m_startup_mode(machine.startup_display().mode)
     , m_adapter_mode(m_startup_mode)
     , m_snow_check(snow_check_from(std::getenv("CGASNOWCHK")))
 {
-    assert(platform::is_text_mode(m_startup_mode));
-    m_text_columns = platform::text_columns_of(m_startup_mode);
+    assert(is_text_mode(m_startup_mode));
+    m_text_columns = text_columns_of(m_startup_mode);
     // The grid has 25 rows whatever the display reports.
-    const TextCursor at = platform.startup_display().cursor;
+    const TextCursor at = machine.startup_display().cursor;
     m_text_cursor = TextCursor { std::clamp(at.row, 1, text_rows), std::clamp(at.column, 1, m_text_columns) };
 }
 
@@ -56,7 +56,7 @@ void Screen::enter_mode(AdapterMode mode)
     m_text_attribute = 7;
     m_text_cursor = TextCursor {};
     m_display_cursor_visible = false;
-    if (platform::is_text_mode(mode)) {
+    if (is_text_mode(mode)) {
         m_display_mode = DisplayMode::Text;
         m_cells.fill(TextCell { ' ', 7 });
     } else {
@@ -87,18 +87,18 @@ void Screen::set_screen_mode(int mode, int colour_switch, OptionalInt active_pag
     }
 
     if (target != m_adapter_mode) {
-        if (!m_platform.can_show(target))
+        if (!m_machine.can_show(target))
             raise(ErrorNumber::IllegalFunctionCall);
         enter_mode(target);
     }
 
     // The mode's settings are loaded afresh, also when the mode stays.
-    m_text_columns = platform::is_text_mode(target) ? platform::text_columns_of(target) : 40;
+    m_text_columns = is_text_mode(target) ? text_columns_of(target) : 40;
     m_graphics_cursor = ScreenPoint { 160, 100 };
     m_text_colour = 3;
     m_fill_colour = 3;
     m_draw_state.draw_colour = 3;
-    m_platform.show(*this);
+    show();
 
     // Only one page is kept: any other is refused once the mode is set up.
     const auto page_refused = [](OptionalInt page) { return page.has_value() && *page != 0; };
@@ -176,7 +176,7 @@ void Screen::clear_screen()
 
 void Screen::end_program(std::string_view report)
 {
-    m_platform.program_ending(*this);
+    m_machine.program_ending(*this, take_work());
     if (m_key_line_shown) {
         m_key_line_shown = false;
         clear_text_rows(text_rows, text_rows);
@@ -185,11 +185,11 @@ void Screen::end_program(std::string_view report)
     if (m_adapter_mode != m_startup_mode) {
         const TextCursor cursor = m_text_cursor;
         enter_mode(m_startup_mode);
-        m_text_columns = platform::text_columns_of(m_startup_mode);
+        m_text_columns = text_columns_of(m_startup_mode);
         m_text_cursor = cursor.column <= m_text_columns ? cursor : TextCursor { cursor.row, m_text_columns };
         m_display_cursor_visible = true;
     }
-    m_platform.display_given_back(*this, report);
+    m_machine.display_given_back(*this, report);
     throw ProgramEnd { report.empty() ? 0 : 1 };
 }
 

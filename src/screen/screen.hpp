@@ -1,11 +1,10 @@
 #pragma once
 // The one display. The core writes ColourIndex values and character cells
-// into it; a back end reads it through the platform interface and decides how
-// to show it. Pixels are kept as the adapter keeps them: 80 bytes a row,
-// four pixels a byte, the leftmost pixel in bits 7-6.
+// into it; the machine it runs on reads it and decides how to show it. Pixels are kept as the adapter keeps them: 80
+// bytes a row, four pixels a byte, the leftmost pixel in bits 7-6.
 
-#include "platform/platform.hpp"
 #include "screen/error.hpp"
+#include "screen/machine.hpp"
 #include "screen/types.hpp"
 
 #include <array>
@@ -17,8 +16,6 @@
 #include <string_view>
 
 namespace ormit {
-
-using platform::AdapterMode;
 
 enum class DisplayMode : std::uint8_t { Text, Graphics };
 
@@ -57,9 +54,24 @@ constexpr bool snow_check_from(const char* value) { return value == nullptr || (
 
 class Screen {
 public:
-    explicit Screen(platform::Platform& platform);
+    explicit Screen(Machine& machine);
 
-    platform::Platform& platform() { return m_platform; }
+    Machine& machine() { return m_machine; }
+
+    // The machine is told what the program did, with the work done since it
+    // was told last; where it answers Stop, the program ends here.
+    void statement_done()
+    {
+        if (m_machine.statement_done(*this, take_work()) == Run::Stop)
+            end_program();
+    }
+    void pause_begins() { m_machine.pause_begins(*this, take_work()); }
+    void pause_pass()
+    {
+        if (m_machine.pause_pass(*this) == Run::Stop)
+            end_program();
+    }
+    void show() { m_machine.show(*this, take_work()); }
 
     // Display mode and geometry.
     AdapterMode adapter_mode() const { return m_adapter_mode; }
@@ -163,9 +175,8 @@ public:
     const DrawState& draw_state() const { return m_draw_state; }
     LineBuffer& line_buffer() { return m_line_buffer; }
 
-    // Work done since the last call: pixels written one by one, bytes
-    // written or moved whole;
-    // the platform turns it into emulated time.
+    // Work done since the machine was told last: pixels written one by
+    // one, bytes written or moved whole; the machine turns it into time.
     void add_work(std::uint32_t units) { m_work += units; }
     std::uint64_t take_work()
     {
@@ -183,8 +194,8 @@ private:
     void enter_mode(AdapterMode mode);
     void clear_text_rows(int first, int last);
 
-    platform::Platform& m_platform;
-    const platform::Font& m_font;
+    Machine& m_machine;
+    const Font& m_font;
     AdapterMode m_startup_mode;
     AdapterMode m_adapter_mode;
     DisplayMode m_display_mode = DisplayMode::Text;

@@ -1,6 +1,7 @@
 #include "platform/record/record.hpp"
 
-#include "platform/screen_state.hpp"
+#include "platform/files.hpp"
+#include "screen/colours.hpp"
 
 #include <gif_lib.h>
 
@@ -31,8 +32,9 @@ Picture enlarged(const Picture& source, int scale)
 }
 
 // 640 dots a row into 320 * scale pixels.
-Picture narrowed_text(const Screen& screen, const Picture& dots, int scale)
+Picture narrowed_text(const Frame& frame, int scale)
 {
+    const Picture& dots = frame.dots;
     Picture out { screen_width * scale, screen_height * scale, {}, dots.palette };
     out.indices.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
     for (int y = 0; y < out.height; ++y) {
@@ -44,7 +46,7 @@ Picture narrowed_text(const Screen& screen, const Picture& dots, int scale)
             const int last = (2 * (x + 1) + scale - 1) / scale - 1;
             std::uint8_t chosen = from[first];
             for (int dot = first; dot <= last; ++dot) {
-                const TextCell cell = screen.cell(dot_row / 8 + 1, dot / 8 + 1);
+                const TextCell cell = frame.cell(dot_row / 8 + 1, dot / 8 + 1);
                 if (from[dot] != attribute_background(cell.attribute)) {
                     chosen = from[dot];
                     break;
@@ -58,12 +60,11 @@ Picture narrowed_text(const Screen& screen, const Picture& dots, int scale)
 
 } // namespace
 
-Picture recorded_picture(const Screen& screen, int scale)
+Picture recorded_picture(const Frame& frame, int scale)
 {
-    const Picture source = picture_of(screen);
-    if (source.width == screen_width)
-        return scale == 1 ? source : enlarged(source, scale);
-    return narrowed_text(screen, source, scale);
+    if (frame.dots.width == screen_width)
+        return scale == 1 ? frame.dots : enlarged(frame.dots, scale);
+    return narrowed_text(frame, scale);
 }
 
 // giflib writing into memory; the frames are written as they are closed.
@@ -71,6 +72,7 @@ struct GifRecorder::Encoder {
     GifFileType* gif = nullptr;
     std::string bytes;
     Picture shown; // what a viewer sees after the frames written so far
+    std::vector<Rgb> global_colours; // the file's own colour map
     bool failed = false;
 
     ~Encoder()
@@ -99,14 +101,15 @@ struct GifRecorder::Encoder {
         return GifMakeMapObject(size, colours.data());
     }
 
-    bool open(int width, int height)
+    bool open(int width, int height, const Palette& palette)
     {
         int error = 0;
         gif = EGifOpen(this, &Encoder::write, &error);
         if (gif == nullptr)
             return false;
         EGifSetGifVersion(gif, true);
-        ColorMapObject* global = colour_map({ cga_rgb.begin(), cga_rgb.end() });
+        global_colours.assign(palette.begin(), palette.end());
+        ColorMapObject* global = colour_map(global_colours);
         bool ok = global != nullptr && EGifPutScreenDesc(gif, width, height, 8, 0, global) == GIF_OK;
         GifFreeMapObject(global);
         // Played in a loop for ever.
@@ -147,9 +150,9 @@ struct GifRecorder::Encoder {
         return Area { left, top, right - left + 1, bottom - top + 1 };
     }
 
-    bool add(const Picture& picture, int delay_cs)
+    bool add(const Picture& picture, const Palette& palette, int delay_cs)
     {
-        if (gif == nullptr && !open(picture.width, picture.height))
+        if (gif == nullptr && !open(picture.width, picture.height, palette))
             return false;
         const Area area = changed_area(picture);
         GraphicsControlBlock control {};
@@ -161,8 +164,7 @@ struct GifRecorder::Encoder {
         EGifGCBToExtension(&control, extension);
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK)
             return false;
-        const bool own_colours = picture.palette.size() != cga_rgb.size()
-            || !std::equal(picture.palette.begin(), picture.palette.end(), cga_rgb.begin());
+        const bool own_colours = picture.palette != global_colours;
         ColorMapObject* local = own_colours ? colour_map(picture.palette) : nullptr;
         bool ok = (!own_colours || local != nullptr)
             && EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) == GIF_OK;
@@ -216,40 +218,41 @@ std::int64_t GifRecorder::end_of_pending(std::int64_t now_us)
 
 void GifRecorder::emit(int delay_cs)
 {
-    if (!m_encoder->failed && !m_encoder->add(m_pending->picture, delay_cs))
+    if (!m_encoder->failed && !m_encoder->add(m_pending->picture, m_palette, delay_cs))
         fail("cannot encode the recording for " + m_path);
 }
 
-void GifRecorder::presented(const Screen& screen, EmulatedUs at)
+void GifRecorder::presented(const Frame& frame, EmulatedUs at)
 {
     if (m_finished)
         return;
-    screen_state(screen, m_scratch);
-    if (m_pending && m_scratch == m_last_state)
+    const bool repeat = frame.number == m_last_frame || !frame.picture_changed;
+    m_last_frame = frame.number;
+    if (m_pending && repeat)
         return;
-    m_last_state.swap(m_scratch);
+    m_palette = frame.palette;
     const std::int64_t now_us = static_cast<std::int64_t>(at) + m_shift_us;
     if (!m_pending) {
-        m_pending = Pending { recorded_picture(screen, m_scale), now_us, false };
+        m_pending = Pending { recorded_picture(frame, m_scale), now_us, false };
         return;
     }
     const std::int64_t end_us = end_of_pending(now_us);
     const std::int64_t delay_cs = centiseconds(end_us) - centiseconds(m_pending->start_us);
     if (delay_cs >= min_delay_cs) {
         emit(static_cast<int>(delay_cs));
-        m_pending = Pending { recorded_picture(screen, m_scale), end_us, false };
+        m_pending = Pending { recorded_picture(frame, m_scale), end_us, false };
     } else {
         // Too short to be seen: the new screen takes this frame's place.
-        m_pending->picture = recorded_picture(screen, m_scale);
+        m_pending->picture = recorded_picture(frame, m_scale);
         m_pending->key_awaited = false;
     }
 }
 
-void GifRecorder::key_awaited(const Screen& screen, EmulatedUs at)
+void GifRecorder::key_awaited(const Frame& frame, EmulatedUs at)
 {
     if (m_finished)
         return;
-    presented(screen, at);
+    presented(frame, at);
     m_pending->key_awaited = true;
 }
 
@@ -266,11 +269,11 @@ void GifRecorder::close_last(std::int64_t now_us)
         fail("cannot encode the recording for " + m_path);
 }
 
-void GifRecorder::program_ends(const Screen& screen, EmulatedUs at)
+void GifRecorder::program_ends(const Frame& frame, EmulatedUs at)
 {
     if (m_finished)
         return;
-    presented(screen, at);
+    presented(frame, at);
     close_last(static_cast<std::int64_t>(at) + m_shift_us);
 }
 
@@ -286,7 +289,7 @@ void GifRecorder::finish()
     }
     try {
         write_file(m_path, m_encoder->bytes);
-    } catch (const FileError& error) {
+    } catch (const PlatformError& error) {
         fail(error.what());
     }
 }

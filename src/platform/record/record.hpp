@@ -8,8 +8,8 @@
 // Frames are encoded as they are closed, as the rectangle that changed;
 // the file is written in one go when the program has ended.
 
-#include "platform/host.hpp"
-#include "platform/picture.hpp"
+#include "platform/error.hpp"
+#include "platform/frontend.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +27,7 @@ constexpr int max_record_scale = 8;
 // scale by scale. An 80-column text screen has dots half as wide; where a
 // recorded pixel covers dots of two colours, the one that is not the cell's
 // background wins, so one-dot strokes of the font survive at scale 1.
-Picture recorded_picture(const Screen& screen, int scale);
+Picture recorded_picture(const Frame& frame, int scale);
 
 class GifRecorder final : public Watcher {
 public:
@@ -36,13 +36,13 @@ public:
     GifRecorder(const GifRecorder&) = delete;
     GifRecorder& operator=(const GifRecorder&) = delete;
 
-    void presented(const Screen& screen, EmulatedUs at) override;
-    void key_awaited(const Screen& screen, EmulatedUs at) override;
-    void program_ends(const Screen& screen, EmulatedUs at) override;
+    void presented(const Frame& frame, EmulatedUs at) override;
+    void key_awaited(const Frame& frame, EmulatedUs at) override;
+    void program_ends(const Frame& frame, EmulatedUs at) override;
     void finish() override;
 
-    // The messages of what failed (encoding or writing the file).
-    const std::vector<std::string>& failures() const { return m_failures; }
+    // What failed (encoding or writing the file).
+    std::vector<std::string> failures() const override { return m_failures; }
 
 private:
     struct Encoder;
@@ -61,9 +61,10 @@ private:
     std::string m_path;
     int m_scale;
     std::unique_ptr<Encoder> m_encoder;
-    // What the last present showed, to merge repeats cheaply.
-    std::vector<std::uint8_t> m_last_state;
-    std::vector<std::uint8_t> m_scratch;
+    // The frame seen last: a frame seen twice, or one that shows what the
+    // one before showed, only lengthens the pending one.
+    std::uint64_t m_last_frame = 0;
+    Palette m_palette = adapter_palette;
     std::optional<Pending> m_pending;
     // The recording's clock runs ahead of the emulated one by the time that
     // held screens added.

@@ -1,1 +1,0 @@
-// A module that has no sources yet.

@@ -1,0 +1,44 @@
+#pragma once
+// The back ends this build has, one entry each: its name for --display,
+// whether --display=auto may take it here, and how to make it. main reads
+// the list and knows no back end by name.
+
+#include "platform/frontend.hpp"
+#include "platform/host.hpp"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace ormit::platform {
+
+// 4:3: the original monitor, on which the four-colour picture's pixels are
+// taller than wide. Square: 8:5, each pixel of the four-colour picture square.
+enum class DisplayShape : std::uint8_t { FourThree, Square };
+
+struct BackendSettings {
+    DisplayShape shape = DisplayShape::FourThree;
+    // The window at this many times 320 x 240; no value: a size for the desktop.
+    std::optional<int> window_scale;
+};
+
+struct Backend {
+    std::string_view name;
+    // What --display=auto tries, in the order of the list; false where the
+    // back end is only ever asked for by name.
+    bool (*available_here)();
+    // The pace when --speed is not given.
+    Pacing default_pacing;
+    // Throws PlatformError, with a message that says why, when it cannot
+    // run here.
+    std::unique_ptr<Frontend> (*make)(const BackendSettings& settings);
+};
+
+// Every back end of this build: the window first, then the terminal, then
+// headless.
+std::span<const Backend* const> backends();
+
+const Backend* backend_named(std::string_view name);
+
+} // namespace ormit::platform

@@ -1,0 +1,192 @@
+#include "platform/frame.hpp"
+
+#include "platform/cp866.hpp"
+#include "screen/colours.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ormit::platform {
+
+namespace {
+
+constexpr int dots_per_cell = 8;
+
+CursorMark cursor_mark_of(const Screen& screen)
+{
+    const TextCursor cursor = screen.text_cursor();
+    if (screen.is_graphics() || !screen.display_cursor_visible() || cursor.row < 1 || cursor.row > text_rows
+        || cursor.column < 1 || cursor.column > screen.text_columns())
+        return CursorMark {};
+    const auto colour
+        = static_cast<std::uint8_t>(attribute_foreground(screen.cell(cursor.row, cursor.column).attribute));
+    return CursorMark { true, cursor.row, cursor.column, colour };
+}
+
+} // namespace
+
+void draw_cursor(Picture& picture, const CursorMark& mark)
+{
+    if (!mark.shown)
+        return;
+    for (int line = 6; line < dots_per_cell; ++line) {
+        const int y = (mark.row - 1) * dots_per_cell + line;
+        std::uint8_t* row = &picture.indices[static_cast<std::size_t>(y * picture.width)];
+        std::fill_n(row + (mark.column - 1) * dots_per_cell, dots_per_cell, mark.colour);
+    }
+}
+
+FrameBuilder::FrameBuilder(const Font& font, const Palette& palette)
+    : m_font(font)
+{
+    m_frame.palette = palette;
+}
+
+void FrameBuilder::draw_text_row(int row)
+{
+    Picture& dots = m_frame.dots;
+    for (int column = 1; column <= m_frame.text_columns; ++column) {
+        const TextCell cell = m_frame.cell(row, column);
+        const auto fg = static_cast<std::uint8_t>(attribute_foreground(cell.attribute));
+        const auto bg = static_cast<std::uint8_t>(attribute_background(cell.attribute));
+        for (int line = 0; line < dots_per_cell; ++line) {
+            const std::uint8_t bits = m_font[static_cast<std::size_t>(cell.code) * 8 + static_cast<std::size_t>(line)];
+            std::uint8_t* out = &dots.indices[static_cast<std::size_t>(
+                ((row - 1) * dots_per_cell + line) * dots.width + (column - 1) * dots_per_cell)];
+            for (int i = 0; i < dots_per_cell; ++i)
+                out[i] = (bits & (0x80 >> i)) != 0 ? fg : bg;
+        }
+    }
+}
+
+const Frame& FrameBuilder::update(const Screen& screen)
+{
+    Frame& f = m_frame;
+    const bool graphics = screen.is_graphics();
+    const int columns = screen.text_columns();
+    const int width = graphics ? screen_width : columns * dots_per_cell;
+    std::vector<std::uint8_t> colour_numbers;
+    if (graphics) {
+        for (ColourIndex index = 0; index < 4; ++index)
+            colour_numbers.push_back(static_cast<std::uint8_t>(screen.shown_colour(index)));
+    } else {
+        for (std::uint8_t colour = 0; colour < 16; ++colour)
+            colour_numbers.push_back(colour);
+    }
+
+    const bool everything
+        = f.number == 0 || graphics != f.graphics || width != f.dots.width || colour_numbers != f.colour_numbers;
+    ++f.number;
+    f.everything_changed = everything;
+    f.graphics = graphics;
+    f.text_columns = columns;
+    f.text_colour = screen.text_colour();
+    f.text_cursor = screen.text_cursor();
+    f.cursor_visible = screen.display_cursor_visible();
+    if (everything) {
+        f.colour_numbers = colour_numbers;
+        f.dots.width = width;
+        f.dots.height = screen_height;
+        f.dots.indices.assign(static_cast<std::size_t>(width) * screen_height, 0);
+        f.dots.palette.clear();
+        for (const std::uint8_t colour : colour_numbers)
+            f.dots.palette.push_back(f.palette[colour]);
+    }
+
+    bool any = everything;
+    if (graphics) {
+        for (int y = 0; y < screen_height; ++y) {
+            const std::uint8_t* now = screen.row_bytes(y);
+            std::uint8_t* before = &m_packed[static_cast<std::size_t>(y * bytes_per_row)];
+            const bool changed = everything || std::memcmp(now, before, bytes_per_row) != 0;
+            f.changed_rows[static_cast<std::size_t>(y)] = changed ? 1 : 0;
+            if (!changed)
+                continue;
+            any = true;
+            std::memcpy(before, now, bytes_per_row);
+            decode_row(now, &f.dots.indices[static_cast<std::size_t>(y * screen_width)]);
+        }
+    } else {
+        for (int row = 1; row <= text_rows; ++row) {
+            bool changed = everything;
+            for (int column = 1; column <= columns; ++column) {
+                TextCell& kept = f.cells[static_cast<std::size_t>((row - 1) * max_text_columns + (column - 1))];
+                if (kept != screen.cell(row, column)) {
+                    kept = screen.cell(row, column);
+                    changed = true;
+                }
+            }
+            if (everything) {
+                for (int column = columns + 1; column <= max_text_columns; ++column)
+                    f.cells[static_cast<std::size_t>((row - 1) * max_text_columns + (column - 1))]
+                        = screen.cell(row, column);
+            }
+            std::fill_n(&f.changed_rows[static_cast<std::size_t>((row - 1) * dots_per_cell)], dots_per_cell,
+                changed ? std::uint8_t { 1 } : std::uint8_t { 0 });
+            if (changed) {
+                any = true;
+                draw_text_row(row);
+            }
+        }
+    }
+    f.picture_changed = any;
+    const CursorMark mark = cursor_mark_of(screen);
+    f.cursor_changed = everything || mark != f.cursor;
+    f.cursor = mark;
+    return f;
+}
+
+Frame frame_of(const Screen& screen, const Font& font, const Palette& palette)
+{
+    FrameBuilder builder(font, palette);
+    return builder.update(screen);
+}
+
+int glyph_in_cell(const Frame& frame, const Font& font, int row, int column)
+{
+    std::array<std::uint8_t, 8> bits {};
+    const ColourIndex ink = frame.text_colour;
+    for (int line = 0; line < dots_per_cell; ++line) {
+        for (int i = 0; i < dots_per_cell; ++i) {
+            const std::uint8_t pixel
+                = frame.dots.at((column - 1) * dots_per_cell + i, (row - 1) * dots_per_cell + line);
+            if (pixel == ink && ink != 0)
+                bits[static_cast<std::size_t>(line)]
+                    = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(line)] | (0x80 >> i));
+            else if (pixel != 0)
+                return -1;
+        }
+    }
+    const auto matches
+        = [&](int code) { return std::memcmp(&font[static_cast<std::size_t>(code) * 8], bits.data(), 8) == 0; };
+    if (matches(' '))
+        return ' ';
+    for (int code = 0; code < 256; ++code) {
+        if (matches(code))
+            return code;
+    }
+    return -1;
+}
+
+std::string text_of(const Frame& frame, const Font& font)
+{
+    std::string out;
+    for (int row = 1; row <= text_rows; ++row) {
+        std::string line;
+        for (int column = 1; column <= frame.text_columns; ++column) {
+            if (frame.graphics) {
+                const int code = glyph_in_cell(frame, font, row, column);
+                append_utf8(line, code < 0 ? U'\u2592' : cp866_unicode[static_cast<std::size_t>(code)]);
+            } else {
+                append_utf8(line, cp866_unicode[frame.cell(row, column).code]);
+            }
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace ormit::platform

@@ -1,0 +1,117 @@
+#pragma once
+// One Frame per present: everything of the Screen that shows, as every back
+// end and watcher reads it. The Host keeps one FrameBuilder; each update
+// compares the Screen with the frame before, row by row, decodes or draws
+// only the rows that changed and says which they were.
+//
+//   Screen (packed pixels, text cells) -> FrameBuilder -> Frame
+//     dots: the picture in dots, 320 x 200 on the graphics screen
+//           (index = ColourIndex), 8 x 8 dots a character on the text
+//           screen (index = colour number)
+//     cells, colours, cursor: what a back end that draws text reads
+
+#include "platform/palette.hpp"
+#include "screen/machine.hpp"
+#include "screen/screen.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ormit::platform {
+
+// A picture of palette indices, row by row.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> indices; // width * height
+    std::vector<Rgb> palette;
+    std::uint8_t at(int x, int y) const
+    {
+        return indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+};
+
+// The cursor of the text modes blinks: on, then off, for this long each.
+constexpr int cursor_blink_ms = 267;
+
+// The cursor of the text modes as it is to be drawn: an underline over the
+// cell's two bottom lines, in the cell's foreground colour.
+struct CursorMark {
+    bool shown = false;
+    int row = 1;
+    int column = 1;
+    std::uint8_t colour = 7;
+    friend constexpr bool operator==(CursorMark, CursorMark) = default;
+};
+
+// Draws the cursor's underline into a picture of the text screen's dots.
+void draw_cursor(Picture& picture, const CursorMark& mark);
+
+struct Frame {
+    bool graphics = false;
+    // The picture in dots. Its palette holds the RGB of each index.
+    Picture dots;
+    // The colour number each index of dots shows: on the graphics screen
+    // the four colours chosen, on the text screen 0..15 themselves.
+    std::vector<std::uint8_t> colour_numbers;
+    // The RGB of every colour number, as the display shows them.
+    Palette palette = adapter_palette;
+
+    // The text grid (text screen) and the character colour (graphics).
+    int text_columns = 80;
+    std::array<TextCell, text_rows * max_text_columns> cells {};
+    ColourIndex text_colour = 3;
+    // The display's own cursor; hidden except while a line is edited.
+    TextCursor text_cursor {};
+    bool cursor_visible = false;
+    // The underline drawn on the text screen (never on the graphics screen).
+    CursorMark cursor;
+
+    // Since the frame before: everything changed (the first frame, a mode,
+    // width or colour change), which rows of dots changed, and whether the
+    // picture or the cursor changed at all.
+    bool everything_changed = true;
+    std::array<std::uint8_t, screen_height> changed_rows {};
+    bool picture_changed = true;
+    bool cursor_changed = true;
+    // Counts the updates, from 1.
+    std::uint64_t number = 0;
+
+    const TextCell& cell(int row, int column) const
+    {
+        return cells[static_cast<std::size_t>((row - 1) * max_text_columns + (column - 1))];
+    }
+};
+
+class FrameBuilder {
+public:
+    explicit FrameBuilder(const Font& font, const Palette& palette = adapter_palette);
+
+    // The Screen as it shows now.
+    const Frame& update(const Screen& screen);
+    const Frame& frame() const { return m_frame; }
+
+private:
+    void draw_text_row(int row);
+
+    const Font& m_font;
+    Frame m_frame;
+    // The packed pixels the frame was made from.
+    std::array<std::uint8_t, screen_bytes> m_packed {};
+};
+
+// The frame of a Screen on its own, for tests and one-off pictures.
+Frame frame_of(const Screen& screen, const Font& font, const Palette& palette = adapter_palette);
+
+// The code whose glyph in the text colour on colour 0 is exactly this cell of
+// the graphics screen; -1 for none.
+int glyph_in_cell(const Frame& frame, const Font& font, int row, int column);
+
+// The 25 rows of the text grid as UTF-8, trailing blanks cut, one line each.
+// On the graphics screen a cell that holds exactly one glyph in the text
+// colour on colour 0 reads as that character, any other cell as U+2592.
+std::string text_of(const Frame& frame, const Font& font);
+
+} // namespace ormit::platform

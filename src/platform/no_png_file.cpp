@@ -1,0 +1,14 @@
+// A build without libpng writes no PNG files.
+
+#include "platform/files.hpp"
+
+namespace ormit::platform {
+
+bool can_write_png() { return false; }
+
+void write_png(const std::string& path, const Picture&)
+{
+    throw PlatformError("cannot write " + path + ": this build writes no PNG files");
+}
+
+} // namespace ormit::platform
