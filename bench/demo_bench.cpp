@@ -3,7 +3,7 @@
 
 #include "demo/demo.hpp"
 #include "screen/console.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@ constexpr std::size_t frame_bytes = 12 * 30 + 15 * 42 + 2 * 13 * 22 + 14 * 2 * 8
 void BM_WholeCycle(benchmark::State& state)
 {
     for (auto _ : state) {
-        testing::FakePlatform platform;
+        testing::FakeMachine platform;
         platform.queue("\r");
         Screen screen(platform);
         demo::Demo demo(screen);
@@ -38,7 +38,7 @@ BENCHMARK(BM_WholeCycle)->Unit(benchmark::kMillisecond);
 
 void BM_FrameLoop(benchmark::State& state)
 {
-    testing::FakePlatform platform;
+    testing::FakeMachine platform;
     Screen screen(platform);
     demo::Demo demo(screen);
     platform.queue("\r");
@@ -65,7 +65,7 @@ BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMicrosecond);
 // ticker prints: the placements and the print, without the pause.
 void BM_OneFramesWork(benchmark::State& state)
 {
-    testing::FakePlatform platform;
+    testing::FakeMachine platform;
     Screen screen(platform);
     demo::Demo demo(screen);
     platform.queue("\r");

@@ -19,7 +19,7 @@
 #include "harness/fuzz_check.hpp"
 #include "harness/fuzz_input.hpp"
 #include "harness/pictures.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 #include "support/heap_watch.hpp"
 
 #include <array>
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace ormit;
     using fuzz::require;
     fuzz::FuzzInput input({ data, size });
-    testing::FakePlatform platform;
+    testing::FakeMachine platform;
     const auto screen = std::make_unique<Screen>(platform);
     const bool text_mode = input.flag();
     if (!text_mode) {
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The same string from the same state draws the same again.
-    testing::FakePlatform again_platform;
+    testing::FakeMachine again_platform;
     const auto again = std::make_unique<Screen>(again_platform);
     again->set_screen_mode(1, 0);
     std::copy(before.pixels.begin(), before.pixels.end(), again->row_bytes(0));

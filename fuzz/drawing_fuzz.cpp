@@ -23,7 +23,7 @@
 #include "harness/fuzz_input.hpp"
 #include "harness/pictures.hpp"
 #include "screen/numbers.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 #include "support/fill_reference.hpp"
 #include "support/heap_watch.hpp"
 
@@ -268,7 +268,7 @@ void fill_call(Screen& screen, FuzzInput& input)
     const ColourIndex f = fill ? colour_from(*fill) : screen.fill_colour();
     const ColourIndex b = border ? colour_from(*border) : screen.fill_colour();
 
-    testing::FakePlatform platform;
+    testing::FakeMachine platform;
     auto expected = std::make_unique<Screen>(platform);
     expected->set_screen_mode(1, 0);
     std::copy(before.begin(), before.end(), expected->row_bytes(0));
@@ -293,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace ormit;
     fuzz::FuzzInput input({ data, size });
-    testing::FakePlatform platform;
+    testing::FakeMachine platform;
     auto screen = std::make_unique<Screen>(platform);
     const bool text_mode = input.flag();
     if (!text_mode) {

@@ -23,7 +23,7 @@
 #include "harness/fuzz_input.hpp"
 #include "harness/pictures.hpp"
 #include "screen/numbers.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 #include "support/heap_watch.hpp"
 
 #include <algorithm>
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace ormit;
     using fuzz::require;
     fuzz::FuzzInput input({ data, size });
-    testing::FakePlatform platform;
+    testing::FakeMachine platform;
     const auto screen = std::make_unique<Screen>(platform);
     const bool graphics = !input.flag();
     if (graphics) {

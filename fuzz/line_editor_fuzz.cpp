@@ -19,7 +19,7 @@
 #include "harness/fuzz_check.hpp"
 #include "harness/fuzz_input.hpp"
 #include "screen/console.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -39,13 +39,13 @@ struct LineModel {
     std::string line;
     bool done = false;
 
-    void key(platform::Key key)
+    void key(Key key)
     {
-        const std::uint8_t c = key.code == platform::KeyCode::None ? key.character : 0;
+        const std::uint8_t c = key.code == KeyCode::None ? key.character : 0;
         if (c >= 32 && c <= 126) {
             if (line.size() < max_line_length)
                 line.push_back(static_cast<char>(c));
-        } else if (c == 8 || (key.character == 0 && key.code == platform::KeyCode::Left)) {
+        } else if (c == 8 || (key.character == 0 && key.code == KeyCode::Left)) {
             if (!line.empty())
                 line.pop_back();
         } else if (c == 27) {
@@ -125,16 +125,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int column = input.byte();
     const std::string prompt(input.byte(), 'p');
 
-    const auto startup = screen_kind == 1 ? platform::AdapterMode::Text40 : platform::AdapterMode::Text80;
-    testing::FakePlatform platform(platform::StartupDisplay { startup, TextCursor { 1, 1 } });
-    std::vector<platform::Key> keys;
+    const auto startup = screen_kind == 1 ? AdapterMode::Text40 : AdapterMode::Text80;
+    testing::FakeMachine platform(StartupDisplay { startup, TextCursor { 1, 1 } });
+    std::vector<Key> keys;
     while (!input.empty()) {
         const std::uint8_t byte = input.byte();
-        keys.push_back(byte == fuzz::key_with_code ? platform::code_key(static_cast<platform::KeyCode>(
-                           input.byte() % (static_cast<int>(platform::KeyCode::Other) + 1)))
-                                                   : platform::char_key(byte));
+        keys.push_back(byte == fuzz::key_with_code ? code_key(static_cast<KeyCode>(
+                           input.byte() % (static_cast<int>(KeyCode::Other) + 1)))
+                                                   : char_key(byte));
     }
-    for (const platform::Key key : keys)
+    for (const Key key : keys)
         platform.queue(key);
 
     const auto screen = std::make_unique<Screen>(platform);

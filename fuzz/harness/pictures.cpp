@@ -1,7 +1,7 @@
 #include "harness/pictures.hpp"
 
 #include "demo/demo.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@ using Picture = std::array<std::uint8_t, screen_bytes>;
 const Picture& still_picture()
 {
     static const Picture picture = [] {
-        testing::FakePlatform platform;
+        testing::FakeMachine platform;
         platform.queue("\r");
         Screen screen(platform);
         demo::Demo demo(screen);

@@ -4,7 +4,7 @@
 
 #include "harness/fuzz_input.hpp"
 #include "screen/screen.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 namespace ormit::fuzz {
 

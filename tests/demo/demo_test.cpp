@@ -1,7 +1,7 @@
 #include "demo/demo.hpp"
 
 #include "demo/texts.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +11,16 @@
 namespace ormit::demo {
 namespace {
 
-// A platform that lets a test look at the demo whenever a pause begins.
-class WatchingPlatform : public testing::FakePlatform {
-public:
-    std::function<void(Screen&)> on_pause;
-    void pause_begins(Screen& screen) override
-    {
-        FakePlatform::pause_begins(screen);
-        if (on_pause)
-            on_pause(screen);
-    }
-};
-
 struct DemoFixture {
-    WatchingPlatform platform;
-    Screen screen { platform };
+    testing::FakeMachine machine;
+    Screen screen { machine };
     Demo demo { screen };
 
     // Answers the prompt with text and Return and draws the still picture.
     void answer_and_draw(std::string_view text)
     {
-        platform.queue(text);
-        platform.queue("\r");
+        machine.queue(text);
+        machine.queue("\r");
         demo.prompt();
         demo.draw_scene();
     }
@@ -156,7 +144,7 @@ CycleLog run_cycle(std::string_view answer)
 {
     DemoFixture f;
     CycleLog log;
-    f.platform.on_pause = [&](Screen& screen) {
+    f.machine.on_pause = [&](const Screen& screen) {
         const int frame = static_cast<int>(f.demo.frame());
         if (f.demo.ticker_window().empty())
             log.extensions[frame] = f.demo.ticker_text().size();
@@ -231,18 +219,18 @@ TEST(CycleTest, TickerWindowShowsTheTextOneByteFurtherEachFrame)
 
 TEST(CycleTest, KeysTypedDuringTheAnimationAnswerTheNextPrompt)
 {
-    WatchingPlatform platform;
-    platform.queue("\r");
-    platform.on_pause = [&](Screen&) {
-        if (platform.pauses == 100)
-            platform.queue("N\r");
+    testing::FakeMachine machine;
+    machine.queue("\r");
+    machine.on_pause = [&](const Screen&) {
+        if (machine.pauses == 100)
+            machine.queue("N\r");
     };
-    Screen screen(platform);
+    Screen screen(machine);
     Demo demo(screen);
     EXPECT_EQ(demo.run(), 0);
     // One whole cycle ran; the queued N ended the program at the second prompt.
-    EXPECT_EQ(platform.pauses, 202);
-    EXPECT_TRUE(platform.given_back);
+    EXPECT_EQ(machine.pauses, 202);
+    EXPECT_TRUE(machine.given_back);
     EXPECT_FALSE(screen.is_graphics());
 }
 

@@ -1,11 +1,11 @@
 // Golden frames: the 16,000 screen bytes of chosen moments of a cycle with
 // Return alone, hashed. The pictures they stand for are kept beside this file
 // (golden/*.png) for a person to look at; when a hash differs the picture as
-// drawn now is written next to the test program.
+// drawn now is written next to the test program (NAME.actual.ppm).
 
 #include "demo/demo.hpp"
-#include "platform/picture.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
+#include "support/ppm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +24,6 @@ std::uint64_t fnv1a(std::span<const std::uint8_t> bytes)
     return hash;
 }
 
-class PauseHashes : public testing::FakePlatform {
-public:
-    std::map<long, std::uint64_t> hashes;
-    std::map<long, platform::Picture> pictures;
-    void pause_begins(Screen& screen) override
-    {
-        FakePlatform::pause_begins(screen);
-        hashes[pauses] = fnv1a(screen.bytes());
-        pictures[pauses] = platform::picture_of(screen);
-    }
-};
-
 struct Golden {
     long pause; // 1: the still picture; k: after frames 1 .. k - 1
     std::uint64_t hash;
@@ -49,21 +37,34 @@ constexpr Golden goldens[] = {
     { 202, 0xd4130e405aac7566ULL, "frame201" },
 };
 
+class PauseHashes : public testing::FakeMachine {
+public:
+    std::map<long, std::uint64_t> hashes;
+    void pause_begins(const Screen& screen, std::uint64_t work_done) override
+    {
+        FakeMachine::pause_begins(screen, work_done);
+        hashes[pauses] = fnv1a(screen.bytes());
+        for (const Golden& golden : goldens) {
+            if (golden.pause == pauses && hashes[pauses] != golden.hash)
+                testing::write_ppm(std::string(golden.name) + ".actual.ppm", screen);
+        }
+    }
+};
+
+
 TEST(GoldenTest, FramesOfACycleMatchTheirPictures)
 {
-    PauseHashes platform;
-    platform.queue("\r");
-    Screen screen(platform);
+    PauseHashes machine;
+    machine.queue("\r");
+    Screen screen(machine);
     Demo demo(screen);
     demo.prompt();
     demo.draw_scene();
     demo.run_frames();
     for (const Golden& golden : goldens) {
-        ASSERT_TRUE(platform.hashes.contains(golden.pause));
-        const std::uint64_t hash = platform.hashes.at(golden.pause);
+        ASSERT_TRUE(machine.hashes.contains(golden.pause));
+        const std::uint64_t hash = machine.hashes.at(golden.pause);
         EXPECT_EQ(hash, golden.hash) << golden.name << ": 0x" << std::hex << hash;
-        if (hash != golden.hash)
-            platform::write_png(std::string(golden.name) + ".actual.png", platform.pictures.at(golden.pause));
     }
 }
 

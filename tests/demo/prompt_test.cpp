@@ -2,7 +2,8 @@
 
 #include "demo/texts.hpp"
 #include "screen/console.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
+#include "support/screen_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,15 @@ namespace ormit::demo {
 namespace {
 
 using ormit::testing::end_status_of;
-using ormit::testing::FakePlatform;
+using ormit::testing::FakeMachine;
 using ormit::testing::screen_row;
 
 const std::string prompt_row = "   Demo program. Return or No?";
 
 // A text screen left with something on it, as a visitor's terminal would be.
 struct PromptFixture {
-    FakePlatform platform;
-    Screen screen { platform };
+    FakeMachine machine;
+    Screen screen { machine };
     Demo demo { screen };
     PromptFixture()
     {
@@ -32,12 +33,12 @@ TEST(PromptTest, AsksAtRowTenColumnFourOnTheClearedScreen)
     PromptFixture f;
     std::vector<std::string> rows;
     TextCursor typing_starts {};
-    f.platform.on_next_key = [&](Screen& s) {
+    f.machine.on_next_key = [&](const Screen& s) {
         typing_starts = s.text_cursor();
         for (int row = 1; row <= text_rows; ++row)
             rows.push_back(screen_row(s, row));
     };
-    f.platform.queue("\r");
+    f.machine.queue("\r");
     f.demo.prompt();
     EXPECT_EQ(typing_starts, (TextCursor { 10, 32 }));
     for (int row = 1; row <= text_rows; ++row)
@@ -56,8 +57,8 @@ TEST(PromptTest, OnlyAOneByteItemNOrNEndsTheProgram)
              Case { "   n", { 10, 36 } }, Case { "N,more", { 10, 38 } } }) {
         SCOPED_TRACE(c.typed);
         PromptFixture f;
-        f.platform.queue(c.typed);
-        f.platform.queue("\r");
+        f.machine.queue(c.typed);
+        f.machine.queue("\r");
         EXPECT_EQ(end_status_of([&] { f.demo.prompt(); }), 0);
         // The text screen stays as it is: prompt and answer visible.
         EXPECT_EQ(screen_row(f.screen, 10), prompt_row + " " + c.typed);
@@ -79,8 +80,8 @@ TEST(PromptTest, OtherAnswersBecomeTheTickerText)
              Case { "NN", "NN" }, Case { "Hello, world", "Hello" }, Case { "  x  ,y", "x  " } }) {
         SCOPED_TRACE(c.typed);
         PromptFixture f;
-        f.platform.queue(c.typed);
-        f.platform.queue("\r");
+        f.machine.queue(c.typed);
+        f.machine.queue("\r");
         f.demo.prompt();
         EXPECT_EQ(f.demo.user_text(), c.item);
         EXPECT_EQ(f.demo.ticker_text(), head + c.item + tail);
@@ -92,8 +93,8 @@ TEST(PromptTest, AnEmptyAnswerTakesTheBuiltInTextAfterTheTickerIsBuilt)
     for (const char* typed : { "", "   ", ",x", "  ,N" }) {
         SCOPED_TRACE(typed);
         PromptFixture f;
-        f.platform.queue(typed);
-        f.platform.queue("\r");
+        f.machine.queue(typed);
+        f.machine.queue("\r");
         f.demo.prompt();
         EXPECT_EQ(f.demo.user_text(), default_text);
         EXPECT_EQ(f.demo.user_text().size(), 105U);
@@ -106,9 +107,9 @@ TEST(PromptTest, TickerTextIsThirtyEightBytesPlusTheAnswer)
 {
     for (const std::size_t length : { 1U, 40U, 255U }) {
         PromptFixture f;
-        f.platform.queue(std::string(length, 'z'));
-        f.platform.queue(std::string(10, 'w')); // beyond 255 bytes when length is 255
-        f.platform.queue("\r");
+        f.machine.queue(std::string(length, 'z'));
+        f.machine.queue(std::string(10, 'w')); // beyond 255 bytes when length is 255
+        f.machine.queue("\r");
         f.demo.prompt();
         const std::size_t taken = std::min<std::size_t>(length + 10, 255);
         EXPECT_EQ(f.demo.user_text().size(), taken);
@@ -123,7 +124,7 @@ TEST(PromptTest, OnTheGraphicsScreenThePromptIsDrawnAndTypingWrapsToRowEleven)
     f.screen.set_colours(0, 0, {});
     for (int y = 0; y < screen_height; ++y)
         f.screen.fill_span(y, 0, screen_width - 1, 1);
-    f.platform.queue("abcdefghij\r");
+    f.machine.queue("abcdefghij\r");
     f.demo.prompt();
     EXPECT_EQ(screen_row(f.screen, 9), "");
     EXPECT_EQ(screen_row(f.screen, 10), prompt_row + " abcdefghi");
@@ -145,17 +146,17 @@ TEST(PromptTest, TheTextsHaveTheirBytes)
 TEST(PromptTest, AnswerNAtTheFirstPromptEndsTheRunWithStatusZero)
 {
     PromptFixture f;
-    f.platform.queue("N\r");
+    f.machine.queue("N\r");
     EXPECT_EQ(f.demo.run(), 0);
     EXPECT_EQ(screen_row(f.screen, 10), prompt_row + " N");
-    EXPECT_TRUE(f.platform.given_back);
-    EXPECT_EQ(f.platform.last_report, "");
+    EXPECT_TRUE(f.machine.given_back);
+    EXPECT_EQ(f.machine.last_report, "");
 }
 
 TEST(PromptTest, AClosedKeyboardEndsTheRunWithStatusZero)
 {
     PromptFixture f;
-    f.platform.queue("ab");
+    f.machine.queue("ab");
     EXPECT_EQ(f.demo.run(), 0);
     EXPECT_EQ(screen_row(f.screen, 10), prompt_row + " ab");
 }

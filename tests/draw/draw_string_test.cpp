@@ -2,7 +2,7 @@
 
 #include "draw/fill.hpp"
 #include "draw/line.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -222,8 +222,8 @@ TEST(DrawStringTest, FaultsAreErrorFiveAndKeepWhatCameBefore)
     EXPECT_EQ(f.screen.draw_state().draw_colour, 1);
     EXPECT_EQ(f.screen.draw_state().draw_scale, 8);
 
-    testing::FakePlatform platform;
-    Screen text_screen { platform };
+    testing::FakeMachine machine;
+    Screen text_screen { machine };
     EXPECT_EQ(error_of([&] { run_draw_string(text_screen, ""); }), ErrorNumber::IllegalFunctionCall);
 }
 

@@ -1,6 +1,6 @@
 #include "draw/ellipse.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 #include "support/pixel_set.hpp"
 
 #include <gtest/gtest.h>
@@ -284,8 +284,8 @@ TEST(EllipseTest, FailuresAreNumbered)
         return 0;
     };
     {
-        testing::FakePlatform platform;
-        Screen screen(platform);
+        testing::FakeMachine machine;
+        Screen screen(machine);
         EXPECT_EQ(number_of([&] { draw_circle(screen, at(10, 10), 5); }), 5);
         EXPECT_EQ(screen.graphics_cursor(), (ScreenPoint { 160, 100 }));
     }

@@ -1,6 +1,6 @@
 #include "draw/fill.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 #include "support/fill_reference.hpp"
 
 #include <gtest/gtest.h>
@@ -71,8 +71,8 @@ TEST(FloodFillTest, StartOnBorderOrOffScreenPaintsNothingAndMovesCursor)
 
 TEST(FloodFillTest, FailsInTextModeAndOnCoordinatesOutsideSixteenBits)
 {
-    testing::FakePlatform platform;
-    Screen screen { platform };
+    testing::FakeMachine machine;
+    Screen screen { machine };
     EXPECT_EQ(error_of([&] { flood_fill(screen, at(10, 10), 1, 2); }), ErrorNumber::IllegalFunctionCall);
 
     GraphicsFixture f;

@@ -1,6 +1,6 @@
 #include "draw/image_block.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -150,8 +150,8 @@ TEST(ImageBlockTest, CaptureMustFitTheStoreAndHaveBothCornersOnTheScreen)
         EXPECT_EQ(refused.bytes, before.bytes);
     }
 
-    testing::FakePlatform platform;
-    Screen text { platform };
+    testing::FakeMachine machine;
+    Screen text { machine };
     EXPECT_EQ(error_of([&] { get_block(text, 0, 0, 1, 1, store); }), ErrorNumber::IllegalFunctionCall);
     EXPECT_EQ(error_of([&] { put_block(text, 0, 0, store, PutAction::Replace); }), ErrorNumber::IllegalFunctionCall);
 }

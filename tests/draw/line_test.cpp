@@ -1,6 +1,6 @@
 #include "draw/line.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 #include "support/pixel_set.hpp"
 
 #include <gtest/gtest.h>
@@ -290,8 +290,8 @@ TEST(DrawLineTest, FilledBoxStartsTheStyleAfreshOnEveryRow)
 
 TEST(DrawLineTest, FailsInTextModeBeforeConvertingAnyPoint)
 {
-    testing::FakePlatform platform;
-    Screen screen(platform);
+    testing::FakeMachine machine;
+    Screen screen(machine);
     const ScreenPoint cursor = screen.graphics_cursor();
     try {
         draw_line(screen, at(1, 1), at(2, 2), 1);

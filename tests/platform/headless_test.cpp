@@ -1,72 +1,46 @@
 #include "platform/headless/headless.hpp"
 
-#include "platform/shots.hpp"
+#include "platform/backend.hpp"
+#include "platform/host.hpp"
 #include "screen/console.hpp"
 #include "screen/error_report.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace ormit::platform {
 namespace {
 
 using ormit::testing::end_status_of;
 
-TEST(KeyScriptTest, CharactersEscapesAndNamedKeys)
-{
-    struct Case {
-        const char* script;
-        std::vector<Key> keys;
-    };
-    const Case cases[] = {
-        { "", {} }, { "Hi N", { char_key('H'), char_key('i'), char_key(' '), char_key('N') } },
-        { R"(\r\b\e\t\n\\)", { char_key(13), char_key(8), char_key(27), char_key(9), char_key(10), char_key('\\') } },
-        { R"(\x41\xff\x0D\x00)", { char_key('A'), char_key(0xFF), char_key(13), char_key(0) } },
-        { R"(a\{left}\{f1}\{f12}\{pagedown})",
-            { char_key('a'), code_key(KeyCode::Left), code_key(KeyCode::F1), code_key(KeyCode::F12),
-                code_key(KeyCode::PageDown) } },
-        { "\xD0\x9A", { char_key(0xD0), char_key(0x9A) } }, // bytes as they come
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(parse_keys(c.script), c.keys) << c.script;
-}
-
-TEST(KeyScriptTest, MalformedScriptsAreRefused)
-{
-    for (const char* script :
-        { R"(\)", R"(ab\)", R"(\x4)", R"(\xg1)", R"(\x)", R"(\{left)", R"(\{nope})", R"(\{})", R"(\q)", R"(\R)" }) {
-        EXPECT_THROW(parse_keys(script), std::invalid_argument) << script;
-    }
-}
+constexpr PaceSettings unlimited { Pacing::Unlimited, 1.0, {} };
 
 TEST(HeadlessTest, StartsOnACleared80ColumnScreenAndClosesTheKeyboardWhenTheKeysRunOut)
 {
-    HeadlessFrontend frontend(parse_keys("ab"));
-    Host host(frontend, PaceSettings { 0.0, {} });
+    HeadlessFrontend frontend;
+    Host host(frontend, unlimited, { char_key('a'), char_key('b') });
     Screen screen(host);
     EXPECT_EQ(screen.adapter_mode(), AdapterMode::Text80);
     EXPECT_EQ(screen.text_cursor(), (TextCursor { 1, 1 }));
-    EXPECT_EQ(host.next_key(screen), char_key('a'));
-    EXPECT_EQ(host.next_key(screen), char_key('b'));
-    EXPECT_EQ(host.next_key(screen), std::nullopt);
-    EXPECT_EQ(host.next_key(screen), std::nullopt);
+    EXPECT_EQ(host.next_key(screen, 0, {}), char_key('a'));
+    EXPECT_EQ(host.next_key(screen, 0, {}), char_key('b'));
+    EXPECT_EQ(host.next_key(screen, 0, {}), std::nullopt);
+    EXPECT_EQ(host.next_key(screen, 0, {}), std::nullopt);
 }
 
 TEST(HeadlessTest, ALineEditorWaitingOnAClosedKeyboardEndsTheProgram)
 {
-    HeadlessFrontend frontend(parse_keys(R"(abc\b)"));
-    Host host(frontend, PaceSettings { 0.0, {} });
+    HeadlessFrontend frontend;
+    Host host(frontend, unlimited, { char_key('a'), char_key('b'), char_key('c'), char_key(8) });
     Screen screen(host);
     EXPECT_EQ(end_status_of([&] { input_line(screen, "Q", true, true); }), 0);
-    EXPECT_EQ(ormit::testing::screen_row(screen, 1), "Q? ab");
+    EXPECT_EQ(text_of(frame_of(screen, host.font()), host.font()).substr(0, 6), "Q? ab\n");
 }
 
 TEST(HeadlessTest, TheReportLineStaysOnStandardErrorOnceTheDisplayIsGivenBack)
 {
-    HeadlessFrontend frontend({});
-    Host host(frontend, PaceSettings { 0.0, {} });
+    HeadlessFrontend frontend;
+    Host host(frontend, unlimited);
     Screen screen(host);
     screen.set_screen_mode(1, 0);
     ::testing::internal::CaptureStderr();
@@ -79,6 +53,18 @@ TEST(HeadlessTest, TheReportLineStaysOnStandardErrorOnceTheDisplayIsGivenBack)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(end_status_of([&] { other.end_program(); }), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(BackendListTest, HeadlessIsListedLastAndNeverChosenByItself)
+{
+    const auto all = backends();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back()->name, "headless");
+    EXPECT_FALSE(all.back()->available_here());
+    EXPECT_EQ(all.back()->default_pacing, Pacing::Unlimited);
+    EXPECT_EQ(backend_named("headless"), all.back());
+    EXPECT_EQ(backend_named("nothing"), nullptr);
+    EXPECT_NE(all.back()->make({}), nullptr);
 }
 
 } // namespace

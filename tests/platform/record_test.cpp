@@ -1,8 +1,11 @@
 #include "platform/record/record.hpp"
 
 #include "demo/demo.hpp"
+#include "app/key_script.hpp"
+#include "platform/font.hpp"
 #include "platform/headless/headless.hpp"
-#include "support/fake_platform.hpp"
+#include "platform/host.hpp"
+#include "support/fake_machine.hpp"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -117,19 +120,21 @@ TEST(GifRecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
     for (const TimelineCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = temporary_path("timeline.gif");
-        testing::FakePlatform fake;
+        testing::FakeMachine fake;
         Screen screen(fake);
         screen.set_screen_mode(1, 0);
+        FrameBuilder builder(cp866_font());
         {
             GifRecorder recorder(path, 1);
             for (const Moment& moment : c.moments) {
                 screen.plot_pixel(0, 0, moment.screen);
                 const auto at = static_cast<EmulatedUs>(moment.at_ms) * 1000;
-                recorder.presented(screen, at);
+                const Frame& frame = builder.update(screen);
+                recorder.presented(frame, at);
                 if (moment.awaits_key)
-                    recorder.key_awaited(screen, at);
+                    recorder.key_awaited(frame, at);
             }
-            recorder.program_ends(screen, static_cast<EmulatedUs>(c.end_ms) * 1000);
+            recorder.program_ends(builder.update(screen), static_cast<EmulatedUs>(c.end_ms) * 1000);
             recorder.finish();
             EXPECT_TRUE(recorder.failures().empty());
         }
@@ -138,7 +143,7 @@ TEST(GifRecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
         for (std::size_t i = 0; i < playback.frames.size(); ++i) {
             const Rgb first = playback.frames[i][0];
             ColourIndex shown = 0;
-            while (shown < 3 && cga_rgb[static_cast<std::size_t>(screen.shown_colour(shown))] != first)
+            while (shown < 3 && adapter_palette[static_cast<std::size_t>(screen.shown_colour(shown))] != first)
                 ++shown;
             frames.push_back(ExpectedFrame { shown, playback.delays_cs[i] });
         }
@@ -149,11 +154,12 @@ TEST(GifRecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
 
 TEST(GifRecorderTest, ReportsAFileThatCannotBeWritten)
 {
-    testing::FakePlatform fake;
+    testing::FakeMachine fake;
     Screen screen(fake);
+    FrameBuilder frames(cp866_font());
     GifRecorder recorder("/nonexistent-folder/x.gif", 1);
-    recorder.presented(screen, 0);
-    recorder.program_ends(screen, 1000);
+    recorder.presented(frames.update(screen), 0);
+    recorder.program_ends(frames.update(screen), 1000);
     recorder.finish();
     ASSERT_EQ(recorder.failures().size(), 1U);
     EXPECT_NE(recorder.failures()[0].find("/nonexistent-folder/x.gif"), std::string::npos);
@@ -162,30 +168,30 @@ TEST(GifRecorderTest, ReportsAFileThatCannotBeWritten)
 // What a run showed, for comparing the recording with it.
 class RunLog final : public Watcher {
 public:
-    void presented(const Screen& screen, EmulatedUs) override
+    void presented(const Frame& frame, EmulatedUs) override
     {
-        Picture picture = picture_of(screen);
+        Picture picture = frame.dots;
         if (m_last.indices.empty() || picture.indices != m_last.indices || picture.palette != m_last.palette)
             ++distinct_screens;
         m_last = std::move(picture);
     }
-    void key_awaited(const Screen& screen, EmulatedUs) override
+    void key_awaited(const Frame& frame, EmulatedUs) override
     {
         if (key_waits++ == 0)
-            first_prompt = picture_of(screen);
+            first_prompt = frame.dots;
     }
-    void pause_begins(const Screen& screen, long pause, EmulatedUs at) override
+    void pause_begins(const Frame& frame, long pause, EmulatedUs at) override
     {
         ++pauses;
         if (pause == 1) {
-            still = picture_of(screen);
+            still = frame.dots;
             still_us = at;
             key_waits_before_still = key_waits;
         }
     }
-    void program_ends(const Screen& screen, EmulatedUs at) override
+    void program_ends(const Frame& frame, EmulatedUs at) override
     {
-        last = picture_of(screen);
+        last = frame.dots;
         end_us = at;
     }
 
@@ -209,8 +215,8 @@ TEST(GifRecorderTest, RecordsOneCycleAsItWasShown)
     // At scale 2 the 80-column text screen's dots are 1 x 2 pixels and the
     // picture's 2 x 2, so both compare exactly.
     const std::string path = temporary_path("cycle.gif");
-    HeadlessFrontend frontend(parse_keys("\\r"));
-    Host host(frontend, PaceSettings { 0.0, {} });
+    HeadlessFrontend frontend;
+    Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
     RunLog log;
     GifRecorder recorder(path, 2);
     host.watch(log);
@@ -256,13 +262,14 @@ TEST(RecordedPictureTest, NarrowsTheEightyColumnTextScreenLettingInkWin)
 {
     // At scale 1 a pixel covers two dots; it takes the dot that is not the
     // cell's background whenever one of them is not.
-    testing::FakePlatform fake(StartupDisplay { AdapterMode::Text80, {} });
+    testing::FakeMachine fake(StartupDisplay { AdapterMode::Text80, {} });
     Screen screen(fake);
     const std::string text = "Demo program. Return or No? |!il";
     for (std::size_t i = 0; i < text.size(); ++i)
         screen.set_cell(10, static_cast<int>(i) + 1, TextCell { static_cast<std::uint8_t>(text[i]), 0x1E });
-    const Picture dots = picture_of(screen);
-    const Picture recorded = recorded_picture(screen, 1);
+    const Frame frame = frame_of(screen, cp866_font());
+    const Picture& dots = frame.dots;
+    const Picture recorded = recorded_picture(frame, 1);
     ASSERT_EQ(recorded.width, 320);
     ASSERT_EQ(recorded.height, 200);
     for (int y = 0; y < 200; ++y) {

@@ -1,9 +1,11 @@
 #include "platform/shots.hpp"
 
+#include "platform/files.hpp"
+#include "platform/font.hpp"
 #include "platform/headless/headless.hpp"
-#include "platform/picture.hpp"
+#include "platform/host.hpp"
 #include "screen/console.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ormit::testing::end_status_of;
-using ormit::testing::FakePlatform;
+using ormit::testing::FakeMachine;
 using ormit::testing::GraphicsFixture;
 
 // A fresh, empty directory for one test.
@@ -142,13 +144,13 @@ TEST(ShotRequestTest, MomentAndFile)
 
 TEST_F(ShotFiles, TextShotOfTheTextScreenIsUtf8WithTrailingBlanksCut)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     locate(screen, 10, 4);
     write_text(screen, "Demo? N   ");
     locate(screen, 25, 70);
     write_text(screen, "\x8A\xDB  ");
-    write_shot(screen, path("a.txt"));
+    write_shot(frame_of(screen, cp866_font()), cp866_font(), path("a.txt"));
 
     const auto lines = lines_of(contents(path("a.txt")));
     ASSERT_EQ(lines.size(), 25U);
@@ -164,7 +166,7 @@ TEST_F(ShotFiles, TextShotOfTheGraphicsScreenReadsTheGlyphs)
     locate(f.screen, 10, 4);
     write_text(f.screen, "Demo \x8A");
     f.screen.plot_pixel(8 * 39 + 3, 8 * 24 + 3, 1); // a cell that is no glyph
-    write_shot(f.screen, path("g.txt"));
+    write_shot(frame_of(f.screen, cp866_font()), cp866_font(), path("g.txt"));
     const auto lines = lines_of(contents(path("g.txt")));
     ASSERT_EQ(lines.size(), 25U);
     EXPECT_EQ(lines[9], "   Demo \u041A");
@@ -173,8 +175,8 @@ TEST_F(ShotFiles, TextShotOfTheGraphicsScreenReadsTheGlyphs)
 
 TEST_F(ShotFiles, GraphicsPngIndicesAreTheColourIndicesAndThePaletteTheColoursShown)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     screen.set_screen_mode(1, 0);
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x)
@@ -184,15 +186,15 @@ TEST_F(ShotFiles, GraphicsPngIndicesAreTheColourIndicesAndThePaletteTheColoursSh
     for (const bool demo_colours : { false, true }) {
         if (demo_colours)
             screen.set_colours(0, 0, {});
-        write_shot(screen, path("p.png"));
+        write_shot(frame_of(screen, cp866_font()), cp866_font(), path("p.png"));
         const PngRead png = read_png(path("p.png"));
         EXPECT_EQ(png.width, 320);
         EXPECT_EQ(png.height, 200);
         EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
         EXPECT_EQ(png.bit_depth, 2);
         const std::vector<Rgb> expected = demo_colours
-            ? std::vector<Rgb> { cga_rgb[0], cga_rgb[2], cga_rgb[4], cga_rgb[6] }
-            : std::vector<Rgb> { cga_rgb[0], cga_rgb[11], cga_rgb[13], cga_rgb[15] };
+            ? std::vector<Rgb> { adapter_palette[0], adapter_palette[2], adapter_palette[4], adapter_palette[6] }
+            : std::vector<Rgb> { adapter_palette[0], adapter_palette[11], adapter_palette[13], adapter_palette[15] };
         EXPECT_EQ(png.palette, expected);
         ASSERT_EQ(png.indices.size(), 64000U);
         for (int y = 0; y < screen_height; ++y) {
@@ -204,16 +206,16 @@ TEST_F(ShotFiles, GraphicsPngIndicesAreTheColourIndicesAndThePaletteTheColoursSh
 
 TEST_F(ShotFiles, TextPngDrawsTheGridInItsAttributeColours)
 {
-    FakePlatform platform({ AdapterMode::Text40, TextCursor { 1, 1 } });
-    Screen screen(platform);
+    FakeMachine machine({ AdapterMode::Text40, TextCursor { 1, 1 } });
+    Screen screen(machine);
     screen.set_text_attribute(0x1E); // yellow on blue
     write_text(screen, "\xDB ");
-    write_shot(screen, path("t.png"));
+    write_shot(frame_of(screen, cp866_font()), cp866_font(), path("t.png"));
     const PngRead png = read_png(path("t.png"));
     EXPECT_EQ(png.width, 320);
     EXPECT_EQ(png.height, 200);
     ASSERT_EQ(png.palette.size(), 16U);
-    EXPECT_EQ(png.palette[14], cga_rgb[14]);
+    EXPECT_EQ(png.palette[14], adapter_palette[14]);
     ASSERT_EQ(png.indices.size(), 64000U);
     EXPECT_EQ(png.indices[3 * 320 + 3], 14); // the full block, in yellow
     EXPECT_EQ(png.indices[3 * 320 + 11], 1); // the blank, in blue
@@ -222,34 +224,34 @@ TEST_F(ShotFiles, TextPngDrawsTheGridInItsAttributeColours)
 
 TEST_F(ShotFiles, WritesReplaceAnOldFileAndLeaveNoTemporary)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     std::ofstream(path("a.txt")) << "old";
-    write_shot(screen, path("a.txt"));
-    write_shot(screen, path("a.png"));
+    write_shot(frame_of(screen, cp866_font()), cp866_font(), path("a.txt"));
+    write_shot(frame_of(screen, cp866_font()), cp866_font(), path("a.png"));
     EXPECT_EQ(contents(path("a.txt")), std::string(25, '\n'));
     EXPECT_EQ(names(), (std::vector<std::string> { "a.png", "a.txt" }));
 }
 
 TEST_F(ShotFiles, UnwritablePathsNameThePathAndLeaveNoFile)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     fs::create_directories(path("taken.png"));
     const std::string missing = path("no-such-dir/a.txt");
     for (const std::string& target : { missing, path("no-such-dir/a.png"), path("taken.png") }) {
         SCOPED_TRACE(target);
         try {
-            write_shot(screen, target);
+            write_shot(frame_of(screen, cp866_font()), cp866_font(), target);
             ADD_FAILURE() << "no error";
-        } catch (const FileError& error) {
+        } catch (const PlatformError& error) {
             EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
         }
         try {
             check_writable(target);
             if (target != path("taken.png"))
                 ADD_FAILURE() << "no error";
-        } catch (const FileError& error) {
+        } catch (const PlatformError& error) {
             EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
         }
     }
@@ -259,10 +261,11 @@ TEST_F(ShotFiles, UnwritablePathsNameThePathAndLeaveNoFile)
 
 TEST_F(ShotFiles, ShotsAreTakenWhenTheirPauseBeginsAndAtTheEnd)
 {
-    HeadlessFrontend frontend({});
-    Host host(frontend, PaceSettings { 0.0, {} });
+    HeadlessFrontend frontend;
+    Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} });
     ShotWriter shots({ { 2, path("two.txt") }, { 4, path("four.txt") }, { 0, path("end.png") }, { 0, path("end.txt") },
-        { 1, path("no-such-dir/one.txt") } });
+                         { 1, path("no-such-dir/one.txt") } },
+        cp866_font());
     host.watch(shots);
     Screen screen(host);
     screen.set_screen_mode(1, 0);
@@ -270,7 +273,7 @@ TEST_F(ShotFiles, ShotsAreTakenWhenTheirPauseBeginsAndAtTheEnd)
     for (const char* text : { "one", "two", "three" }) {
         locate(screen, 1, 1);
         write_text(screen, text);
-        host.pause_begins(screen);
+        screen.pause_begins();
     }
     EXPECT_EQ(host.pauses_begun(), 3);
     EXPECT_EQ(names(), std::vector<std::string> { "two.txt" });

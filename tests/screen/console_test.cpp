@@ -1,6 +1,7 @@
 #include "screen/console.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
+#include "support/screen_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,9 @@
 namespace ormit {
 namespace {
 
-using platform::AdapterMode;
-using platform::char_key;
-using platform::code_key;
-using platform::KeyCode;
 using testing::end_status_of;
 using testing::error_of;
-using testing::FakePlatform;
+using testing::FakeMachine;
 using testing::GraphicsFixture;
 using testing::screen_row;
 
@@ -23,11 +20,11 @@ constexpr auto illegal = ErrorNumber::IllegalFunctionCall;
 
 // A text screen of the given width with the cursor at row 1, column 1.
 struct TextFixture {
-    FakePlatform platform;
+    FakeMachine machine;
     Screen screen;
     explicit TextFixture(AdapterMode mode = AdapterMode::Text80)
-        : platform(platform::StartupDisplay { mode, TextCursor { 1, 1 } })
-        , screen(platform)
+        : machine(StartupDisplay { mode, TextCursor { 1, 1 } })
+        , screen(machine)
     {
     }
 };
@@ -201,7 +198,7 @@ TEST(NewLineTest, AboveRowTwentyFourTheCursorMovesDown)
 TEST(InputLineTest, PromptAndQuestionMarkAreWrittenWithoutTheFitRule)
 {
     GraphicsFixture f;
-    f.platform.queue("ok\r");
+    f.machine.queue("ok\r");
     f.screen.set_text_cursor(TextCursor { 3, 35 });
     input_line(f.screen, "Question", true, true);
     // The prompt does not fit the rest of row 3 and is wrapped, not moved.
@@ -214,7 +211,7 @@ TEST(InputLineTest, PromptAndQuestionMarkAreWrittenWithoutTheFitRule)
 TEST(InputLineTest, WithoutStayOnLineANewLineFollows)
 {
     TextFixture f;
-    f.platform.queue("ab\r");
+    f.machine.queue("ab\r");
     f.screen.set_text_cursor(TextCursor { 5, 5 });
     input_line(f.screen, "", false, false);
     EXPECT_EQ(f.screen.text_cursor(), (TextCursor { 6, 1 }));
@@ -223,19 +220,19 @@ TEST(InputLineTest, WithoutStayOnLineANewLineFollows)
 
 TEST(LineEditorTest, EveryKeyOfTheTable)
 {
-    const platform::Key left = code_key(KeyCode::Left);
+    const Key left = code_key(KeyCode::Left);
     struct Case {
         const char* what;
-        std::vector<platform::Key> keys; // Return follows
+        std::vector<Key> keys; // Return follows
         std::string line;
     };
     const auto chars = [](std::string_view text) {
-        std::vector<platform::Key> keys;
+        std::vector<Key> keys;
         for (const char c : text)
             keys.push_back(char_key(static_cast<std::uint8_t>(c)));
         return keys;
     };
-    const auto join = [](std::vector<platform::Key> a, const std::vector<platform::Key>& b) {
+    const auto join = [](std::vector<Key> a, const std::vector<Key>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
@@ -270,9 +267,9 @@ TEST(LineEditorTest, EveryKeyOfTheTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TextFixture f;
-        for (const platform::Key key : c.keys)
-            f.platform.queue(key);
-        f.platform.queue("\r");
+        for (const Key key : c.keys)
+            f.machine.queue(key);
+        f.machine.queue("\r");
         f.screen.set_text_cursor(TextCursor { 2, 1 });
         input_line(f.screen, "P", true, true);
         EXPECT_EQ(f.screen.line_buffer().bytes, c.line);
@@ -285,8 +282,8 @@ TEST(LineEditorTest, EveryKeyOfTheTable)
 TEST(LineEditorTest, TakesAtMostTwoHundredFiftyFiveBytes)
 {
     TextFixture f;
-    f.platform.queue(std::string(300, 'x'));
-    f.platform.queue("\b\r");
+    f.machine.queue(std::string(300, 'x'));
+    f.machine.queue("\b\r");
     input_line(f.screen, "", false, true);
     EXPECT_EQ(f.screen.line_buffer().bytes, std::string(254, 'x'));
     // 254 bytes from row 1, column 1: three full rows and 14 on the fourth.
@@ -295,8 +292,8 @@ TEST(LineEditorTest, TakesAtMostTwoHundredFiftyFiveBytes)
     EXPECT_EQ(f.screen.text_cursor(), (TextCursor { 4, 15 }));
 
     TextFixture full;
-    full.platform.queue(std::string(256, 'y'));
-    full.platform.queue("z\r");
+    full.machine.queue(std::string(256, 'y'));
+    full.machine.queue("z\r");
     input_line(full.screen, "", false, true);
     EXPECT_EQ(full.screen.line_buffer().bytes, std::string(255, 'y'));
     EXPECT_EQ(screen_row(full.screen, 4), std::string(15, 'y'));
@@ -310,19 +307,19 @@ TEST(LineEditorTest, ErasingCrossesWrappedRows)
     };
     for (const Case c : { Case { "text", false }, Case { "graphics", true } }) {
         SCOPED_TRACE(c.what);
-        FakePlatform platform;
-        Screen screen(platform);
+        FakeMachine machine;
+        Screen screen(machine);
         if (c.graphics)
             screen.set_screen_mode(1, 0);
         const int width = screen.text_columns();
         screen.set_text_cursor(TextCursor { 2, width - 1 });
         std::optional<TextCursor> after_erase;
         int waits = 0;
-        platform.on_next_key = [&](Screen& s) {
+        machine.on_next_key = [&](const Screen& s) {
             if (++waits == 5) // after "abc" and one Backspace
                 after_erase = s.text_cursor();
         };
-        platform.queue("abc\b\bX\r");
+        machine.queue("abc\b\bX\r");
         input_line(screen, "", false, true);
         EXPECT_EQ(after_erase, (TextCursor { 3, 1 }));
         EXPECT_EQ(screen.line_buffer().bytes, "aX");
@@ -335,8 +332,8 @@ TEST(LineEditorTest, ErasingCrossesWrappedRows)
 TEST(LineEditorTest, EscErasesAcrossRowsBackToThePrompt)
 {
     GraphicsFixture f;
-    f.platform.queue(std::string(50, 'q'));
-    f.platform.queue("\x1b"
+    f.machine.queue(std::string(50, 'q'));
+    f.machine.queue("\x1b"
                      "ok\r");
     f.screen.set_text_cursor(TextCursor { 10, 4 });
     input_line(f.screen, "Demo", true, true);
@@ -349,8 +346,8 @@ TEST(LineEditorTest, TextModeShowsTheDisplayCursorOnlyWhileEditing)
 {
     TextFixture f;
     std::vector<bool> visible;
-    f.platform.on_next_key = [&](Screen& s) { visible.push_back(s.display_cursor_visible()); };
-    f.platform.queue("ab\b\r");
+    f.machine.on_next_key = [&](const Screen& s) { visible.push_back(s.display_cursor_visible()); };
+    f.machine.queue("ab\b\r");
     EXPECT_FALSE(f.screen.display_cursor_visible());
     input_line(f.screen, "", false, true);
     EXPECT_EQ(visible, (std::vector<bool> { true, true, true, true }));
@@ -362,7 +359,7 @@ TEST(LineEditorTest, GraphicsMarksTheCursorCellInvertedAndTakesTheMarkAway)
     GraphicsFixture f;
     std::vector<std::string> rows;
     std::vector<bool> mark_at_cursor;
-    f.platform.on_next_key = [&](Screen& s) {
+    f.machine.on_next_key = [&](const Screen& s) {
         rows.push_back(screen_row(s, 10));
         const TextCursor at = s.text_cursor();
         bool all_three = true;
@@ -372,7 +369,7 @@ TEST(LineEditorTest, GraphicsMarksTheCursorCellInvertedAndTakesTheMarkAway)
         }
         mark_at_cursor.push_back(all_three);
     };
-    f.platform.queue("ab\b\x1b"
+    f.machine.queue("ab\b\x1b"
                      "c\r");
     f.screen.set_text_cursor(TextCursor { 10, 4 });
     input_line(f.screen, "P", true, true);
@@ -391,8 +388,8 @@ TEST(LineEditorTest, MarkIsTakenAwayWhenTheKeyboardCloses)
 {
     GraphicsFixture f;
     std::string row_at_end;
-    f.platform.on_ending = [&](Screen& s) { row_at_end = screen_row(s, 1); };
-    f.platform.queue("hi");
+    f.machine.on_ending = [&](const Screen& s) { row_at_end = screen_row(s, 1); };
+    f.machine.queue("hi");
     EXPECT_EQ(end_status_of([&] { input_line(f.screen, "", false, true); }), 0);
     EXPECT_EQ(row_at_end, "hi");
 }
@@ -401,8 +398,8 @@ TEST(LineEditorTest, WrapOnTheLastRowScrollsAndTheMarkFollows)
 {
     GraphicsFixture f;
     std::vector<TextCursor> cursors;
-    f.platform.on_next_key = [&](Screen& s) { cursors.push_back(s.text_cursor()); };
-    f.platform.queue("ab\b\b\r");
+    f.machine.on_next_key = [&](const Screen& s) { cursors.push_back(s.text_cursor()); };
+    f.machine.queue("ab\b\b\r");
     f.screen.set_text_cursor(TextCursor { 24, 40 });
     input_line(f.screen, "", false, true);
     // "a" fills the last column of row 24 and the grid scrolls: "a" is now on
@@ -417,8 +414,8 @@ TEST(LineEditorTest, AnyKeysLeaveALineOfPrintableBytesWithinTheLimit)
 {
     std::mt19937 random(20240521);
     for (int round = 0; round < 40; ++round) {
-        FakePlatform platform;
-        Screen screen(platform);
+        FakeMachine machine;
+        Screen screen(machine);
         if (round % 2 == 1)
             screen.set_screen_mode(1, 0);
         screen.set_text_cursor(TextCursor { 1 + round % 25, 1 + round % 30 });
@@ -429,13 +426,13 @@ TEST(LineEditorTest, AnyKeysLeaveALineOfPrintableBytesWithinTheLimit)
             if (c == 13)
                 continue;
             if (c < 4)
-                platform.queue(code_key(static_cast<KeyCode>(code(random))));
+                machine.queue(code_key(static_cast<KeyCode>(code(random))));
             else if (c < 8)
-                platform.queue(char_key(static_cast<std::uint8_t>('a' + c)));
+                machine.queue(char_key(static_cast<std::uint8_t>('a' + c)));
             else
-                platform.queue(char_key(static_cast<std::uint8_t>(c)));
+                machine.queue(char_key(static_cast<std::uint8_t>(c)));
         }
-        platform.queue("\r");
+        machine.queue("\r");
         input_line(screen, "", false, true);
         const std::string& line = screen.line_buffer().bytes;
         ASSERT_LE(line.size(), max_line_length);
@@ -485,12 +482,12 @@ TEST(NextTextItemTest, BlanksCommasAndQuotes)
 TEST(NextTextItemTest, ReadsTheLineJustTyped)
 {
     TextFixture f;
-    f.platform.queue("  abc  ,x\r");
+    f.machine.queue("  abc  ,x\r");
     input_line(f.screen, "", false, true);
     EXPECT_EQ(next_text_item(f.screen), "abc  ");
     EXPECT_EQ(next_text_item(f.screen), "x");
     // A new line replaces the old one and its read position.
-    f.platform.queue("y\r");
+    f.machine.queue("y\r");
     input_line(f.screen, "", false, true);
     EXPECT_EQ(next_text_item(f.screen), "y");
 }

@@ -1,16 +1,16 @@
 #include "screen/error_report.hpp"
 
 #include "screen/console.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
+#include "support/screen_text.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ormit {
 namespace {
 
-using platform::AdapterMode;
 using testing::end_status_of;
-using testing::FakePlatform;
+using testing::FakeMachine;
 using testing::screen_row;
 
 TEST(ErrorReportTest, NumberFormatHasASignPositionAndATrailingBlank)
@@ -32,8 +32,8 @@ TEST(ErrorReportTest, LineReadsCharacterForCharacter)
 
 TEST(ErrorReportTest, InTextModeTheLineStaysBelowTheCursorsRow)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     locate(screen, 10, 4);
     write_text(screen, "Demo program. Return or No? ");
     screen.set_text_attribute(0x1E);
@@ -44,13 +44,13 @@ TEST(ErrorReportTest, InTextModeTheLineStaysBelowTheCursorsRow)
     EXPECT_EQ(screen.cell(11, 1).attribute, 7);
     // No new line follows the report.
     EXPECT_EQ(screen.text_cursor(), (TextCursor { 11, 25 }));
-    EXPECT_EQ(platform.last_report, "Error 5  at pgm-ctr: 12 ");
+    EXPECT_EQ(machine.last_report, "Error 5  at pgm-ctr: 12 ");
 }
 
 TEST(ErrorReportTest, NewLineComesFirstAlsoAtColumnOne)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     locate(screen, 3, 1);
     EXPECT_EQ(end_status_of([&] { report_error(screen, ErrorNumber::Overflow, 3); }), 1);
     EXPECT_EQ(screen_row(screen, 3), "");
@@ -59,14 +59,14 @@ TEST(ErrorReportTest, NewLineComesFirstAlsoAtColumnOne)
 
 TEST(ErrorReportTest, OnTheGraphicsScreenTheLineIsDrawnThenClearedByTheEnd)
 {
-    FakePlatform platform({ AdapterMode::Text80, TextCursor { 1, 1 } });
-    Screen screen(platform);
+    FakeMachine machine({ AdapterMode::Text80, TextCursor { 1, 1 } });
+    Screen screen(machine);
     screen.set_screen_mode(1, 0);
     screen.set_colours(0, 0, 1);
     locate(screen, 10, 4);
     std::string drawn;
     int ink = -1;
-    platform.on_ending = [&](Screen& s) {
+    machine.on_ending = [&](const Screen& s) {
         drawn = screen_row(s, 11);
         ink = s.text_colour();
     };
@@ -77,7 +77,7 @@ TEST(ErrorReportTest, OnTheGraphicsScreenTheLineIsDrawnThenClearedByTheEnd)
     EXPECT_FALSE(screen.is_graphics());
     for (int row = 1; row <= text_rows; ++row)
         EXPECT_EQ(screen_row(screen, row), "") << row;
-    EXPECT_EQ(platform.last_report, "Error 5  at pgm-ctr: 40 ");
+    EXPECT_EQ(machine.last_report, "Error 5  at pgm-ctr: 40 ");
 }
 
 } // namespace

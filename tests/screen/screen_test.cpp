@@ -1,7 +1,7 @@
 #include "screen/screen.hpp"
 
 #include "screen/console.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,9 @@
 namespace ormit {
 namespace {
 
-using platform::AdapterMode;
 using testing::end_status_of;
 using testing::error_of;
-using testing::FakePlatform;
+using testing::FakeMachine;
 using testing::GraphicsFixture;
 
 constexpr auto illegal = ErrorNumber::IllegalFunctionCall;
@@ -86,8 +85,8 @@ TEST(ScreenTest, PlotKeepsTheOtherPixelsOfItsByte)
 
 TEST(ScreenTest, StartsInTheTextModeItFindsWithTheCursorWhereItWas)
 {
-    FakePlatform platform({ AdapterMode::Text40, TextCursor { 5, 7 } });
-    Screen screen(platform);
+    FakeMachine machine({ AdapterMode::Text40, TextCursor { 5, 7 } });
+    Screen screen(machine);
     EXPECT_FALSE(screen.is_graphics());
     EXPECT_EQ(screen.text_columns(), 40);
     EXPECT_EQ(screen.text_cursor(), (TextCursor { 5, 7 }));
@@ -104,8 +103,8 @@ TEST(ScreenTest, AStartUpCursorOutsideTheGridIsKeptInside)
     };
     for (const Case c :
         { Case { { 40, 100 }, { 25, 80 } }, Case { { 0, 0 }, { 1, 1 } }, Case { { 25, 81 }, { 25, 80 } } }) {
-        FakePlatform platform({ AdapterMode::Text80, c.reported });
-        Screen screen(platform);
+        FakeMachine machine({ AdapterMode::Text80, c.reported });
+        Screen screen(machine);
         EXPECT_EQ(screen.text_cursor(), c.kept);
     }
 }
@@ -114,8 +113,8 @@ TEST(SetScreenModeTest, RefusedModeNumbersChangeNothing)
 {
     for (const int mode : { -1, -32768, 3, 4, 5, 6, 13, 255, 32767 }) {
         SCOPED_TRACE(mode);
-        FakePlatform platform;
-        Screen screen(platform);
+        FakeMachine machine;
+        Screen screen(machine);
         fill_cells(screen);
         const TextCell before = screen.cell(3, 3);
         EXPECT_EQ(error_of([&] { screen.set_screen_mode(mode, 0); }), illegal);
@@ -129,8 +128,8 @@ TEST(SetScreenModeTest, ModesTheDisplayCannotShowAreRefused)
     // Mode 2 and the modes of later adapters exist but cannot be shown here.
     for (const int mode : { 2, 7, 8, 9, 10, 11, 12 }) {
         SCOPED_TRACE(mode);
-        FakePlatform platform;
-        Screen screen(platform);
+        FakeMachine machine;
+        Screen screen(machine);
         fill_cells(screen);
         EXPECT_EQ(error_of([&] { screen.set_screen_mode(mode, 0); }), illegal);
         EXPECT_FALSE(screen.is_graphics());
@@ -145,21 +144,21 @@ TEST(SetScreenModeTest, PagesOtherThanZeroAreRefusedOnceTheModeIsSetUp)
         OptionalInt visible;
     };
     for (const Case c : { Case { 1, {} }, Case { {}, 1 }, Case { -1, 0 }, Case { 0, 7 } }) {
-        FakePlatform platform;
-        Screen screen(platform);
+        FakeMachine machine;
+        Screen screen(machine);
         EXPECT_EQ(error_of([&] { screen.set_screen_mode(1, 0, c.active, c.visible); }), illegal);
         EXPECT_EQ(screen.adapter_mode(), AdapterMode::Graphics320);
         EXPECT_EQ(screen.text_columns(), 40);
     }
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     EXPECT_EQ(error_of([&] { screen.set_screen_mode(1, 0, 0, 0); }), std::nullopt);
 }
 
 TEST(SetScreenModeTest, SwitchToGraphicsStartsAFreshPicture)
 {
-    FakePlatform platform({ AdapterMode::Text80, TextCursor { 12, 30 } });
-    Screen screen(platform);
+    FakeMachine machine({ AdapterMode::Text80, TextCursor { 12, 30 } });
+    Screen screen(machine);
     screen.set_text_attribute(0x1E);
     screen.draw_state().draw_colour = 1;
     screen.set_screen_mode(1, 0);
@@ -217,8 +216,8 @@ TEST(SetScreenModeTest, ColourBurstOffIsAnotherMode)
 
 TEST(SetScreenModeTest, TextModeOfTheCurrentWidth)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     fill_cells(screen);
     // The colour text mode of 80 columns is already in force: nothing is cleared.
     screen.set_screen_mode(0, 1);
@@ -252,8 +251,8 @@ TEST(SetColoursTest, ColoursShownAfterEachCall)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakePlatform platform;
-        Screen screen(platform);
+        FakeMachine machine;
+        Screen screen(machine);
         screen.set_screen_mode(1, 0);
         screen.set_colours(c.background, c.palette, {});
         EXPECT_EQ(shown_colours(screen), c.shown);
@@ -365,8 +364,8 @@ TEST(ClearScreenTest, GraphicsClearsEveryPixelAndHomesBothCursors)
 
 TEST(ClearScreenTest, TextFillsTheRowsWithBlanksInTheAttribute)
 {
-    FakePlatform platform({ AdapterMode::Text80, TextCursor { 9, 9 } });
-    Screen screen(platform);
+    FakeMachine machine({ AdapterMode::Text80, TextCursor { 9, 9 } });
+    Screen screen(machine);
     fill_cells(screen);
     screen.set_text_attribute(0x17);
     screen.clear_screen();
@@ -379,8 +378,8 @@ TEST(ClearScreenTest, TextFillsTheRowsWithBlanksInTheAttribute)
 
 TEST(KeyLineTest, WhileShownRowTwentyFiveIsKeptUntilTheLineGoesOff)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     fill_cells(screen);
     const TextCell label = screen.cell(25, 1);
 
@@ -415,7 +414,7 @@ TEST(DrawGlyphTest, CellTakesTheGlyphInTheTextColourOnColourZero)
     Screen& screen = f.screen;
     fill_picture(screen, 1);
     screen.set_colours({}, {}, 2);
-    const platform::Font& font = platform::cp866_font();
+    const Font& font = platform::cp866_font();
     for (int code = 0; code < 256; ++code) {
         screen.draw_glyph(13, 21, static_cast<std::uint8_t>(code));
         const auto pixels = cell_pixels(screen, 13, 21);
@@ -475,13 +474,13 @@ TEST(InvertCellTest, ComplementsBothBitsAndTwiceRestores)
 
 TEST(EndProgramTest, InTheStartUpModeTheScreenStaysAsItIs)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     fill_cells(screen);
     screen.set_text_cursor(TextCursor { 10, 33 });
     EXPECT_EQ(end_status_of([&] { screen.end_program(); }), 0);
-    EXPECT_EQ(platform.endings, 1);
-    EXPECT_TRUE(platform.given_back);
+    EXPECT_EQ(machine.endings, 1);
+    EXPECT_TRUE(machine.given_back);
     EXPECT_EQ(screen.adapter_mode(), AdapterMode::Text80);
     EXPECT_EQ(screen.cell(10, 1).code, 'A' + 11);
     EXPECT_EQ(screen.text_cursor(), (TextCursor { 10, 33 }));
@@ -490,13 +489,13 @@ TEST(EndProgramTest, InTheStartUpModeTheScreenStaysAsItIs)
 
 TEST(EndProgramTest, FromTheGraphicsScreenTheStartUpModeComesBackCleared)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     fill_cells(screen);
     screen.set_screen_mode(1, 0);
     fill_picture(screen, 3);
     bool graphics_while_ending = false;
-    platform.on_ending = [&](Screen& s) { graphics_while_ending = s.is_graphics() && s.read_pixel(0, 0) == 3; };
+    machine.on_ending = [&](const Screen& s) { graphics_while_ending = s.is_graphics() && s.read_pixel(0, 0) == 3; };
 
     EXPECT_EQ(end_status_of([&] { screen.end_program(); }), 0);
     EXPECT_TRUE(graphics_while_ending);
@@ -509,15 +508,15 @@ TEST(EndProgramTest, FromTheGraphicsScreenTheStartUpModeComesBackCleared)
 
 TEST(EndProgramTest, ClearsTheKeyLineAndEndsWithStatusOneAfterAReport)
 {
-    FakePlatform platform;
-    Screen screen(platform);
+    FakeMachine machine;
+    Screen screen(machine);
     fill_cells(screen);
     screen.key_line_on();
     EXPECT_EQ(end_status_of([&] { screen.end_program("Error 5  at pgm-ctr: 1 "); }), 1);
     EXPECT_FALSE(screen.key_line_shown());
     EXPECT_TRUE(cells_all_blank(screen, 25, 25));
     EXPECT_FALSE(cells_all_blank(screen, 24, 24));
-    EXPECT_EQ(platform.last_report, "Error 5  at pgm-ctr: 1 ");
+    EXPECT_EQ(machine.last_report, "Error 5  at pgm-ctr: 1 ");
 }
 
 TEST(ScreenTest, SnowCheckFollowsTheFirstLetterOfItsValue)

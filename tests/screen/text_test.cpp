@@ -1,6 +1,6 @@
 #include "screen/text.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <gtest/gtest.h>
 

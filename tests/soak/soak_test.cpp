@@ -10,7 +10,7 @@
 #include "demo/demo.hpp"
 #include "platform/host.hpp"
 #include "screen/console.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 #include "support/heap_watch.hpp"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ constexpr int distinct_answers = 500;
 // The item the prompt takes from a typed line.
 TextString item_of(const std::string& line)
 {
-    testing::FakePlatform platform;
+    testing::FakeMachine platform;
     Screen screen(platform);
     screen.line_buffer() = LineBuffer { line, 0 };
     return next_text_item(screen);
@@ -77,20 +77,23 @@ public:
     {
         for (const std::string& answer : answers) {
             for (const char c : answer)
-                m_keys.push_back(platform::char_key(static_cast<std::uint8_t>(c)));
-            m_keys.push_back(platform::char_key('\r'));
+                m_keys.push_back(char_key(static_cast<std::uint8_t>(c)));
+            m_keys.push_back(char_key('\r'));
         }
         m_held_at_prompt.reserve(answers.size() + 1);
         m_peak_at_prompt.reserve(answers.size() + 1);
     }
 
-    platform::StartupDisplay startup_display() const override
+    StartupDisplay startup_display() const override
     {
-        return platform::StartupDisplay { platform::AdapterMode::Text80, TextCursor { 1, 1 } };
+        return StartupDisplay { AdapterMode::Text80, TextCursor { 1, 1 } };
     }
-    void present(const Screen&) override {}
-    std::optional<platform::Key> wait_key(const Screen&) override
+    void present(const platform::Frame&) override { }
+    // Hands over one key each time the prompt finds the queue empty.
+    platform::Input pump(platform::KeyQueue& keys, platform::Wait wait, const platform::Frame&) override
     {
+        if (wait == platform::Wait::No)
+            return platform::Input::Open;
         if (m_line_start) {
             m_line_start = false;
             const testing::HeapFigures heap = testing::heap_figures();
@@ -98,15 +101,16 @@ public:
             m_peak_at_prompt.push_back(heap.peak_bytes);
         }
         if (m_next == m_keys.size())
-            return std::nullopt;
-        const platform::Key key = m_keys[m_next++];
-        if (key == platform::char_key('\r')) {
+            return platform::Input::Closed;
+        const Key key = m_keys[m_next++];
+        if (key == char_key('\r')) {
             m_line_start = true;
             m_answered = true;
         }
-        return key;
+        keys.type(key);
+        return platform::Input::Open;
     }
-    void give_back(const Screen&) override { m_given_back = true; }
+    void give_back(const platform::Frame&) override { m_given_back = true; }
 
     // True once after each answer: the next pause shows the still picture.
     bool take_answered() { return std::exchange(m_answered, false); }
@@ -116,7 +120,7 @@ public:
     bool given_back() const { return m_given_back; }
 
 private:
-    std::vector<platform::Key> m_keys;
+    std::vector<Key> m_keys;
     std::size_t m_next = 0;
     bool m_line_start = true;
     bool m_answered = false;
@@ -126,17 +130,16 @@ private:
 };
 
 struct Picture {
-    std::array<std::uint8_t, screen_bytes> bytes {};
-    std::array<int, 4> colours {};
+    std::array<std::uint8_t, screen_width * screen_height> dots {};
+    std::array<std::uint8_t, 4> colours {};
     friend bool operator==(const Picture&, const Picture&) = default;
 };
 
-Picture picture_of(const Screen& screen)
+Picture picture_of(const platform::Frame& frame)
 {
     Picture picture;
-    std::copy(screen.bytes().begin(), screen.bytes().end(), picture.bytes.begin());
-    for (ColourIndex c = 0; c < 4; ++c)
-        picture.colours[c] = screen.shown_colour(c);
+    std::copy(frame.dots.indices.begin(), frame.dots.indices.end(), picture.dots.begin());
+    std::copy_n(frame.colour_numbers.begin(), 4, picture.colours.begin());
     return picture;
 }
 
@@ -148,12 +151,12 @@ public:
     {
     }
 
-    void pause_begins(const Screen& screen, long, platform::EmulatedUs) override
+    void pause_begins(const platform::Frame& frame, long, platform::EmulatedUs) override
     {
         if (!m_keyboard.take_answered())
             return;
         ++m_pictures;
-        const Picture now = picture_of(screen);
+        const Picture now = picture_of(frame);
         if (!m_first)
             m_first = now;
         else if (now != *m_first)
@@ -182,7 +185,7 @@ TEST(SoakTest, AThousandCyclesDrawOneStillPictureInBoundedMemoryAndEndCleanly)
 
     SoakKeyboard keyboard(answers);
     StillPictureCheck check(keyboard);
-    platform::Host host(keyboard, platform::PaceSettings { 0.0, {} });
+    platform::Host host(keyboard, platform::PaceSettings { platform::Pacing::Unlimited, 1.0, {} });
     host.watch(check);
     auto screen = std::make_unique<Screen>(host);
     auto demo = std::make_unique<demo::Demo>(*screen);
