@@ -200,7 +200,7 @@ void circle_call(Screen& screen, FuzzInput& input)
     if (ratio < 1.0F)
         b *= static_cast<double>(ratio);
     else
-        a *= static_cast<double>(1.0F / ratio);
+        a *= 1.0 / static_cast<double>(ratio);
     if (!fits(a) || !fits(b)) {
         require(failure == ErrorNumber::Overflow, "an ellipse radius out of the 16-bit range is error 6");
         require_unchanged(screen, before, c, "an ellipse whose radius fails draws nothing");
