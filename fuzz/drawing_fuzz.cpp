@@ -12,8 +12,10 @@
 // 7), change nothing when it fails before drawing, leave the GraphicsCursor
 // where the rules say, allocate nothing, and set only pixels it may: a line
 // within its ends, a box on its edges, an ellipse within its radii, all in
-// its colour. A fill must paint exactly what the fill rules paint (a plain
-// pixel-by-pixel reference) and never change a pixel of the border colour.
+// its colour; a solid line sets each of its ends that lies on the screen,
+// wherever the other end is. A fill must paint exactly what the fill rules
+// paint (a plain pixel-by-pixel reference) and never change a pixel of the
+// border colour.
 
 #include "draw/ellipse.hpp"
 #include "draw/fill.hpp"
@@ -149,6 +151,12 @@ void line_call(Screen& screen, FuzzInput& input)
         require(screen.read_pixel(p1.x, p1.y) == c && screen.read_pixel(p2.x, p2.y) == c,
             "a solid line or box on the screen sets its end points");
     }
+    if (kind == LineKind::Line && solid) {
+        for (const ScreenPoint p : { p1, p2 }) {
+            require(!Screen::point_on_screen(p.x, p.y) || screen.read_pixel(p.x, p.y) == c,
+                "a solid line sets each end that lies on the screen, wherever the other end is");
+        }
+    }
     if (kind == LineKind::FilledBox && solid) {
         for (int y = std::max(top, 0); y <= std::min(bottom, screen_height - 1); ++y) {
             for (int x = std::max(left, 0); x <= std::min(right, screen_width - 1); ++x)
@@ -192,7 +200,7 @@ void circle_call(Screen& screen, FuzzInput& input)
     if (ratio < 1.0F)
         b *= static_cast<double>(ratio);
     else
-        a *= static_cast<double>(1.0F / ratio);
+        a *= 1.0 / static_cast<double>(ratio);
     if (!fits(a) || !fits(b)) {
         require(failure == ErrorNumber::Overflow, "an ellipse radius out of the 16-bit range is error 6");
         require_unchanged(screen, before, c, "an ellipse whose radius fails draws nothing");

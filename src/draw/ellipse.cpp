@@ -152,9 +152,12 @@ void draw_circle(Screen& screen, PointArg centre, SingleReal radius, OptionalInt
         a = integer_of(static_cast<double>(radius));
         b = integer_of(static_cast<double>(radius) * static_cast<double>(ratio));
     } else {
-        const SingleReal reciprocal = 1.0F / ratio;
+        // The reciprocal is formed first and kept in double: rounded to a
+        // float it would turn 1 / 1.6 into exactly 0.625 and 12 x (1 / 1.6)
+        // into a half-way 7.5.
+        const double reciprocal = 1.0 / static_cast<double>(ratio);
         b = integer_of(static_cast<double>(radius));
-        a = integer_of(static_cast<double>(radius) * static_cast<double>(reciprocal));
+        a = integer_of(static_cast<double>(radius) * reciprocal);
     }
 
     if (!start || !end) {

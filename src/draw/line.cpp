@@ -42,8 +42,12 @@ int outcode(float x, float y)
     return code;
 }
 
-// Each endpoint reaches the screen in at most two moves in exact arithmetic;
-// the bound only keeps float rounding at a corner from looping.
+// A moved endpoint lands exactly on a boundary, so each end reaches the
+// screen in at most two moves. Float rounding can leave the moved end of a
+// line that meets the screen only at a corner pixel a hair outside that
+// corner, at the corner's x; the line then counts as vertical as its ends
+// stand, and its y is brought onto the screen. The bound only guards against
+// a cycle that no line reaching the screen runs into.
 constexpr int max_clip_moves = 16;
 
 // The style pattern, read from bit 15 and rotating, one bit per position.
@@ -130,11 +134,10 @@ ClippedLine clip_line(int x1, int y1, int x2, int y2)
     auto fy1 = static_cast<float>(y1);
     auto fx2 = static_cast<float>(x2);
     auto fy2 = static_cast<float>(y2);
-    const bool vertical = x1 == x2;
     // Slope and intercept of the line as it came in; a vertical line has none.
     float slope = 0.0F;
     float intercept = 0.0F;
-    if (!vertical) {
+    if (x1 != x2) {
         slope = static_cast<float>((static_cast<double>(fy2) - fy1) / (static_cast<double>(fx2) - fx1));
         intercept = static_cast<float>(static_cast<double>(fy1) - static_cast<double>(fx1) * slope);
     }
@@ -153,7 +156,9 @@ ClippedLine clip_line(int x1, int y1, int x2, int y2)
         const int code = first ? code1 : code2;
         float& x = first ? fx1 : fx2;
         float& y = first ? fy1 : fy2;
-        if (vertical) {
+        // Vertical as the ends stand now: a line that came in slanted and has
+        // been cut to one x is taken as vertical from here on.
+        if (fx1 == fx2) {
             y = std::clamp(y, top_edge, bottom_edge);
         } else if ((code & left_of_screen) != 0) {
             x = left_edge;

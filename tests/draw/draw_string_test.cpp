@@ -153,6 +153,33 @@ TEST(DrawStringTest, StepsPrefixesScaleAndRotation)
     EXPECT_EQ(snapshot(lower.screen), snapshot(upper.screen));
 }
 
+// A stroke runs from its target to the pen and is clipped like any line:
+// cut at the top edge, or down to the one corner pixel it reaches.
+TEST(DrawStringTest, StrokesFromOffTheScreenAreClipped)
+{
+    struct Case {
+        const char* text;
+        ScreenPoint from;
+        std::vector<Pixel> pixels;
+    };
+    const std::vector<Case> cases {
+        // (29,-2) to the pen at (0,2), cut where it crosses y = 0 at x = 14.5.
+        { "BD2M29,-2", { 0, 0 },
+            { { 11, 0 }, { 12, 0 }, { 13, 0 }, { 14, 0 }, { 4, 1 }, { 5, 1 }, { 6, 1 }, { 7, 1 }, { 8, 1 }, { 9, 1 },
+                { 10, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 2 } } },
+        // (29,-2) to the pen at the corner (0,0): the corner alone.
+        { "BD2M29,-2", { 0, -2 }, { { 0, 0 } } },
+        { "M-3,+1", { 0, 0 }, { { 0, 0 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        GraphicsFixture f;
+        f.screen.set_graphics_cursor(c.from);
+        run_draw_string(f.screen, c.text);
+        EXPECT_EQ(set_pixels(f.screen), c.pixels);
+    }
+}
+
 // With an angle the step turns counter-clockwise on the screen and takes the
 // aspect correction of the mode: A1 makes R10 a step of 8 up, U10 one of 12 left.
 TEST(DrawStringTest, RotationUsesTheAspectPairInExtendedPrecision)

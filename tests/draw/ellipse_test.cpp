@@ -96,12 +96,14 @@ TEST(EllipseTest, TheAspectTurnsTheRadiusIntoTwoRadii)
     };
     const Case cases[] = {
         { 4, {}, 4, 3 }, // 5/6 by default
-        { 6, {}, 6, 5 },
-        { 7, {}, 7, 6 },
-        { 8, {}, 8, 7 },
-        { 4, 2.7F, 1, 4 }, // tall: 4 x (1 / 2.7) = 1.48
+        { 6, {}, 6, 5 }, { 7, {}, 7, 6 }, { 8, {}, 8, 7 }, { 4, 2.7F, 1, 4 }, // tall: 4 x (1 / 2.7) = 1.48
         { 10, 1.0F, 10, 10 }, // aspect 1 counts as tall
         { 10, 1.2F, 8, 10 },
+        // The reciprocal stays in double; rounded to a float it would change
+        // the integer each of these products rounds to.
+        { 12, 1.6F, 7, 12 }, // 12 x 0.62499999 = 7.4999999, not 7.5 to even 8
+        { 2, 4.0F / 3.0F, 1, 2 }, // 2 x 0.74999998 = 1.49999996, not 1.5 to even 2
+        { 25.5F, 3.0F, 8, 26 }, // 8.5 to even 8, not 8.50000025 to 9; b is 25.5 to even
     };
     for (const Case& c : cases) {
         const Extent e = extent_of(drawn({ at(100, 100), c.radius, {}, {}, {}, c.aspect }));

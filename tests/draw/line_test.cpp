@@ -228,6 +228,66 @@ Pixels drawn(PointArg start, PointArg end, LineKind kind, std::uint16_t style = 
     return lit_pixels(f.screen);
 }
 
+// A slanted line from off the screen to a corner meets the screen in that
+// one pixel. Its moved end comes out of the float slope and intercept a hair
+// outside the corner (y = -2.98e-8 for the first case), yet the corner is drawn.
+TEST(DrawLineTest, ALineEndingOnACornerSetsThatCorner)
+{
+    struct Case {
+        PointArg outside;
+        Pixel corner;
+    };
+    const Case cases[] = {
+        { at(-3, 1), { 0, 0 } }, { at(5, -21), { 0, 0 } }, { at(5, 625), { 0, 199 } }, { at(279, 211), { 319, 199 } },
+        { at(32767.4F, -32768.5F), { 0, 0 } }, // converted to (32767, -32768)
+    };
+    for (const Case& c : cases) {
+        const PointArg corner = at(static_cast<SingleReal>(c.corner.x), static_cast<SingleReal>(c.corner.y));
+        EXPECT_EQ(drawn(c.outside, corner, LineKind::Line), Pixels { c.corner }) << "to " << c.corner;
+        EXPECT_EQ(drawn(corner, c.outside, LineKind::Line), Pixels { c.corner }) << "from " << c.corner;
+    }
+}
+
+// Whatever the other end, a line that ends on a screen pixel sets that pixel:
+// every line from up to 40 pixels around a corner to the corner, in both
+// orders, and lines from anywhere in the 16-bit range to any pixel.
+TEST(DrawLineTest, ALineSetsItsEndPointOnTheScreenFromWhereverItComes)
+{
+    GraphicsFixture f;
+    ColourIndex colour = 1;
+    // Each line draws in the colour the previous one did not, so a line
+    // that misses its end leaves the pixel in the wrong colour.
+    const auto check = [&](int x1, int y1, int x2, int y2, Pixel on_screen) {
+        colour = colour == 1 ? ColourIndex { 2 } : ColourIndex { 1 };
+        draw_line(f.screen, at(static_cast<SingleReal>(x1), static_cast<SingleReal>(y1)),
+            at(static_cast<SingleReal>(x2), static_cast<SingleReal>(y2)), colour);
+        return f.screen.read_pixel(on_screen.x, on_screen.y) == colour;
+    };
+    constexpr int reach = 40;
+    for (const Pixel corner : { Pixel { 0, 0 }, Pixel { 319, 0 }, Pixel { 0, 199 }, Pixel { 319, 199 } }) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            for (int dy = -reach; dy <= reach; ++dy) {
+                const int x = corner.x + dx;
+                const int y = corner.y + dy;
+                ASSERT_TRUE(check(x, y, corner.x, corner.y, corner)) << x << ',' << y << " to " << corner;
+                ASSERT_TRUE(check(corner.x, corner.y, x, y, corner)) << corner << " to " << x << ',' << y;
+            }
+        }
+    }
+
+    std::mt19937 random(19);
+    std::uniform_int_distribution<int> any_x(0, screen_width - 1);
+    std::uniform_int_distribution<int> any_y(0, screen_height - 1);
+    std::uniform_int_distribution<int> any_coordinate(-32768, 32767);
+    for (int i = 0; i < 20000; ++i) {
+        const Pixel end { any_x(random), any_y(random) };
+        const int x = any_coordinate(random);
+        const int y = any_coordinate(random);
+        ASSERT_TRUE(check(x, y, end.x, end.y, end)) << x << ',' << y << " to " << end;
+        ASSERT_TRUE(check(end.x, end.y, x, y, end)) << end << " to " << x << ',' << y;
+    }
+}
+
 Pixels box_outline(int left, int top, int right, int bottom)
 {
     Pixels pixels = row_run(top, left, right);
