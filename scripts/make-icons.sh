@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 "$program" --display=headless --keys='\r' --shot=1:"$work/still.png"
 
 # PNG files that depend on nothing but the pixels.
-png=(-strip -define png:exclude-chunks=date,time)
+png=(-strip -define 'png:exclude-chunks=date,time')
 
 # The disc and its stand fill x 50..213, y 43..126 of the 320 x 200 picture.
 # A pixel of the picture is 1.2 times as tall as wide on the 4:3 screen, so

@@ -6,7 +6,7 @@
 #
 # Usage: tests/packaging/package_test.sh BUILD-FOLDER [JOBS]
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 build=$1
 jobs=${2:-4}
 work=$(mktemp -d)
