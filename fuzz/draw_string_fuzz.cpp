@@ -80,9 +80,16 @@ State state_of(const Screen& screen)
 // reach; then the pen is put in place.
 void set_up(Screen& screen, int colour, int scale, int angle, ScreenPoint pen)
 {
-    TextString settings = "C" + std::to_string(colour) + "S" + std::to_string(scale);
-    if (angle != 0)
-        settings += "TA" + std::to_string(angle);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a
+    // literal + std::string chain here.
+    TextString settings = "C";
+    settings += std::to_string(colour);
+    settings += 'S';
+    settings += std::to_string(scale);
+    if (angle != 0) {
+        settings += "TA";
+        settings += std::to_string(angle);
+    }
     run_draw_string(screen, settings);
     screen.set_graphics_cursor(pen);
 }

@@ -3,13 +3,14 @@
 # suite in the normal build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the fuzz targets replaying their seeds and past
 # findings, and the soak run, among them), then each fuzz target with
-# libFuzzer for a bounded time, then clang-tidy. Any failure, finding or
-# static-check warning fails the run, after every step has had its say.
+# libFuzzer for a bounded time, then the Debian package, then clang-tidy.
+# Any failure, finding or static-check warning fails the run, after every
+# step has had its say.
 #
 # ORMIT_FUZZ_SECONDS sets each fuzz target's time (default 12).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 jobs=$(nproc)
@@ -68,6 +69,11 @@ for program in build-fuzz/fuzz/*_fuzz; do
     fi
 done
 echo "fuzzing: $total runs in all"
+
+step "Debian package"
+# Made from a Release build, checked with lintian, unpacked into a scratch
+# root and run from there; the manual page, desktop entry and completion too.
+tests/packaging/package_test.sh build-package "$jobs" || failed+=("package")
 
 step "clang-tidy"
 # One file at a time per core; every warning counts as an error (.clang-tidy).

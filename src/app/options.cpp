@@ -53,7 +53,7 @@ std::optional<int> parse_count(std::string_view text, int highest)
 
 std::string usage_line()
 {
-    return "usage: ormit-demo [--display=auto|headless|terminal|window] [--speed=original|max|X] [--keys=TEXT] "
+    return "Usage: ormit-demo [--display=auto|headless|terminal|window] [--speed=original|max|X] [--keys=TEXT] "
            "[--shot=N:FILE|end:FILE]... [--record=FILE.gif] [--record-scale=N] [--aspect=4:3|square] [--scale=N] "
            "[--help] [--version]\n";
 }
@@ -65,6 +65,7 @@ The self-running graphics demonstration of the ORMIT personal computer.
 At the prompt, Return starts the demonstration, any other text goes into the
 ticker, N (or n) and Return quits.
 
+Options:
   --display=NAME      where to show it: window, terminal, headless, or auto
                       (the window when there is a desktop, else the terminal
                       when standard input and output are one)
@@ -77,7 +78,7 @@ ticker, N (or n) and Return quits.
   --shot=N:FILE       write the screen when the N-th pause of the
                       animation begins (1 is the finished still picture)
   --shot=end:FILE     write the screen when the program ends
-                      FILE ending in .png gets a picture, .txt the text rows
+                      (a FILE ending in .png gets a picture, .txt the text)
   --record=FILE.gif   record the screens as shown, as an animated GIF that
                       plays at the original pace whatever the speed
   --record-scale=N    each pixel N by N pixels in the recording (1 to 8; 1)

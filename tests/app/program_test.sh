@@ -91,14 +91,14 @@ for arguments in "${bad[@]}"; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
     run "bad$i" $arguments --shot=end:"$work/bad$i.txt"
     expect_status "bad$i" 2
-    expect_in "bad$i ($arguments)" "$work/bad$i.err" "usage: ormit-demo"
+    expect_in "bad$i ($arguments)" "$work/bad$i.err" "Usage: ormit-demo"
     [ ! -e "$work/bad$i.txt" ] || fail "bad$i ($arguments): a shot was written"
 done
 
 # Help and version go to stdout.
 run help --help
 expect_status help 0
-expect_in help "$work/help.out" "usage: ormit-demo"
+expect_in help "$work/help.out" "Usage: ormit-demo"
 expect_in help "$work/help.out" "--shot=end:FILE"
 run version --version
 expect_status version 0
