@@ -20,9 +20,9 @@ constexpr std::size_t frame_bytes = 12 * 30 + 15 * 42 + 2 * 13 * 22 + 14 * 2 * 8
 void BM_WholeCycle(benchmark::State& state)
 {
     for (auto _ : state) {
-        testing::FakeMachine platform;
-        platform.queue("\r");
-        Screen screen(platform);
+        testing::FakeMachine machine;
+        machine.queue("\r");
+        Screen screen(machine);
         demo::Demo demo(screen);
         demo.prompt();
         demo.draw_scene();
@@ -38,16 +38,16 @@ BENCHMARK(BM_WholeCycle)->Unit(benchmark::kMillisecond);
 
 void BM_FrameLoop(benchmark::State& state)
 {
-    testing::FakeMachine platform;
-    Screen screen(platform);
+    testing::FakeMachine machine;
+    Screen screen(machine);
     demo::Demo demo(screen);
-    platform.queue("\r");
+    machine.queue("\r");
     demo.prompt();
     demo.draw_scene();
     for (auto _ : state) {
         // The frames of one cycle: 202 frames and the start-over test.
         state.PauseTiming();
-        platform.queue("\r");
+        machine.queue("\r");
         demo.prompt();
         demo.draw_scene();
         state.ResumeTiming();
@@ -65,10 +65,10 @@ BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMicrosecond);
 // ticker prints: the placements and the print, without the pause.
 void BM_OneFramesWork(benchmark::State& state)
 {
-    testing::FakeMachine platform;
-    Screen screen(platform);
+    testing::FakeMachine machine;
+    Screen screen(machine);
     demo::Demo demo(screen);
-    platform.queue("\r");
+    machine.queue("\r");
     demo.prompt();
     demo.draw_scene();
     const TextString window = "608kb/FDD:2x1.";

@@ -5,7 +5,7 @@
 #include "draw/ellipse.hpp"
 #include "draw/line.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "draw/ellipse.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 
 #include "draw/fill.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 
 #include "draw/image_block.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <benchmark/benchmark.h>
 

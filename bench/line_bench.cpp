@@ -2,7 +2,7 @@
 
 #include "draw/line.hpp"
 
-#include "support/fake_platform.hpp"
+#include "support/fake_machine.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,10 @@
 #include "platform/record/record.hpp"
 
 #include "demo/demo.hpp"
+#include "platform/font.hpp"
 #include "platform/headless/headless.hpp"
-#include "support/fake_platform.hpp"
+#include "platform/host.hpp"
+#include "support/fake_machine.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +25,8 @@ void record_cycle(benchmark::State& state)
     const std::string path
         = (std::filesystem::temp_directory_path() / ("ormit-bench-" + std::to_string(::getpid()) + ".gif")).string();
     for (auto _ : state) {
-        HeadlessFrontend frontend(parse_keys("\\r"));
-        Host host(frontend, PaceSettings { 0.0, {} });
+        HeadlessFrontend frontend;
+        Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
         GifRecorder recorder(path, scale);
         if (recording)
             host.watch(recorder);
@@ -42,10 +44,11 @@ BENCHMARK(record_cycle)->Args({ 0, 1 })->Args({ 1, 1 })->Args({ 1, 2 })->Unit(be
 void present_unchanged(benchmark::State& state)
 {
     testing::GraphicsFixture f;
+    FrameBuilder frames(cp866_font());
     GifRecorder recorder("unused.gif", 1);
     EmulatedUs at = 0;
     for (auto _ : state)
-        recorder.presented(f.screen, at += 16667);
+        recorder.presented(frames.update(f.screen), at += 16667);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(present_unchanged);

@@ -145,8 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t before_letters = keys.size();
     decoder.feed(letters, keys);
     require(!decoder.pending(), "letters end any sequence held");
-    require(
-        keys.size() >= before_letters + 1 && keys.back() == char_key('a'), "the letters come out as letters");
+    require(keys.size() >= before_letters + 1 && keys.back() == char_key('a'), "the letters come out as letters");
 
     fuzz::check_known_streams(stream, piece);
     return 0;

@@ -130,9 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Key> keys;
     while (!input.empty()) {
         const std::uint8_t byte = input.byte();
-        keys.push_back(byte == fuzz::key_with_code ? code_key(static_cast<KeyCode>(
-                           input.byte() % (static_cast<int>(KeyCode::Other) + 1)))
-                                                   : char_key(byte));
+        keys.push_back(byte == fuzz::key_with_code
+                ? code_key(static_cast<KeyCode>(input.byte() % (static_cast<int>(KeyCode::Other) + 1)))
+                : char_key(byte));
     }
     for (const Key key : keys)
         platform.queue(key);

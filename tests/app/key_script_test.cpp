@@ -19,8 +19,7 @@ TEST(KeyScriptTest, CharactersEscapesAndNamedKeys)
         std::vector<Key> keys;
     };
     const Case cases[] = {
-        { "", {} },
-        { "Hi N", { char_key('H'), char_key('i'), char_key(' '), char_key('N') } },
+        { "", {} }, { "Hi N", { char_key('H'), char_key('i'), char_key(' '), char_key('N') } },
         { R"(\r\b\e\t\n\\)", { char_key(13), char_key(8), char_key(27), char_key(9), char_key(10), char_key('\\') } },
         { R"(\x41\xff\x0D\x00)", { char_key('A'), char_key(0xFF), char_key(13), char_key(0) } },
         { R"(a\{left}\{f1}\{f12}\{pagedown})",

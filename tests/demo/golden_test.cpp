@@ -51,7 +51,6 @@ public:
     }
 };
 
-
 TEST(GoldenTest, FramesOfACycleMatchTheirPictures)
 {
     PauseHashes machine;

@@ -36,8 +36,8 @@ TEST(FrameTest, GraphicsFramesDecodeEveryPixelAndNameTheRowsThatChanged)
     }
     // The demo's colours: black, green, red, brown.
     EXPECT_EQ(first.colour_numbers, (std::vector<std::uint8_t> { 0, 2, 4, 6 }));
-    EXPECT_EQ(first.dots.palette, (std::vector<Rgb> { adapter_palette[0], adapter_palette[2], adapter_palette[4],
-                                      adapter_palette[6] }));
+    EXPECT_EQ(first.dots.palette,
+        (std::vector<Rgb> { adapter_palette[0], adapter_palette[2], adapter_palette[4], adapter_palette[6] }));
 
     EXPECT_FALSE(builder.update(f.screen).picture_changed);
     f.screen.plot_pixel(5, 17, 0);

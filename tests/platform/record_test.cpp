@@ -1,7 +1,7 @@
 #include "platform/record/record.hpp"
 
-#include "demo/demo.hpp"
 #include "app/key_script.hpp"
+#include "demo/demo.hpp"
 #include "platform/font.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/host.hpp"

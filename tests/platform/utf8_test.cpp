@@ -29,8 +29,12 @@ TEST(Utf8Test, WholeBrokenAndUnfinishedCharacters)
         { "\xED\xA0\x80", Utf8Status::Broken, 0, 1 }, // a surrogate
         { "\xF4\x90\x80\x80", Utf8Status::Broken, 0, 1 }, // past U+10FFFF
         { "\xF5\x80\x80\x80", Utf8Status::Broken, 0, 1 },
-        { "\xD0" "A", Utf8Status::Broken, 0, 1 }, // no continuation
-        { "\xE2\x96" "A", Utf8Status::Broken, 0, 1 },
+        { "\xD0"
+          "A",
+            Utf8Status::Broken, 0, 1 }, // no continuation
+        { "\xE2\x96"
+          "A",
+            Utf8Status::Broken, 0, 1 },
         { "\xFF", Utf8Status::Broken, 0, 1 },
     };
     for (const Case& c : cases) {

@@ -334,7 +334,7 @@ TEST(LineEditorTest, EscErasesAcrossRowsBackToThePrompt)
     GraphicsFixture f;
     f.machine.queue(std::string(50, 'q'));
     f.machine.queue("\x1b"
-                     "ok\r");
+                    "ok\r");
     f.screen.set_text_cursor(TextCursor { 10, 4 });
     input_line(f.screen, "Demo", true, true);
     EXPECT_EQ(screen_row(f.screen, 10), "   Demo? ok");
@@ -370,7 +370,7 @@ TEST(LineEditorTest, GraphicsMarksTheCursorCellInvertedAndTakesTheMarkAway)
         mark_at_cursor.push_back(all_three);
     };
     f.machine.queue("ab\b\x1b"
-                     "c\r");
+                    "c\r");
     f.screen.set_text_cursor(TextCursor { 10, 4 });
     input_line(f.screen, "P", true, true);
 

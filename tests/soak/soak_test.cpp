@@ -88,7 +88,7 @@ public:
     {
         return StartupDisplay { AdapterMode::Text80, TextCursor { 1, 1 } };
     }
-    void present(const platform::Frame&) override { }
+    void present(const platform::Frame&) override {}
     // Hands over one key each time the prompt finds the queue empty.
     platform::Input pump(platform::KeyQueue& keys, platform::Wait wait, const platform::Frame&) override
     {

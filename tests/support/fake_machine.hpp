@@ -126,7 +126,7 @@ inline ScreenBytes snapshot(const Screen& screen)
 }
 
 // The number of the failure that body raises, if any.
-template <class Body> std::optional<ErrorNumber> error_of(Body&& body)
+template<class Body> std::optional<ErrorNumber> error_of(Body&& body)
 {
     try {
         body();
@@ -137,7 +137,7 @@ template <class Body> std::optional<ErrorNumber> error_of(Body&& body)
 }
 
 // The exit status of the end of the program that body reaches, if any.
-template <class Body> std::optional<int> end_status_of(Body&& body)
+template<class Body> std::optional<int> end_status_of(Body&& body)
 {
     try {
         body();
