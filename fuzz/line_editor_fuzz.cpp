@@ -155,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::size_t k = next_key;
             while (k < keys.size() && !model.done)
                 model.key(keys[k++]);
-            const std::optional<ErrorNumber> failure
-                = fuzz::failure_of([&] { input_line(*screen, prompt, question_mark, stay_on_line); });
+            const std::optional<ErrorNumber> failure = fuzz::failure_of(
+                [&] { input_line(*screen, prompt, { .question_mark = question_mark, .stay_on_line = stay_on_line }); });
             require(!failure, "the line editor never fails");
             require(model.done, "a line ends only with Return");
             next_key = k;

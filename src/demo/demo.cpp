@@ -28,7 +28,8 @@ void Demo::prompt()
 {
     statement(Statement::ClearScreen, [&] { m_screen.clear_screen(); });
     statement(Statement::LocatePrompt, [&] { locate(m_screen, 10, 4); });
-    statement(Statement::InputLine, [&] { input_line(m_screen, TextString(prompt_text), true, true); });
+    statement(Statement::InputLine,
+        [&] { input_line(m_screen, TextString(prompt_text), { .question_mark = true, .stay_on_line = true }); });
     statement(Statement::ReadItem, [&] { m_user_text = next_text_item(m_screen); });
     statement(Statement::QuitUpper, [&] {
         if (text_compare(m_user_text, TextString(quit_upper)) == 0)

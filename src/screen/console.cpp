@@ -129,10 +129,10 @@ void new_line(Screen& screen)
     }
 }
 
-void input_line(Screen& screen, const TextString& prompt, bool question_mark, bool stay_on_line)
+void input_line(Screen& screen, const TextString& prompt, InputFlags flags)
 {
     write_text(screen, prompt);
-    if (question_mark)
+    if (flags.question_mark)
         write_text(screen, "? ");
 
     LineBuffer& buffer = screen.line_buffer();
@@ -172,7 +172,7 @@ void input_line(Screen& screen, const TextString& prompt, bool question_mark, bo
     buffer.bytes = std::move(line);
     buffer.read_position = 0;
     screen.show();
-    if (!stay_on_line)
+    if (!flags.stay_on_line)
         new_line(screen);
 }
 

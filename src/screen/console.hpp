@@ -23,7 +23,13 @@ void new_line(Screen& screen);
 // Writes bytes at the cursor with wrap, without the fit rule.
 void write_text(Screen& screen, const TextString& text);
 // Shows the prompt and edits one line into the Screen's line buffer.
-void input_line(Screen& screen, const TextString& prompt, bool question_mark, bool stay_on_line);
+// The flags of input_line: "? " after the prompt, and the cursor left on
+// the line after Return instead of moving to the next.
+struct InputFlags {
+    bool question_mark = false;
+    bool stay_on_line = false;
+};
+void input_line(Screen& screen, const TextString& prompt, InputFlags flags);
 // The next comma-separated item of the line buffer.
 TextString next_text_item(Screen& screen);
 

@@ -33,7 +33,7 @@ TEST(HeadlessTest, ALineEditorWaitingOnAClosedKeyboardEndsTheProgram)
     HeadlessFrontend frontend;
     Host host(frontend, unlimited, { char_key('a'), char_key('b'), char_key('c'), char_key(8) });
     Screen screen(host);
-    EXPECT_EQ(end_status_of([&] { input_line(screen, "Q", true, true); }), 0);
+    EXPECT_EQ(end_status_of([&] { input_line(screen, "Q", { .question_mark = true, .stay_on_line = true }); }), 0);
     EXPECT_EQ(text_of(frame_of(screen, host.font()), host.font()).substr(0, 6), "Q? ab\n");
 }
 

@@ -200,7 +200,7 @@ TEST(InputLineTest, PromptAndQuestionMarkAreWrittenWithoutTheFitRule)
     GraphicsFixture f;
     f.machine.queue("ok\r");
     f.screen.set_text_cursor(TextCursor { 3, 35 });
-    input_line(f.screen, "Question", true, true);
+    input_line(f.screen, "Question", { .question_mark = true, .stay_on_line = true });
     // The prompt does not fit the rest of row 3 and is wrapped, not moved.
     EXPECT_EQ(screen_row(f.screen, 3), std::string(34, ' ') + "Questi");
     EXPECT_EQ(screen_row(f.screen, 4), "on? ok");
@@ -213,7 +213,7 @@ TEST(InputLineTest, WithoutStayOnLineANewLineFollows)
     TextFixture f;
     f.machine.queue("ab\r");
     f.screen.set_text_cursor(TextCursor { 5, 5 });
-    input_line(f.screen, "", false, false);
+    input_line(f.screen, "", { .question_mark = false, .stay_on_line = false });
     EXPECT_EQ(f.screen.text_cursor(), (TextCursor { 6, 1 }));
     EXPECT_EQ(screen_row(f.screen, 5), "    ab");
 }
@@ -271,7 +271,7 @@ TEST(LineEditorTest, EveryKeyOfTheTable)
             f.machine.queue(key);
         f.machine.queue("\r");
         f.screen.set_text_cursor(TextCursor { 2, 1 });
-        input_line(f.screen, "P", true, true);
+        input_line(f.screen, "P", { .question_mark = true, .stay_on_line = true });
         EXPECT_EQ(f.screen.line_buffer().bytes, c.line);
         EXPECT_EQ(f.screen.line_buffer().read_position, 0U);
         EXPECT_EQ(screen_row(f.screen, 2), c.line.empty() ? "P?" : "P? " + c.line);
@@ -284,7 +284,7 @@ TEST(LineEditorTest, TakesAtMostTwoHundredFiftyFiveBytes)
     TextFixture f;
     f.machine.queue(std::string(300, 'x'));
     f.machine.queue("\b\r");
-    input_line(f.screen, "", false, true);
+    input_line(f.screen, "", { .question_mark = false, .stay_on_line = true });
     EXPECT_EQ(f.screen.line_buffer().bytes, std::string(254, 'x'));
     // 254 bytes from row 1, column 1: three full rows and 14 on the fourth.
     EXPECT_EQ(screen_row(f.screen, 3), std::string(80, 'x'));
@@ -294,7 +294,7 @@ TEST(LineEditorTest, TakesAtMostTwoHundredFiftyFiveBytes)
     TextFixture full;
     full.machine.queue(std::string(256, 'y'));
     full.machine.queue("z\r");
-    input_line(full.screen, "", false, true);
+    input_line(full.screen, "", { .question_mark = false, .stay_on_line = true });
     EXPECT_EQ(full.screen.line_buffer().bytes, std::string(255, 'y'));
     EXPECT_EQ(screen_row(full.screen, 4), std::string(15, 'y'));
 }
@@ -320,7 +320,7 @@ TEST(LineEditorTest, ErasingCrossesWrappedRows)
                 after_erase = s.text_cursor();
         };
         machine.queue("abc\b\bX\r");
-        input_line(screen, "", false, true);
+        input_line(screen, "", { .question_mark = false, .stay_on_line = true });
         EXPECT_EQ(after_erase, (TextCursor { 3, 1 }));
         EXPECT_EQ(screen.line_buffer().bytes, "aX");
         EXPECT_EQ(screen_row(screen, 2), std::string(static_cast<std::size_t>(width - 2), ' ') + "aX");
@@ -336,7 +336,7 @@ TEST(LineEditorTest, EscErasesAcrossRowsBackToThePrompt)
     f.machine.queue("\x1b"
                     "ok\r");
     f.screen.set_text_cursor(TextCursor { 10, 4 });
-    input_line(f.screen, "Demo", true, true);
+    input_line(f.screen, "Demo", { .question_mark = true, .stay_on_line = true });
     EXPECT_EQ(screen_row(f.screen, 10), "   Demo? ok");
     EXPECT_EQ(screen_row(f.screen, 11), "");
     EXPECT_EQ(screen_row(f.screen, 12), "");
@@ -349,7 +349,7 @@ TEST(LineEditorTest, TextModeShowsTheDisplayCursorOnlyWhileEditing)
     f.machine.on_next_key = [&](const Screen& s) { visible.push_back(s.display_cursor_visible()); };
     f.machine.queue("ab\b\r");
     EXPECT_FALSE(f.screen.display_cursor_visible());
-    input_line(f.screen, "", false, true);
+    input_line(f.screen, "", { .question_mark = false, .stay_on_line = true });
     EXPECT_EQ(visible, (std::vector<bool> { true, true, true, true }));
     EXPECT_FALSE(f.screen.display_cursor_visible());
 }
@@ -372,7 +372,7 @@ TEST(LineEditorTest, GraphicsMarksTheCursorCellInvertedAndTakesTheMarkAway)
     f.machine.queue("ab\b\x1b"
                     "c\r");
     f.screen.set_text_cursor(TextCursor { 10, 4 });
-    input_line(f.screen, "P", true, true);
+    input_line(f.screen, "P", { .question_mark = true, .stay_on_line = true });
 
     // One inverted blank cell (all colour 3, read as a full block) at the
     // cursor, never a stale one.
@@ -390,7 +390,7 @@ TEST(LineEditorTest, MarkIsTakenAwayWhenTheKeyboardCloses)
     std::string row_at_end;
     f.machine.on_ending = [&](const Screen& s) { row_at_end = screen_row(s, 1); };
     f.machine.queue("hi");
-    EXPECT_EQ(end_status_of([&] { input_line(f.screen, "", false, true); }), 0);
+    EXPECT_EQ(end_status_of([&] { input_line(f.screen, "", { .question_mark = false, .stay_on_line = true }); }), 0);
     EXPECT_EQ(row_at_end, "hi");
 }
 
@@ -401,7 +401,7 @@ TEST(LineEditorTest, WrapOnTheLastRowScrollsAndTheMarkFollows)
     f.machine.on_next_key = [&](const Screen& s) { cursors.push_back(s.text_cursor()); };
     f.machine.queue("ab\b\b\r");
     f.screen.set_text_cursor(TextCursor { 24, 40 });
-    input_line(f.screen, "", false, true);
+    input_line(f.screen, "", { .question_mark = false, .stay_on_line = true });
     // "a" fills the last column of row 24 and the grid scrolls: "a" is now on
     // row 23; Backspace at row 24, column 2 and then column 1 walks back to it.
     EXPECT_EQ(cursors, (std::vector<TextCursor> { { 24, 40 }, { 24, 1 }, { 24, 2 }, { 24, 1 }, { 23, 40 } }));
@@ -433,7 +433,7 @@ TEST(LineEditorTest, AnyKeysLeaveALineOfPrintableBytesWithinTheLimit)
                 machine.queue(char_key(static_cast<std::uint8_t>(c)));
         }
         machine.queue("\r");
-        input_line(screen, "", false, true);
+        input_line(screen, "", { .question_mark = false, .stay_on_line = true });
         const std::string& line = screen.line_buffer().bytes;
         ASSERT_LE(line.size(), max_line_length);
         for (const char c : line)
@@ -483,12 +483,12 @@ TEST(NextTextItemTest, ReadsTheLineJustTyped)
 {
     TextFixture f;
     f.machine.queue("  abc  ,x\r");
-    input_line(f.screen, "", false, true);
+    input_line(f.screen, "", { .question_mark = false, .stay_on_line = true });
     EXPECT_EQ(next_text_item(f.screen), "abc  ");
     EXPECT_EQ(next_text_item(f.screen), "x");
     // A new line replaces the old one and its read position.
     f.machine.queue("y\r");
-    input_line(f.screen, "", false, true);
+    input_line(f.screen, "", { .question_mark = false, .stay_on_line = true });
     EXPECT_EQ(next_text_item(f.screen), "y");
 }
 
