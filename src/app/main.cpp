@@ -56,7 +56,9 @@ int run(int argc, char** argv)
 
     const platform::Backend* backend = chosen_backend(options);
     if (backend == nullptr)
-        return fail("no window or terminal to show the demonstration in; choose --display=headless");
+        return fail("no window or terminal to show the demonstration in. Headless, it writes pictures instead:\n"
+                    "  ormit-demo --display=headless --keys='\\r' --shot=1:still.png\n"
+                    "  ormit-demo --display=headless --keys='\\r' --record=cycle.gif");
     std::vector<std::string> outputs;
     for (const platform::ShotRequest& shot : options.shots)
         outputs.push_back(shot.path);
@@ -79,6 +81,11 @@ int run(int argc, char** argv)
     int status = frontend->exit_status(demo.run());
     for (const std::string& failure : host.failures())
         status = fail(failure);
+    if (!frontend->shows_frames() && options.keys.empty() && host.pauses_begun() == 0 && shots.written() == 0
+        && !recorder)
+        std::fputs("ormit-demo: the run ended at the first prompt, since no keys were given and nothing can be "
+                   "typed; give the answer with --keys='\\r' and what to write with --shot or --record\n",
+            stderr);
     return status;
 }
 

@@ -45,6 +45,7 @@ void ShotWriter::write_due(const Frame& frame, long pause)
             continue;
         try {
             write_shot(frame, m_font, request.path);
+            ++m_written;
         } catch (const PlatformError& error) {
             m_failures.emplace_back(error.what());
         }

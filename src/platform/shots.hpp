@@ -34,6 +34,7 @@ public:
     void pause_begins(const Frame& frame, long pause, EmulatedUs) override { write_due(frame, pause); }
     void program_ends(const Frame& frame, EmulatedUs) override { write_due(frame, 0); }
     std::vector<std::string> failures() const override { return m_failures; }
+    int written() const { return m_written; }
 
 private:
     void write_due(const Frame& frame, long pause);
@@ -41,6 +42,7 @@ private:
     std::vector<ShotRequest> m_requests;
     const Font& m_font;
     std::vector<std::string> m_failures;
+    int m_written = 0;
 };
 
 } // namespace ormit::platform

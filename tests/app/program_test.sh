@@ -129,11 +129,21 @@ run record_missing_dir --display=headless --keys='N\r' --record="$work/no-such-d
 expect_status record_missing_dir 2
 expect_in record_missing_dir "$work/record_missing_dir.err" "$work/no-such-dir/a.gif"
 
-# Without a desktop or a terminal, auto asks for headless.
+# Without a desktop or a terminal, auto says what a headless run is for.
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" </dev/null >"$work/auto.out" 2>"$work/auto.err"
 echo $? >"$work/auto.status"
 expect_status auto 2
-expect_in auto "$work/auto.err" "choose --display=headless"
+expect_in auto "$work/auto.err" "--display=headless --keys='\r' --shot=1:still.png"
+expect_in auto "$work/auto.err" "--record=cycle.gif"
+
+# Headless with no keys ends at the first prompt and says why; with keys or
+# a file written it says nothing of the kind.
+run no_keys --display=headless
+expect_status no_keys 0
+expect_in no_keys "$work/no_keys.err" "no keys were given"
+run end_shot --display=headless --shot=end:"$work/end_shot.txt"
+expect_status end_shot 0
+[ -s "$work/end_shot.err" ] && fail "end_shot: a hint although a shot was written: $(cat "$work/end_shot.err")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
