@@ -10,7 +10,9 @@
 #include "platform/record/record.hpp"
 #include "platform/shots.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,7 +51,9 @@ int run(int argc, char** argv)
 {
     const auto parsed = app::parse_options(argc, argv);
     if (const auto* exit = std::get_if<app::Exit>(&parsed)) {
-        std::fputs(exit->message.c_str(), exit->status == 0 ? stdout : stderr);
+        std::FILE* out = exit->status == 0 ? stdout : stderr;
+        if (std::fputs(exit->message.c_str(), out) < 0 || std::fflush(out) != 0)
+            return fail(std::string("cannot write the text: ") + std::strerror(errno));
         return exit->status;
     }
     const auto& options = std::get<app::Options>(parsed);

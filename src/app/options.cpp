@@ -2,6 +2,8 @@
 
 #include "app/key_script.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -10,11 +12,31 @@ namespace ormit::app {
 
 namespace {
 
-std::optional<std::string_view> value_of(std::string_view argument, std::string_view name)
+// Factors beyond these would make the emulated clock and the pause lengths
+// overflow or the waits last for years.
+constexpr double min_speed = 0.01;
+constexpr double max_speed = 1000.0;
+
+std::string number(double value)
 {
-    if (argument.size() > name.size() && argument.substr(0, name.size()) == name && argument[name.size()] == '=')
-        return argument.substr(name.size() + 1);
-    return std::nullopt;
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+// Whether text ends with tail, in either case.
+bool ends_with_folded(std::string_view text, std::string_view tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = text[text.size() - tail.size() + i];
+        if (std::tolower(static_cast<unsigned char>(c)) != tail[i])
+            return false;
+    }
+    return true;
 }
 
 Exit bad(const std::string& what) { return Exit { 2, "ormit-demo: " + what + "\n" + usage_line() }; }
@@ -27,7 +49,8 @@ std::optional<Speed> parse_speed(std::string_view text)
         return Speed { platform::Pacing::Unlimited, 1.0 };
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0.0)
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < min_speed
+        || value > max_speed)
         return std::nullopt;
     return Speed { platform::Pacing::Timed, value };
 }
@@ -65,12 +88,13 @@ The self-running graphics demonstration of the ORMIT personal computer.
 At the prompt, Return starts the demonstration, any other text goes into the
 ticker, N (or n) and Return quits.
 
-Options:
+Options (--name=VALUE or --name VALUE; each at most once but --shot):
   --display=NAME      where to show it: window, terminal, headless, or auto
                       (the window when there is a desktop, else the terminal
                       when standard input and output are one)
   --speed=SPEED       original (the default when something is shown), max
-                      (no waiting; the headless default) or a factor such as 2
+                      (no waiting; the headless default) or a factor from
+                      0.01 to 1000, such as 2
   --keys=TEXT         the keys typed first, in order (headless: all of them);
                       \r Return, \b Backspace, \e Esc, \t Tab, \\ backslash,
                       \xHH a character code, \{left} \{f1} ... keys without
@@ -85,73 +109,150 @@ Options:
   --aspect=SHAPE      window: 4:3 as on the original monitor (the default),
                       or square for square pixels of the picture
   --scale=N           window: open at N times 320x240 (1 to 12)
-  --help              show this text
-  --version           show the version
+  -h, --help          show this text
+  -V, --version       show the version
 
 In the window, F11 or Alt+Enter switches full screen on and off, and F12
 writes a screenshot into the current folder.
 )";
 }
 
+namespace {
+
+// What one option does with its value: nothing when it is taken, else the
+// message that says what is wrong.
+using Setter = std::optional<std::string> (*)(Options&, std::string_view);
+
+struct OptionRule {
+    std::string_view name;
+    // Given at most once: a second value would silently win otherwise.
+    bool once;
+    Setter set;
+};
+
+std::optional<std::string> set_display(Options& options, std::string_view display)
+{
+    if (display == "auto")
+        options.display.reset();
+    else if (platform::backend_named(display) != nullptr)
+        options.display = std::string(display);
+    else if (display == "terminal" || display == "window")
+        return "this build has no " + std::string(display) + " display (choose " + display_names() + ")";
+    else
+        return "unknown display '" + std::string(display) + "' (choose " + display_names() + ")";
+    return std::nullopt;
+}
+
+std::optional<std::string> set_keys(Options& options, std::string_view script)
+{
+    auto parsed = parse_key_script(script);
+    if (const auto* message = std::get_if<std::string>(&parsed))
+        return "bad keys: " + *message;
+    options.keys = std::move(std::get<std::vector<Key>>(parsed));
+    return std::nullopt;
+}
+
+std::optional<std::string> add_shot(Options& options, std::string_view text)
+{
+    const auto request = platform::parse_shot(text);
+    if (!request)
+        return "bad shot '" + std::string(text) + "' (write N:FILE or end:FILE, FILE ending in .png or .txt)";
+    options.shots.push_back(*request);
+    return std::nullopt;
+}
+
+std::optional<std::string> set_record(Options& options, std::string_view path)
+{
+    if (path.size() <= 4 || !ends_with_folded(path, ".gif"))
+        return "bad recording '" + std::string(path) + "' (write a FILE ending in .gif)";
+    options.record = std::string(path);
+    return std::nullopt;
+}
+
+std::optional<std::string> set_record_scale(Options& options, std::string_view text)
+{
+    const auto value = parse_count(text, 8);
+    if (!value)
+        return "bad recording scale '" + std::string(text) + "' (write a whole number from 1 to 8)";
+    options.record_scale = *value;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_aspect(Options& options, std::string_view aspect)
+{
+    if (aspect == "4:3")
+        options.backend.shape = platform::DisplayShape::FourThree;
+    else if (aspect == "square")
+        options.backend.shape = platform::DisplayShape::Square;
+    else
+        return "unknown aspect '" + std::string(aspect) + "' (choose 4:3 or square)";
+    return std::nullopt;
+}
+
+std::optional<std::string> set_scale(Options& options, std::string_view text)
+{
+    const auto value = parse_count(text, 12);
+    if (!value)
+        return "bad scale '" + std::string(text) + "' (write a whole number from 1 to 12)";
+    options.backend.window_scale = *value;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_speed(Options& options, std::string_view text)
+{
+    const auto value = parse_speed(text);
+    if (!value)
+        return "bad speed '" + std::string(text) + "' (write original, max or a factor from " + number(min_speed)
+            + " to " + number(max_speed) + ")";
+    options.speed = *value;
+    return std::nullopt;
+}
+
+constexpr OptionRule option_rules[] = {
+    { "--display", true, set_display },
+    { "--keys", true, set_keys },
+    { "--shot", false, add_shot },
+    { "--record", true, set_record },
+    { "--record-scale", true, set_record_scale },
+    { "--aspect", true, set_aspect },
+    { "--scale", true, set_scale },
+    { "--speed", true, set_speed },
+};
+
+} // namespace
+
 std::variant<Options, Exit> parse_options(int argc, const char* const* argv)
 {
     Options options;
+    std::vector<std::string_view> given;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help")
+        if (argument == "--help" || argument == "-h")
             return Exit { 0, help_text() };
-        if (argument == "--version")
+        if (argument == "--version" || argument == "-V")
             return Exit { 0, std::string("ormit-demo ") + ORMIT_VERSION + "\n" };
-        if (const auto display = value_of(argument, "--display")) {
-            if (*display == "auto")
-                options.display.reset();
-            else if (platform::backend_named(*display) != nullptr)
-                options.display = std::string(*display);
-            else if (*display == "terminal" || *display == "window")
-                return bad("this build has no " + std::string(*display) + " display (choose " + display_names() + ")");
-            else
-                return bad("unknown display '" + std::string(*display) + "' (choose " + display_names() + ")");
-        } else if (const auto keys = value_of(argument, "--keys")) {
-            auto parsed = parse_key_script(*keys);
-            if (const auto* message = std::get_if<std::string>(&parsed))
-                return bad("bad keys: " + *message);
-            options.keys = std::move(std::get<std::vector<Key>>(parsed));
-        } else if (const auto shot = value_of(argument, "--shot")) {
-            const auto request = platform::parse_shot(*shot);
-            if (!request)
-                return bad(
-                    "bad shot '" + std::string(*shot) + "' (write N:FILE or end:FILE, FILE ending in .png or .txt)");
-            options.shots.push_back(*request);
-        } else if (const auto record = value_of(argument, "--record")) {
-            if (record->size() <= 4 || record->substr(record->size() - 4) != ".gif")
-                return bad("bad recording '" + std::string(*record) + "' (write a FILE ending in .gif)");
-            options.record = std::string(*record);
-        } else if (const auto record_scale = value_of(argument, "--record-scale")) {
-            const auto value = parse_count(*record_scale, 8);
-            if (!value)
-                return bad(
-                    "bad recording scale '" + std::string(*record_scale) + "' (write a whole number from 1 to 8)");
-            options.record_scale = *value;
-        } else if (const auto aspect = value_of(argument, "--aspect")) {
-            if (*aspect == "4:3")
-                options.backend.shape = platform::DisplayShape::FourThree;
-            else if (*aspect == "square")
-                options.backend.shape = platform::DisplayShape::Square;
-            else
-                return bad("unknown aspect '" + std::string(*aspect) + "' (choose 4:3 or square)");
-        } else if (const auto scale = value_of(argument, "--scale")) {
-            const auto value = parse_count(*scale, 12);
-            if (!value)
-                return bad("bad scale '" + std::string(*scale) + "' (write a whole number from 1 to 12)");
-            options.backend.window_scale = *value;
-        } else if (const auto speed = value_of(argument, "--speed")) {
-            const auto value = parse_speed(*speed);
-            if (!value)
-                return bad("bad speed '" + std::string(*speed) + "' (write original, max or a positive number)");
-            options.speed = *value;
-        } else {
-            return bad("unknown option '" + std::string(argument) + "'");
+        // --name=value, or --name value.
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& candidate : option_rules) {
+            if (candidate.name == name)
+                rule = &candidate;
         }
+        if (rule == nullptr)
+            return bad("unknown option '" + std::string(argument) + "'");
+        std::string_view value;
+        if (equals != std::string_view::npos)
+            value = argument.substr(equals + 1);
+        else if (i + 1 < argc)
+            value = argv[++i];
+        else
+            return bad(std::string(name) + " needs a value");
+        if (rule->once && std::find(given.begin(), given.end(), name) != given.end())
+            return bad(std::string(name) + " is given twice");
+        given.push_back(name);
+        if (const auto message = rule->set(options, value))
+            return bad(*message);
     }
     return options;
 }

@@ -2,14 +2,22 @@
 
 #include "platform/files.hpp"
 
+#include <cctype>
 #include <charconv>
 
 namespace ormit::platform {
 
 namespace {
+// Whether text ends with tail (lower case), in either case.
 bool ends_with(std::string_view text, std::string_view tail)
 {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+    if (text.size() < tail.size())
+        return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i])
+            return false;
+    }
+    return true;
 }
 } // namespace
 

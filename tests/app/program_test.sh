@@ -136,6 +136,14 @@ expect_status auto 2
 expect_in auto "$work/auto.err" "--display=headless --keys='\r' --shot=1:still.png"
 expect_in auto "$work/auto.err" "--record=cycle.gif"
 
+# Help that cannot be written is a failure, not a success.
+if [ -w /dev/full ]; then
+    "$program" --help >/dev/full 2>"$work/full.err"
+    status=$?
+    [ "$status" -ne 0 ] || fail "help to a full device: exit status 0"
+    expect_in full "$work/full.err" "cannot write"
+fi
+
 # Headless with no keys ends at the first prompt and says why; with keys or
 # a file written it says nothing of the kind.
 run no_keys --display=headless

@@ -131,6 +131,8 @@ TEST(ShotRequestTest, MomentAndFile)
         { "1:a", {}, "" },
         { "99999999999999999999999:a.png", {}, "" },
         { "END:a.png", {}, "" },
+        { "1:A.PNG", 1, "A.PNG" },
+        { "end:Rows.Txt", 0, "Rows.Txt" },
     };
     for (const Case& c : cases) {
         const auto request = parse_shot(c.text);

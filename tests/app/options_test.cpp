@@ -1,0 +1,81 @@
+#include "app/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ormit::app {
+namespace {
+
+std::variant<Options, Exit> parse(std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "ormit-demo");
+    return parse_options(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(OptionsTest, ValuesAfterAnEqualsSignOrAsTheNextArgument)
+{
+    for (const auto& arguments : { std::vector<const char*> { "--speed=2", "--display=headless", "--keys=N\\r" },
+             std::vector<const char*> { "--speed", "2", "--display", "headless", "--keys", "N\\r" } }) {
+        const auto parsed = parse(arguments);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<Exit>(parsed).message;
+        const Options& options = std::get<Options>(parsed);
+        ASSERT_TRUE(options.speed.has_value());
+        EXPECT_EQ(options.speed->pacing, platform::Pacing::Timed);
+        EXPECT_EQ(options.speed->factor, 2.0);
+        EXPECT_EQ(options.display, "headless");
+        EXPECT_EQ(options.keys, (std::vector<Key> { char_key('N'), char_key('\r') }));
+    }
+}
+
+TEST(OptionsTest, RefusalsAreOneLineAndStatusTwo)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* said;
+    };
+    const std::vector<Case> cases {
+        { { "--speed=1e-9" }, "bad speed" },
+        { { "--speed=1e-308" }, "bad speed" },
+        { { "--speed=1001" }, "bad speed" },
+        { { "--speed=1e300" }, "bad speed" },
+        { { "--speed=nan" }, "bad speed" },
+        { { "--speed=2", "--speed=3" }, "--speed is given twice" },
+        { { "--display=headless", "--display", "headless" }, "--display is given twice" },
+        { { "--keys=a", "--keys=b" }, "--keys is given twice" },
+        { { "--speed" }, "--speed needs a value" },
+        { { "--display=nowhere" }, "unknown display" },
+        { { "--keys=\\q" }, "bad keys" },
+        { { "--record=a.png" }, "bad recording" },
+        { { "--frobnicate" }, "unknown option" },
+        { { "-x" }, "unknown option" },
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<Exit>(parsed)) << c.said;
+        const Exit& exit = std::get<Exit>(parsed);
+        EXPECT_EQ(exit.status, 2) << c.said;
+        EXPECT_EQ(exit.message.rfind("ormit-demo: ", 0), 0U) << exit.message;
+        EXPECT_NE(exit.message.find(c.said), std::string::npos) << exit.message;
+    }
+}
+
+TEST(OptionsTest, SpeedsAtTheEdgesOfTheRangeShotsRepeatedAndEndingsInAnyCase)
+{
+    const auto parsed = parse({ "--speed=0.01", "--shot=1:A.PNG", "--shot=end:b.txt", "--record=C.GIF" });
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<Exit>(parsed).message;
+    const Options& options = std::get<Options>(parsed);
+    EXPECT_EQ(options.speed->factor, 0.01);
+    EXPECT_EQ(options.shots.size(), 2U);
+    EXPECT_EQ(options.record, "C.GIF");
+    EXPECT_TRUE(std::holds_alternative<Options>(parse({ "--speed=1000" })));
+    EXPECT_EQ(std::get<Options>(parse({ "--speed=max" })).speed->pacing, platform::Pacing::Unlimited);
+    for (const char* flag : { "-h", "--help", "-V", "--version" }) {
+        const auto exit = parse({ flag });
+        ASSERT_TRUE(std::holds_alternative<Exit>(exit));
+        EXPECT_EQ(std::get<Exit>(exit).status, 0);
+    }
+}
+
+} // namespace
+} // namespace ormit::app
