@@ -1,64 +1,100 @@
 #include "platform/files.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ormit::platform {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::unique_ptr<std::FILE, FileCloser> open_temporary(const std::string& temporary, const std::string& path)
+[[noreturn]] void refuse(const std::string& path, const std::string& why)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
-    if (!file)
-        throw PlatformError("cannot write " + path + ": " + std::strerror(errno));
-    return file;
+    throw PlatformError("cannot write " + path + ": " + why);
+}
+
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 } // namespace
 
-std::string temporary_name(const std::string& path) { return path + ".tmp" + std::to_string(::getpid()); }
-
-void commit(const std::string& temporary, const std::string& path)
+std::string write_target(const std::string& path)
 {
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        throw PlatformError("cannot write " + path + ": " + std::strerror(error));
+    std::string target = path;
+    // As many links as the system itself follows.
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) != 0)
+            return target; // not there yet: it is made
+        if (S_ISREG(status.st_mode))
+            return target;
+        if (S_ISDIR(status.st_mode))
+            refuse(path, "it is a folder");
+        if (!S_ISLNK(status.st_mode))
+            refuse(path, "it is not a plain file (a FIFO, a device or a socket)");
+        if (links >= 40)
+            refuse(path, "its symbolic links go round in a loop");
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+        if (length < 0)
+            refuse(path, std::strerror(errno));
+        link.resize(static_cast<std::size_t>(length));
+        target = link.front() == '/' ? link : folder_of(target) + link;
+    }
+}
+
+PendingFile::PendingFile(const std::string& path)
+    : m_path(path)
+    , m_target(write_target(path))
+    , m_temporary(m_target + ".tmp" + std::to_string(::getpid()))
+{
+    m_file = std::fopen(m_temporary.c_str(), "wb");
+    if (m_file == nullptr)
+        refuse(m_path, std::strerror(errno));
+}
+
+PendingFile::~PendingFile()
+{
+    if (m_file != nullptr) {
+        std::fclose(m_file);
+        std::remove(m_temporary.c_str());
+    }
+}
+
+void PendingFile::commit()
+{
+    int error = std::ferror(m_file) != 0 ? EIO : 0;
+    if (std::fflush(m_file) != 0 && error == 0)
+        error = errno;
+    if (std::fclose(m_file) != 0 && error == 0)
+        error = errno;
+    m_file = nullptr;
+    if (error == 0 && std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        std::remove(m_temporary.c_str());
+        refuse(m_path, std::strerror(error));
     }
 }
 
 void write_file(const std::string& path, const std::string& bytes)
 {
-    const std::string temporary = temporary_name(path);
-    int error = 0;
-    {
-        auto file = open_temporary(temporary, path);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0)
-            error = errno;
-        if (std::fclose(file.release()) != 0 && error == 0)
-            error = errno;
-    }
-    if (error != 0) {
-        std::remove(temporary.c_str());
-        throw PlatformError("cannot write " + path + ": " + std::strerror(error));
-    }
-    commit(temporary, path);
+    PendingFile file(path);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
+        refuse(path, std::strerror(errno));
+    file.commit();
 }
 
 void check_writable(const std::string& path)
 {
-    const std::string temporary = temporary_name(path);
-    auto file = open_temporary(temporary, path);
-    file.reset();
-    std::remove(temporary.c_str());
+    // Made and dropped: the temporary goes again.
+    PendingFile file(path);
 }
 
 } // namespace ormit::platform

@@ -6,6 +6,7 @@
 #include "platform/frame.hpp"
 
 #include "platform/error.hpp"
+#include <cstdio>
 #include <string>
 
 namespace ormit::platform {
@@ -17,12 +18,35 @@ bool can_write_png();
 void write_png(const std::string& path, const Picture& picture);
 void write_file(const std::string& path, const std::string& bytes);
 
-// Checks that a file can be created at path (used before the program starts).
+// The file that writing to path replaces: path itself, or the file its
+// symbolic links lead to (written in that file's folder, so the link stays
+// a link). Throws PlatformError when that is a folder, a FIFO or a device,
+// or the links go round in a loop.
+std::string write_target(const std::string& path);
+
+// Checks that a file can be written at path (used before the program starts).
 void check_writable(const std::string& path);
 
-// The temporary name a file is written under before it is renamed to path.
-std::string temporary_name(const std::string& path);
-// Renames a written temporary file to path; removes it on failure.
-void commit(const std::string& temporary, const std::string& path);
+// A file being written: under a temporary name beside its target until
+// commit renames it into place. Removed when it is dropped uncommitted.
+class PendingFile {
+public:
+    // Throws PlatformError naming path when the file cannot be created.
+    explicit PendingFile(const std::string& path);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    std::FILE* stream() { return m_file; }
+    // Closes and renames; throws PlatformError with the reason when
+    // anything written failed.
+    void commit();
+
+private:
+    std::string m_path;
+    std::string m_target;
+    std::string m_temporary;
+    std::FILE* m_file = nullptr;
+};
 
 } // namespace ormit::platform

@@ -136,6 +136,27 @@ expect_status auto 2
 expect_in auto "$work/auto.err" "--display=headless --keys='\r' --shot=1:still.png"
 expect_in auto "$work/auto.err" "--record=cycle.gif"
 
+# A folder, a FIFO or a device as the target is refused before anything
+# runs; a symbolic link is written through, and stays a link.
+mkdir "$work/folder.gif" "$work/folder.png"
+mkfifo "$work/fifo.txt"
+ln -s /dev/null "$work/device.txt"
+for target in --record="$work/folder.gif" --shot=end:"$work/folder.png" --shot=end:"$work/fifo.txt" \
+    --shot=end:"$work/device.txt"; do
+    run odd_target --display=headless --keys='N\r' "$target"
+    expect_status odd_target 2
+    expect_in odd_target "$work/odd_target.err" "cannot write"
+done
+[ -p "$work/fifo.txt" ] || fail "odd_target: the FIFO was replaced"
+mkdir "$work/real"
+ln -s real/still.png "$work/link.png"
+ln -s "$work/real/cycle.gif" "$work/link.gif"
+run through_link --display=headless --keys='\r' --shot=1:"$work/link.png" --record="$work/link.gif"
+expect_status through_link 0
+[ -L "$work/link.png" ] && [ -L "$work/link.gif" ] || fail "through_link: a link was replaced by a file"
+[ "$(png_shape "$work/real/still.png")" = "320 2" ] || fail "through_link: no still picture behind the link"
+[ -s "$work/real/cycle.gif" ] || fail "through_link: no recording behind the link"
+
 # Help that cannot be written is a failure, not a success.
 if [ -w /dev/full ]; then
     "$program" --help >/dev/full 2>"$work/full.err"

@@ -9,6 +9,7 @@
 
 #include "demo/demo.hpp"
 #include "platform/host.hpp"
+#include "platform/record/record.hpp"
 #include "screen/console.hpp"
 #include "support/fake_machine.hpp"
 #include "support/heap_watch.hpp"
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -213,6 +215,32 @@ TEST(SoakTest, AThousandCyclesDrawOneStillPictureInBoundedMemoryAndEndCleanly)
     std::cout << "soak: " << check.pictures() << " cycles, heap high-water mark " << heap.peak_bytes - held_before
               << " bytes above the " << held_before << " held before, " << heap.allocations
               << " allocations in all, maximum resident size " << usage.ru_maxrss << " KiB\n";
+}
+
+TEST(SoakTest, ARecordingHoldsTheSameMemoryAtEveryPromptHoweverLongItGrows)
+{
+    // The same answer every cycle: the recording goes to its file as it is
+    // made, so what the program holds at a prompt never grows.
+    const std::vector<std::string> answers(24, "Hello");
+    const std::string path
+        = (std::filesystem::temp_directory_path() / ("ormit-soak-" + std::to_string(::getpid()) + ".gif")).string();
+    SoakKeyboard keyboard(answers);
+    platform::Host host(keyboard, platform::PaceSettings { platform::Pacing::Unlimited, 1.0, {} });
+    std::optional<platform::GifRecorder> recorder;
+    recorder.emplace(path, 1);
+    host.watch(*recorder);
+    auto screen = std::make_unique<Screen>(host);
+    auto demo = std::make_unique<demo::Demo>(*screen);
+    EXPECT_EQ(demo->run(), 0);
+    EXPECT_TRUE(recorder->failures().empty());
+    const std::vector<std::size_t>& held = keyboard.held_at_prompt();
+    ASSERT_EQ(held.size(), answers.size() + 1);
+    for (std::size_t i = 3; i < held.size(); ++i)
+        EXPECT_EQ(held[i], held[2]) << "prompt " << i;
+    EXPECT_GT(std::filesystem::file_size(path), answers.size() * 100'000);
+    std::cout << "soak: a recording of " << answers.size() << " cycles, " << std::filesystem::file_size(path)
+              << " bytes, holds " << held.back() << " bytes at every prompt from the third\n";
+    std::filesystem::remove(path);
 }
 
 } // namespace

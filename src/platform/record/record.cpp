@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace ormit::platform {
@@ -67,10 +68,12 @@ Picture recorded_picture(const Frame& frame, int scale)
     return narrowed_text(frame, scale);
 }
 
-// giflib writing into memory; the frames are written as they are closed.
+// giflib writing into the file as the frames are closed: only the frame
+// shown last is kept, however long the recording.
 struct GifRecorder::Encoder {
+    std::string path;
+    std::optional<PendingFile> file;
     GifFileType* gif = nullptr;
-    std::string bytes;
     Picture shown; // what a viewer sees after the frames written so far
     std::vector<Rgb> global_colours; // the file's own colour map
     bool failed = false;
@@ -83,11 +86,10 @@ struct GifRecorder::Encoder {
         }
     }
 
-    static int write(GifFileType* file, const GifByteType* data, int length)
+    static int write(GifFileType* gif_file, const GifByteType* data, int length)
     {
-        auto* self = static_cast<Encoder*>(file->UserData);
-        self->bytes.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-        return length;
+        auto* self = static_cast<Encoder*>(gif_file->UserData);
+        return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(length), self->file->stream()));
     }
 
     static ColorMapObject* colour_map(const std::vector<Rgb>& palette)
@@ -101,8 +103,10 @@ struct GifRecorder::Encoder {
         return GifMakeMapObject(size, colours.data());
     }
 
+    // Throws PlatformError when the file cannot be made.
     bool open(int width, int height, const Palette& palette)
     {
+        file.emplace(path);
         int error = 0;
         gif = EGifOpen(this, &Encoder::write, &error);
         if (gif == nullptr)
@@ -166,6 +170,12 @@ struct GifRecorder::Encoder {
             return false;
         const bool own_colours = picture.palette != global_colours;
         ColorMapObject* local = own_colours ? colour_map(picture.palette) : nullptr;
+        if (local == nullptr && gif->Image.ColorMap != nullptr) {
+            // giflib drops the copy of the last frame's own colours without
+            // freeing it when a frame without its own comes next.
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         bool ok = (!own_colours || local != nullptr)
             && EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) == GIF_OK;
         GifFreeMapObject(local);
@@ -195,6 +205,7 @@ GifRecorder::GifRecorder(std::string path, int scale)
     , m_scale(std::clamp(scale, 1, max_record_scale))
     , m_encoder(std::make_unique<Encoder>())
 {
+    m_encoder->path = m_path;
 }
 
 GifRecorder::~GifRecorder() = default;
@@ -218,8 +229,14 @@ std::int64_t GifRecorder::end_of_pending(std::int64_t now_us)
 
 void GifRecorder::emit(int delay_cs)
 {
-    if (!m_encoder->failed && !m_encoder->add(m_pending->picture, m_palette, delay_cs))
-        fail("cannot encode the recording for " + m_path);
+    if (m_encoder->failed)
+        return;
+    try {
+        if (!m_encoder->add(m_pending->picture, m_palette, delay_cs))
+            fail("cannot write the recording " + m_path + ": " + std::strerror(errno != 0 ? errno : EIO));
+    } catch (const PlatformError& error) {
+        fail(error.what());
+    }
 }
 
 void GifRecorder::presented(const Frame& frame, EmulatedUs at)
@@ -283,12 +300,12 @@ void GifRecorder::finish()
         close_last(m_pending ? m_pending->start_us : 0);
     if (m_encoder->failed)
         return;
-    if (m_encoder->bytes.empty()) {
+    if (!m_encoder->file) {
         fail("nothing was shown to record in " + m_path);
         return;
     }
     try {
-        write_file(m_path, m_encoder->bytes);
+        m_encoder->file->commit();
     } catch (const PlatformError& error) {
         fail(error.what());
     }
