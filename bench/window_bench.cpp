@@ -1,12 +1,14 @@
 // The window's drawing: the sharp stretch of the picture to the window's
 // size, redrawn whole and for one frame of animation, and a present that
-// repeats the screen before, under SDL's dummy video driver. Items are frames.
+// repeats the screen before (its frame made and shown), under SDL's dummy
+// video driver. Items are frames.
 #ifdef ORMIT_WINDOW
 
-#include "platform/window/view.hpp"
+#include "platform/font.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/host.hpp"
+#include "platform/window/stretch.hpp"
 #include "platform/window/window.hpp"
-
-#include "support/fake_platform.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +19,8 @@ namespace {
 
 Picture pattern(int seed)
 {
-    Picture picture { screen_width, screen_height, {}, { cga_rgb[0], cga_rgb[2], cga_rgb[4], cga_rgb[6] } };
+    Picture picture { screen_width, screen_height, {},
+        { adapter_palette[0], adapter_palette[2], adapter_palette[4], adapter_palette[6] } };
     for (int y = 0; y < screen_height; ++y)
         for (int x = 0; x < screen_width; ++x)
             picture.indices.push_back(static_cast<std::uint8_t>((x / 7 + y / 5 + seed) % 4));
@@ -43,7 +46,7 @@ void stretch_whole(benchmark::State& state)
     const int height = width * 3 / 4;
     SharpStretch stretch;
     Picture pictures[2] = { pattern(0), pattern(1) };
-    pictures[1].palette[1] = cga_rgb[3]; // other colours: everything is drawn again
+    pictures[1].palette[1] = adapter_palette[3]; // other colours: everything is drawn again
     int frame = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(stretch.update(pictures[frame++ & 1], width, height));
@@ -72,13 +75,19 @@ BENCHMARK(stretch_animation_frame)->Arg(640)->Arg(1440);
 void present_unchanged(benchmark::State& state)
 {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    testing::GraphicsFixture f;
+    HeadlessFrontend none;
+    Host host(none, PaceSettings { Pacing::Unlimited, 1.0, {} });
+    Screen screen(host);
+    screen.set_screen_mode(1, 0);
+    for (int x = 0; x < screen_width; ++x)
+        screen.plot_pixel(x, x % screen_height, 3);
     WindowSettings settings;
     settings.size = WindowSize { 640, 480 };
     WindowFrontend frontend(settings);
-    frontend.present(f.screen);
+    FrameBuilder frames(cp866_font());
+    frontend.present(frames.update(screen));
     for (auto _ : state)
-        frontend.present(f.screen);
+        frontend.present(frames.update(screen));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(present_unchanged);

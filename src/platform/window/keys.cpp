@@ -1,7 +1,8 @@
 #include "platform/window/keys.hpp"
 
-#include "platform/cp866.hpp"
+#include "platform/utf8.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -26,22 +27,6 @@ constexpr std::array<std::pair<SDL_Keycode, Key>, 25> plain_keys { {
 } };
 
 bool is_enter(SDL_Keycode code) { return code == SDLK_RETURN || code == SDLK_KP_ENTER; }
-
-// One code point from the front of a UTF-8 text; 0xFFFD for a broken sequence.
-char32_t take_code_point(std::string_view& text)
-{
-    const auto lead = static_cast<unsigned char>(text.front());
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || static_cast<int>(text.size()) < length) {
-        text.remove_prefix(1);
-        return 0xFFFD;
-    }
-    auto code = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
-    for (int i = 1; i < length; ++i)
-        code = (code << 6) | (static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) & 0x3F);
-    text.remove_prefix(static_cast<std::size_t>(length));
-    return code;
-}
 
 } // namespace
 
@@ -71,17 +56,13 @@ std::vector<Key> keys_of_text(std::string_view utf8)
 {
     std::vector<Key> keys;
     while (!utf8.empty()) {
-        const char32_t code = take_code_point(utf8);
-        if (code >= 0x20 && code < 0x7F) {
-            keys.push_back(char_key(static_cast<std::uint8_t>(code)));
-            continue;
+        const Utf8Char next = next_utf8(utf8);
+        // Text input hands in whole characters; anything broken is skipped.
+        if (next.status == Utf8Status::Complete) {
+            if (const std::optional<std::uint8_t> code = cp866_of(next.code))
+                keys.push_back(char_key(*code));
         }
-        for (std::size_t byte = 0x80; byte < cp866_unicode.size(); ++byte) {
-            if (cp866_unicode[byte] == code) {
-                keys.push_back(char_key(static_cast<std::uint8_t>(byte)));
-                break;
-            }
-        }
+        utf8.remove_prefix(std::min(next.length, utf8.size()));
     }
     return keys;
 }

@@ -6,15 +6,16 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include "platform/platform.hpp"
+#include "screen/machine.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace ormit::platform {
 
-enum class HotKey { None, FullScreen, Screenshot };
+enum class HotKey : std::uint8_t { None, FullScreen, Screenshot };
 
 // F11 or Alt+Enter toggles full screen, F12 takes a screenshot.
 HotKey hot_key_of(const SDL_Keysym& key);

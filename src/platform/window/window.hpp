@@ -1,73 +1,75 @@
 #pragma once
 // The window back end: the whole machine in a desktop window. Each present
-// turns the screen into a picture of its dots, enlarges that by whole
-// factors and stretches it with a smooth filter to the display's shape,
-// centred with black bars. Keys typed go into the keyboard queue; F11 and
+// shows the frame's dots, enlarged by whole factors and stretched with a
+// smooth filter to the display's shape, centred with black bars; the text
+// cursor blinks on it. Keys typed go into the keyboard queue; F11 and
 // Alt+Enter (full screen), F12 (screenshot) and closing the window are
 // handled here and never reach the program.
 
-#include "platform/host.hpp"
-#include "platform/window/view.hpp"
+#include "platform/frontend.hpp"
+#include "platform/window/renderer.hpp"
+#include "platform/window/session.hpp"
 
+#include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <stdexcept>
-#include <vector>
 
 namespace ormit::platform {
-
-struct WindowSize {
-    int width = 0;
-    int height = 0;
-};
 
 struct WindowSettings {
     DisplayShape shape = DisplayShape::FourThree;
     // The window's inside at start; no value: a size that suits the desktop.
     std::optional<WindowSize> size;
-    // Keys in the queue before anything is typed.
-    std::vector<Key> keys;
 };
-
-// scale times 320x240 (320x200 with square pixels).
-WindowSize window_size_for_scale(int scale, DisplayShape shape);
-
-class WindowError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// True when a desktop can take a window.
-bool window_display_available();
 
 class WindowFrontend final : public Frontend {
 public:
-    // Opens the window; throws WindowError when it cannot.
-    explicit WindowFrontend(WindowSettings settings);
-    ~WindowFrontend() override;
-    WindowFrontend(const WindowFrontend&) = delete;
-    WindowFrontend& operator=(const WindowFrontend&) = delete;
+    // Opens the window; throws PlatformError when it cannot.
+    explicit WindowFrontend(const WindowSettings& settings);
 
     StartupDisplay startup_display() const override;
-    void present(const Screen& screen) override;
-    bool poll() override;
-    std::optional<Key> wait_key(const Screen& screen) override;
-    void give_back(const Screen& screen) override;
+    void present(const Frame& frame) override;
+    Input pump(KeyQueue& keys, Wait wait, const Frame& shown) override;
+    void give_back(const Frame& shown) override;
     int exit_status(int program_status) const override;
 
-    // The window's picture as it is drawn now, row by row.
-    struct Frame {
-        int width = 0;
-        int height = 0;
-        std::vector<Rgb> pixels;
-    };
-    Frame capture();
-    std::uint32_t window_id() const;
+    // Draws shown now and reads the window's inside back.
+    WindowPixels capture(const Frame& shown);
+    std::uint32_t window_id() const { return SDL_GetWindowID(m_session.window()); }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    using Clock = std::chrono::steady_clock;
+
+    // Takes in what changed since the frame noted last.
+    void note(const Frame& frame);
+    bool cursor_on(Clock::time_point now) const;
+    int ms_to_wait(Clock::time_point now) const;
+    bool render_due(Clock::time_point now) const;
+    void render(const Frame& shown, Clock::time_point now, WindowPixels* out = nullptr);
+    void render_if_due(const Frame& shown);
+    // The dots to draw: the frame's, with the cursor when it is on.
+    const Picture& picture_to_draw(const Frame& shown, bool with_cursor);
+    Input input();
+
+    void take_events(KeyQueue& keys, const Frame& shown);
+    void handle(const SDL_Event& event, KeyQueue& keys, const Frame& shown);
+    void handle_key(const SDL_KeyboardEvent& event, KeyQueue& keys, const Frame& shown);
+    void write_screenshot(const Frame& shown);
+
+    WindowSession m_session;
+    WindowRenderer m_renderer;
+    Picture m_blank; // before the first frame
+    Picture m_with_cursor;
+    CursorMark m_cursor;
+    Clock::time_point m_cursor_since {};
+    std::uint64_t m_frame_number = 0;
+    // The cursor as it blinked in the picture drawn last.
+    bool m_cursor_drawn_on = false;
+    bool m_picture_changed = false;
+    // The window lost what it showed: a resize, full screen, uncovering.
+    bool m_whole_wanted = false;
+    Clock::time_point m_last_render {};
+    Clock::time_point m_last_events {};
 };
 
 } // namespace ormit::platform

@@ -1,8 +1,6 @@
 // The program in a real window on a virtual X display: its window, taken
 // with ImageMagick's import, must show the screen that a headless run of the
 // same keys ends on, at 4:3, in the picture's four colours.
-#ifdef ORMIT_WINDOW
-
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -206,5 +204,3 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
 }
 
 } // namespace
-
-#endif

@@ -1,16 +1,16 @@
 #pragma once
-// Where the screen goes in a window and how it looks there: the shape of
-// the display, the rectangle the picture takes, the text cursor, and the
-// picture as seen for screenshots.
+// Where the picture goes in a window and how it looks there: the rectangle
+// it takes at the display's shape, its dots stretched sharply to that size,
+// and the picture as seen for screenshots. Every mode fills the same display
+// area, as on the monitor.
 
-#include "platform/picture.hpp"
+#include "platform/backend.hpp"
+#include "platform/frame.hpp"
+
+#include <cstdint>
+#include <vector>
 
 namespace ormit::platform {
-
-// 4:3: the original monitor, on which the four-colour picture's pixels are
-// taller than wide. Square: 8:5, each pixel of the four-colour picture square.
-// Every mode fills the same display area, as on the monitor.
-enum class DisplayShape { FourThree, Square };
 
 struct Rect {
     int x = 0;
@@ -23,9 +23,6 @@ struct Rect {
 // The largest rectangle of the display's shape inside width x height,
 // centred; at least one pixel each way.
 Rect picture_rect(int width, int height, DisplayShape shape);
-
-// picture_of, the four-colour picture decoded a byte at a time.
-Picture shown_picture(const Screen& screen);
 
 // The whole factor by which a picture is enlarged before the smooth stretch
 // to shown pixels: the largest that fits, at least 1.
@@ -57,7 +54,21 @@ private:
         std::vector<int> first_touching;
         std::vector<int> last_touching;
     };
+    // The changed dots of a row: first and last, or first > last when none.
+    struct Span {
+        int first = 0;
+        int last = -1;
+    };
+    // The tap of shown pixel number pixel of an axis of dots.
+    static Tap tap(int pixel, int dots, int shown);
     static Axis axis(int dots, int shown);
+    // Everything is drawn again at a new size or palette.
+    void reset(const Picture& picture, int width, int height);
+    // Marks the dots of picture that differ from the one drawn; false when none do.
+    bool find_changes(const Picture& picture);
+    // The changed dots that shown row y depends on.
+    Span changed_dots_under(int y) const;
+    Rect draw_changes();
     void draw(int y, int x0, int x1);
 
     Axis m_columns;
@@ -65,25 +76,10 @@ private:
     Picture m_picture;
     std::vector<std::uint32_t> m_colours;
     std::vector<std::uint32_t> m_pixels;
+    std::vector<Span> m_changed; // one a row of dots
     int m_width = 0;
     int m_height = 0;
 };
-
-// The cursor of the text modes blinks: on, then off, for this long each.
-constexpr int cursor_blink_ms = 267;
-
-// The cursor of the text modes as it is to be drawn: an underline over the
-// cell's two bottom lines, in the cell's foreground colour.
-struct CursorMark {
-    bool shown = false;
-    int row = 1;
-    int column = 1;
-    std::uint8_t colour = 7;
-    friend constexpr bool operator==(CursorMark, CursorMark) = default;
-};
-
-CursorMark cursor_mark_of(const Screen& screen);
-void draw_cursor(Picture& picture, const CursorMark& mark);
 
 // The picture stretched to width x height, each pixel taking the colour of
 // the dot under its centre.

@@ -1,0 +1,288 @@
+// The window back end under SDL's dummy video driver: no desktop is needed,
+// events are pushed into SDL's queue and the drawn window is read back.
+
+#include "platform/window/window.hpp"
+
+#include "demo/demo.hpp"
+#include "fixture.hpp"
+#include "platform/backend.hpp"
+#include "platform/error.hpp"
+#include "platform/font.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace ormit::platform {
+namespace {
+
+using namespace window_testing;
+
+WindowSettings settings(int width, int height)
+{
+    WindowSettings settings;
+    settings.size = WindowSize { width, height };
+    return settings;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("SDL_VIDEODRIVER", "dummy", 1); }
+};
+
+class WindowRunTest : public DrawingTest {};
+
+void push(SDL_Event event) { SDL_PushEvent(&event); }
+
+SDL_Event key_down(SDL_Keycode code, Uint16 mod = KMOD_NONE)
+{
+    SDL_Event event {};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = code;
+    event.key.keysym.mod = mod;
+    return event;
+}
+
+SDL_Event text_input(const char* utf8)
+{
+    SDL_Event event {};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
+    return event;
+}
+
+std::vector<Key> taken(KeyQueue& keys)
+{
+    std::vector<Key> out;
+    while (const auto entry = keys.take())
+        out.push_back(entry->key);
+    return out;
+}
+
+// Checks the window against the frame when the still picture is finished,
+// then closes the window. Should the picture never come, the window is
+// closed at the next prompt.
+class CloseAtThePicture final : public Watcher {
+public:
+    explicit CloseAtThePicture(WindowFrontend& frontend)
+        : m_frontend(frontend)
+    {
+    }
+    void pause_begins(const Frame&, long pause, EmulatedUs) override { m_at_still = pause == 1; }
+    void presented(const Frame& frame, EmulatedUs) override
+    {
+        if (!m_at_still)
+            return;
+        m_at_still = false;
+        checked = true;
+        expect_shown(m_frontend.capture(frame), frame.dots, Rect { 80, 0, 640, 480 });
+        push(SDL_Event { SDL_QUIT });
+    }
+    void key_awaited(const Frame& frame, EmulatedUs) override
+    {
+        if (frame.graphics)
+            push(SDL_Event { SDL_QUIT });
+    }
+    bool checked = false;
+
+private:
+    WindowFrontend& m_frontend;
+    bool m_at_still = false;
+};
+
+TEST_P(WindowRunTest, ReturnStartsTheDemonstrationAndClosingTheWindowEndsItWithStatusZero)
+{
+    WindowFrontend frontend(settings(800, 480));
+    push(key_down(SDLK_RETURN));
+    Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} });
+    CloseAtThePicture closer(frontend);
+    host.watch(closer);
+    Screen screen(host);
+    demo::Demo demo(screen);
+    const int status = frontend.exit_status(demo.run());
+    EXPECT_TRUE(closer.checked);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(screen.is_graphics()); // the start-up text mode is back
+}
+
+TEST_F(WindowTest, TypingGoesIntoTheKeyboardQueueAfterTheScriptedKeys)
+{
+    WindowFrontend frontend(settings(320, 240));
+    const Frame none;
+    KeyQueue keys({ char_key('N') });
+    for (const SDL_Event& event : { text_input("Дa"), key_down(SDLK_a), key_down(SDLK_RETURN), key_down(SDLK_F11),
+             key_down(SDLK_h, KMOD_LCTRL), key_down(SDLK_LEFT) })
+        push(event);
+    EXPECT_EQ(frontend.pump(keys, Wait::ForInput, none), Input::Open);
+    EXPECT_EQ(taken(keys),
+        (std::vector<Key> {
+            char_key('N'), char_key(0x84), char_key('a'), char_key(13), char_key(8), code_key(KeyCode::Left) }));
+}
+
+TEST_F(WindowTest, WithoutWaitingEventsAreLookedAtOnlyEveryFewMilliseconds)
+{
+    WindowFrontend frontend(settings(320, 240));
+    const Frame none;
+    KeyQueue keys;
+    push(text_input("a"));
+    frontend.pump(keys, Wait::ForInput, none);
+    push(text_input("b"));
+    frontend.pump(keys, Wait::No, none);
+    EXPECT_EQ(taken(keys), (std::vector<Key> { char_key('a') }));
+    SDL_Delay(20);
+    frontend.pump(keys, Wait::No, none);
+    EXPECT_EQ(taken(keys), (std::vector<Key> { char_key('b') }));
+}
+
+TEST_F(WindowTest, F11AndAltEnterSwitchFullScreenOnAndOff)
+{
+    WindowFrontend frontend(settings(320, 240));
+    SDL_Window* window = SDL_GetWindowFromID(frontend.window_id());
+    const Frame none;
+    const auto full_screen = [&](SDL_Event event) {
+        push(event);
+        KeyQueue keys;
+        frontend.pump(keys, Wait::ForInput, none);
+        EXPECT_TRUE(keys.empty());
+        return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    };
+    EXPECT_TRUE(full_screen(key_down(SDLK_F11)));
+    EXPECT_FALSE(full_screen(key_down(SDLK_RETURN, KMOD_RALT)));
+}
+
+TEST_F(WindowTest, TheTextCursorBlinksAsAnUnderline)
+{
+    ScreenFixture f;
+    f.screen.set_cell(3, 5, TextCell { ' ', 0x0E });
+    f.screen.set_text_cursor(TextCursor { 3, 5 });
+    f.screen.set_display_cursor_visible(true);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    WindowFrontend frontend(settings(640, 400));
+    frontend.present(frame);
+    // The middle of cell 3,5 on line 7 (the underline) and line 3 (above it).
+    const WindowPixels on = frontend.capture(frame);
+    const Rect rect = picture_rect(640, 400, DisplayShape::FourThree);
+    const auto cell_line = [&](const WindowPixels& shown, int line) {
+        return pixel_at(shown, rect.x + (4 * 8 + 4) * rect.width / 640, rect.y + (2 * 8 + line) * rect.height / 200);
+    };
+    EXPECT_EQ(cell_line(on, 7), frame.palette[14]);
+    EXPECT_EQ(cell_line(on, 3), frame.palette[0]);
+    SDL_Delay(static_cast<Uint32>(cursor_blink_ms) + 20);
+    const WindowPixels off = frontend.capture(frame);
+    EXPECT_EQ(cell_line(off, 7), frame.palette[0]);
+}
+
+#ifdef ORMIT_WITH_PNG
+} // namespace
+} // namespace ormit::platform
+
+#include <png.h>
+
+namespace ormit::platform {
+namespace {
+
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+};
+
+PngImage read_png(const std::string& path)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    PngImage out;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return out;
+    image.format = PNG_FORMAT_RGB;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
+    png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr);
+    return out;
+}
+
+TEST_F(WindowTest, F12WritesTheScreenAsSeenIntoTheCurrentFolder)
+{
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("ormit-window-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    {
+        WindowFrontend frontend(settings(800, 480));
+        frontend.present(frame);
+        push(key_down(SDLK_F12));
+        KeyQueue keys;
+        frontend.pump(keys, Wait::ForInput, frame);
+    }
+    std::filesystem::current_path(before);
+
+    std::vector<std::filesystem::path> shots;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1U);
+    EXPECT_EQ(shots[0].filename().string().rfind("ormit-demo-", 0), 0U);
+    EXPECT_EQ(shots[0].extension(), ".png");
+    // The picture without the bars, 4:3, every dot in its colour.
+    const PngImage shot = read_png(shots[0].string());
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    const Picture& picture = frame.dots;
+    for (int dy = 0; dy < 200; ++dy)
+        for (int dx = 0; dx < 320; ++dx)
+            ASSERT_EQ(shot.pixels[static_cast<std::size_t>((dy * 12 / 5 + 1) * 640 + dx * 2)],
+                picture.palette[picture.indices[static_cast<std::size_t>(dy * 320 + dx)]])
+                << dx << "," << dy;
+    std::filesystem::remove_all(folder);
+}
+
+#endif
+
+TEST_F(WindowTest, AnInterruptEndsTheProgramWithStatus130)
+{
+    WindowFrontend frontend(settings(320, 240));
+    const Frame none;
+    KeyQueue keys;
+    EXPECT_EQ(frontend.pump(keys, Wait::No, none), Input::Open);
+    std::raise(SIGINT);
+    EXPECT_EQ(frontend.pump(keys, Wait::No, none), Input::Stop);
+    EXPECT_EQ(frontend.pump(keys, Wait::ForInput, none), Input::Stop);
+    EXPECT_EQ(frontend.exit_status(0), 130);
+}
+
+TEST_F(WindowTest, TheBackEndOpensAtTheScaleAskedFor)
+{
+    const Backend* backend = backend_named("window");
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->default_pacing, Pacing::Timed);
+    BackendSettings given;
+    given.shape = DisplayShape::Square;
+    given.window_scale = 2;
+    const std::unique_ptr<Frontend> frontend = backend->make(given);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(SDL_GetWindowFromID(dynamic_cast<WindowFrontend&>(*frontend).window_id()), &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 400);
+}
+
+TEST(WindowOpeningTest, WithoutADesktopTheWindowCannotOpen)
+{
+    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    EXPECT_THROW(WindowFrontend(settings(320, 240)), PlatformError);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, WindowRunTest, ::testing::Bool(), drawing_name);
+
+} // namespace
+} // namespace ormit::platform
