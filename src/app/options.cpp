@@ -1,6 +1,8 @@
 #include "app/options.hpp"
 
 #include "app/key_script.hpp"
+#include "platform/files.hpp"
+#include "platform/record/record.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -157,6 +159,8 @@ std::optional<std::string> add_shot(Options& options, std::string_view text)
     const auto request = platform::parse_shot(text);
     if (!request)
         return "bad shot '" + std::string(text) + "' (write N:FILE or end:FILE, FILE ending in .png or .txt)";
+    if (!platform::can_write_png() && ends_with_folded(request->path, ".png"))
+        return "this build writes no PNG files: " + request->path;
     options.shots.push_back(*request);
     return std::nullopt;
 }
@@ -165,6 +169,8 @@ std::optional<std::string> set_record(Options& options, std::string_view path)
 {
     if (path.size() <= 4 || !ends_with_folded(path, ".gif"))
         return "bad recording '" + std::string(path) + "' (write a FILE ending in .gif)";
+    if (!platform::can_record_gif())
+        return "this build records no GIF files: " + std::string(path);
     options.record = std::string(path);
     return std::nullopt;
 }

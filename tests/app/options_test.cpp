@@ -1,5 +1,8 @@
 #include "app/options.hpp"
 
+#include "platform/files.hpp"
+#include "platform/record/record.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -62,12 +65,11 @@ TEST(OptionsTest, RefusalsAreOneLineAndStatusTwo)
 
 TEST(OptionsTest, SpeedsAtTheEdgesOfTheRangeShotsRepeatedAndEndingsInAnyCase)
 {
-    const auto parsed = parse({ "--speed=0.01", "--shot=1:A.PNG", "--shot=end:b.txt", "--record=C.GIF" });
+    const auto parsed = parse({ "--speed=0.01", "--shot=1:A.TXT", "--shot=end:b.txt" });
     ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<Exit>(parsed).message;
     const Options& options = std::get<Options>(parsed);
     EXPECT_EQ(options.speed->factor, 0.01);
     EXPECT_EQ(options.shots.size(), 2U);
-    EXPECT_EQ(options.record, "C.GIF");
     EXPECT_TRUE(std::holds_alternative<Options>(parse({ "--speed=1000" })));
     EXPECT_EQ(std::get<Options>(parse({ "--speed=max" })).speed->pacing, platform::Pacing::Unlimited);
     for (const char* flag : { "-h", "--help", "-V", "--version" }) {
@@ -75,6 +77,16 @@ TEST(OptionsTest, SpeedsAtTheEdgesOfTheRangeShotsRepeatedAndEndingsInAnyCase)
         ASSERT_TRUE(std::holds_alternative<Exit>(exit));
         EXPECT_EQ(std::get<Exit>(exit).status, 0);
     }
+}
+
+TEST(OptionsTest, FilesThatThisBuildCannotWriteAreRefusedBeforeTheRun)
+{
+    const auto shot = parse({ "--shot=1:a.png" });
+    EXPECT_EQ(std::holds_alternative<Options>(shot), platform::can_write_png());
+    const auto record = parse({ "--record=C.GIF" });
+    EXPECT_EQ(std::holds_alternative<Options>(record), platform::can_record_gif());
+    EXPECT_EQ(std::holds_alternative<Options>(parse({ "--shot=1:A.PNG" })), platform::can_write_png());
+    EXPECT_TRUE(std::holds_alternative<Options>(parse({ "--shot=1:a.txt" })));
 }
 
 } // namespace

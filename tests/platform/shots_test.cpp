@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#if ORMIT_WITH_PNG
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +69,7 @@ struct PngRead {
     std::vector<std::uint8_t> indices;
 };
 
+#if ORMIT_WITH_PNG
 PngRead read_png(const std::string& file)
 {
     PngRead result;
@@ -98,6 +101,10 @@ PngRead read_png(const std::string& file)
     std::fclose(in);
     return result;
 }
+#else
+PngRead read_png(const std::string&) { return {}; }
+constexpr int PNG_COLOR_TYPE_PALETTE = 3;
+#endif
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -177,6 +184,8 @@ TEST_F(ShotFiles, TextShotOfTheGraphicsScreenReadsTheGlyphs)
 
 TEST_F(ShotFiles, GraphicsPngIndicesAreTheColourIndicesAndThePaletteTheColoursShown)
 {
+    if (!can_write_png())
+        GTEST_SKIP() << "this build writes no PNG files";
     FakeMachine machine;
     Screen screen(machine);
     screen.set_screen_mode(1, 0);
@@ -208,6 +217,8 @@ TEST_F(ShotFiles, GraphicsPngIndicesAreTheColourIndicesAndThePaletteTheColoursSh
 
 TEST_F(ShotFiles, TextPngDrawsTheGridInItsAttributeColours)
 {
+    if (!can_write_png())
+        GTEST_SKIP() << "this build writes no PNG files";
     FakeMachine machine({ AdapterMode::Text40, TextCursor { 1, 1 } });
     Screen screen(machine);
     screen.set_text_attribute(0x1E); // yellow on blue
@@ -226,6 +237,8 @@ TEST_F(ShotFiles, TextPngDrawsTheGridInItsAttributeColours)
 
 TEST_F(ShotFiles, WritesReplaceAnOldFileAndLeaveNoTemporary)
 {
+    if (!can_write_png())
+        GTEST_SKIP() << "this build writes no PNG files";
     FakeMachine machine;
     Screen screen(machine);
     std::ofstream(path("a.txt")) << "old";
@@ -263,6 +276,8 @@ TEST_F(ShotFiles, UnwritablePathsNameThePathAndLeaveNoFile)
 
 TEST_F(ShotFiles, ShotsAreTakenWhenTheirPauseBeginsAndAtTheEnd)
 {
+    if (!can_write_png())
+        GTEST_SKIP() << "this build writes no PNG files";
     HeadlessFrontend frontend;
     Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} });
     ShotWriter shots({ { 2, path("two.txt") }, { 4, path("four.txt") }, { 0, path("end.png") }, { 0, path("end.txt") },

@@ -41,8 +41,9 @@ TEST(Utf8Test, WholeBrokenAndUnfinishedCharacters)
         const Utf8Char got = next_utf8(c.bytes);
         EXPECT_EQ(got.status, c.status) << ::testing::PrintToString(std::string(c.bytes));
         EXPECT_EQ(got.length, c.length) << ::testing::PrintToString(std::string(c.bytes));
-        if (c.status == Utf8Status::Complete)
+        if (c.status == Utf8Status::Complete) {
             EXPECT_EQ(got.code, c.code);
+        }
     }
 }
 

@@ -221,6 +221,8 @@ TEST(SoakTest, ARecordingHoldsTheSameMemoryAtEveryPromptHoweverLongItGrows)
 {
     // The same answer every cycle: the recording goes to its file as it is
     // made, so what the program holds at a prompt never grows.
+    if (!platform::can_record_gif())
+        GTEST_SKIP() << "this build records no GIF files";
     const std::vector<std::string> answers(24, "Hello");
     const std::string path
         = (std::filesystem::temp_directory_path() / ("ormit-soak-" + std::to_string(::getpid()) + ".gif")).string();

@@ -5,6 +5,8 @@
 
 namespace ormit::platform {
 
+bool can_record_gif() { return false; }
+
 struct GifRecorder::Encoder {};
 
 GifRecorder::GifRecorder(std::string path, int scale)

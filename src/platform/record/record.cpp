@@ -61,6 +61,8 @@ Picture narrowed_text(const Frame& frame, int scale)
 
 } // namespace
 
+bool can_record_gif() { return true; }
+
 Picture recorded_picture(const Frame& frame, int scale)
 {
     if (frame.dots.width == screen_width)

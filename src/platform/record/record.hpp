@@ -20,6 +20,9 @@
 namespace ormit::platform {
 
 constexpr EmulatedUs key_wait_hold_us = 1'500'000;
+
+// Whether this build can record GIF files.
+bool can_record_gif();
 constexpr int max_record_scale = 8;
 
 // The screen as the recording shows it: 320 * scale by 200 * scale pixels,
