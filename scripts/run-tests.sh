@@ -33,6 +33,11 @@ cmake --build build-tests -j"$jobs"
 ctest --test-dir build-tests --output-on-failure -j"$jobs" || failed+=("tests")
 build-tests/tests/soak_tests --gtest_brief=1 | grep '^soak:' || failed+=("soak")
 
+step "build with every optional part switched off"
+cmake --preset minimal -DORMIT_WERROR=$werror
+cmake --build --preset minimal -j"$jobs"
+ctest --preset minimal -j"$jobs" || failed+=("tests of the minimal build")
+
 step "build under the sanitizers"
 cmake --preset sanitize -DORMIT_WERROR=$werror
 cmake --build --preset sanitize -j"$jobs"
