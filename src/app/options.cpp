@@ -41,7 +41,27 @@ bool ends_with_folded(std::string_view text, std::string_view tail)
     return true;
 }
 
-Exit bad(const std::string& what) { return Exit { 2, "ormit-demo: " + what + "\n" + usage_line() }; }
+// The message as one line that a terminal shows as it stands: the control
+// characters that a value brought in (a line feed, an escape sequence) are
+// written as \xHH.
+std::string one_line(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Exit bad(const std::string& what) { return Exit { 2, "ormit-demo: " + one_line(what) + "\n" + usage_line() }; }
 
 std::optional<Speed> parse_speed(std::string_view text)
 {

@@ -63,6 +63,17 @@ TEST(OptionsTest, RefusalsAreOneLineAndStatusTwo)
     }
 }
 
+TEST(OptionsTest, ARefusalShowsControlCharactersOfTheValueAsCodes)
+{
+    const auto parsed = parse({ "--display=\n\x1b[2J" });
+    ASSERT_TRUE(std::holds_alternative<Exit>(parsed));
+    const std::string& message = std::get<Exit>(parsed).message;
+    EXPECT_EQ(message.substr(0, message.find('\n')),
+        "ormit-demo: unknown display '\\x0A\\x1B[2J' (choose "
+            + message.substr(message.find("(choose ") + 8, message.find(')') - message.find("(choose ") - 8) + ")");
+    EXPECT_EQ(message.find('\x1b'), std::string::npos);
+}
+
 TEST(OptionsTest, SpeedsAtTheEdgesOfTheRangeShotsRepeatedAndEndingsInAnyCase)
 {
     const auto parsed = parse({ "--speed=0.01", "--shot=1:A.TXT", "--shot=end:b.txt" });
