@@ -93,7 +93,24 @@ void Host::pause_begins(const Screen& screen, std::uint64_t work)
     keep_pace();
 }
 
-Run Host::pause_pass(const Screen& screen) { return charge(screen, m_pace.costs.pass_us); }
+Run Host::pause_passes(const Screen& screen, std::uint32_t passes)
+{
+    // As pass after pass would: the screen is presented after the first pass
+    // that reaches the next present, found in closed form.
+    const EmulatedUs pass_us = m_pace.costs.pass_us;
+    while (passes > 0 && pass_us > 0) {
+        const EmulatedUs to_present = m_next_present_us > m_emulated_us ? m_next_present_us - m_emulated_us : 0;
+        const EmulatedUs until_due = std::max<EmulatedUs>(1, (to_present + pass_us - 1) / pass_us);
+        if (until_due > passes) {
+            m_emulated_us += passes * pass_us;
+            return Run::On;
+        }
+        passes -= static_cast<std::uint32_t>(until_due);
+        if (charge(screen, until_due * pass_us) == Run::Stop)
+            return Run::Stop;
+    }
+    return Run::On;
+}
 
 std::optional<Key> Host::next_key(const Screen& screen, std::uint64_t work, KeyRequest request)
 {

@@ -55,7 +55,7 @@ public:
     void show(const Screen& screen, std::uint64_t work) override;
     Run statement_done(const Screen& screen, std::uint64_t work) override;
     void pause_begins(const Screen& screen, std::uint64_t work) override;
-    Run pause_pass(const Screen& screen) override;
+    Run pause_passes(const Screen& screen, std::uint32_t passes) override;
     std::optional<Key> next_key(const Screen& screen, std::uint64_t work, KeyRequest request) override;
     void program_ending(const Screen& screen, std::uint64_t work) override;
     void display_given_back(const Screen& screen, std::string_view report) override;
