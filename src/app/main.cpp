@@ -74,7 +74,8 @@ int run(int argc, char** argv)
     std::unique_ptr<platform::Frontend> frontend = backend->make(options.backend);
     platform::Host host(*frontend, pace_of(options, *backend), options.keys);
     platform::ShotWriter shots(options.shots, platform::cp866_font());
-    host.watch(shots);
+    if (!options.shots.empty())
+        host.watch(shots);
     std::optional<platform::GifRecorder> recorder;
     if (options.record) {
         recorder.emplace(*options.record, options.record_scale);

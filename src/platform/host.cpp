@@ -43,12 +43,23 @@ void Host::present(const Screen& screen)
 {
     m_next_present_us = m_emulated_us + present_interval_us;
     ++m_presents;
-    if (!m_frontend.shows_frames() && m_watchers.empty())
+    m_presented_frame = m_frontend.shows_frames() || m_frame_every_present;
+    if (!m_presented_frame)
         return;
     const Frame& frame = m_frames.update(screen);
     m_frontend.present(frame);
-    for (Watcher* watcher : m_watchers)
-        watcher->presented(frame, m_emulated_us);
+    for (Watcher* watcher : m_watchers) {
+        if (watcher->sees_every_present())
+            watcher->presented(frame, m_emulated_us);
+    }
+}
+
+const Frame& Host::frame_now(const Screen& screen)
+{
+    if (m_presented_frame)
+        return m_frames.frame();
+    m_presented_frame = true;
+    return m_frames.update(screen);
 }
 
 void Host::keep_pace()
@@ -88,8 +99,10 @@ void Host::pause_begins(const Screen& screen, std::uint64_t work)
     charge_work(work);
     ++m_pauses;
     present(screen);
-    for (Watcher* watcher : m_watchers)
-        watcher->pause_begins(m_frames.frame(), m_pauses, m_emulated_us);
+    for (Watcher* watcher : m_watchers) {
+        if (watcher->sees_pause(m_pauses))
+            watcher->pause_begins(frame_now(screen), m_pauses, m_emulated_us);
+    }
     keep_pace();
 }
 
@@ -117,7 +130,7 @@ std::optional<Key> Host::next_key(const Screen& screen, std::uint64_t work, KeyR
     charge_work(work);
     present(screen);
     if (!m_watchers.empty()) {
-        const Frame& frame = m_frames.frame();
+        const Frame& frame = frame_now(screen);
         for (Watcher* watcher : m_watchers)
             watcher->key_awaited(frame, m_emulated_us);
     }
@@ -154,7 +167,8 @@ void Host::program_ending(const Screen& screen, std::uint64_t work)
     charge_work(work);
     if (m_watchers.empty())
         return;
-    const Frame& frame = m_frames.update(screen);
+    m_presented_frame = false; // the screen may have changed since the present
+    const Frame& frame = frame_now(screen);
     for (Watcher* watcher : m_watchers)
         watcher->program_ends(frame, m_emulated_us);
 }
