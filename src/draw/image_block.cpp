@@ -221,7 +221,7 @@ void put_narrow_rows(
     std::uint8_t* screen, const std::uint8_t* block, int block_bytes, int rows, int first_pixel, Wide mask)
 {
     // `limited`: the block's bits within the mask, zero outside it.
-    const auto merge = [mask](std::uint8_t* to, Wide limited) {
+    const auto merge = [=](std::uint8_t* to, Wide limited) {
         const Wide old = load_wide(to);
         if constexpr (std::is_same_v<Action, OrBytes> || std::is_same_v<Action, XorBytes>)
             store_wide(to, Action::merge(old, limited));
