@@ -149,10 +149,10 @@ void add_frame_pieces(std::vector<Piece>& pieces, const demo::Demo& demo, int fr
 // The 228 row pieces of one frame, each copied with its own memcpy.
 void BM_MemcpyOfAFramesPieces(benchmark::State& state)
 {
-    testing::FakePlatform platform;
-    Screen screen(platform);
+    testing::FakeMachine machine;
+    Screen screen(machine);
     demo::Demo demo(screen);
-    platform.queue("\r");
+    machine.queue("\r");
     demo.prompt();
     demo.draw_scene();
     std::vector<std::uint8_t> from(3 * image_block_capacity + 14 * 8 * 2);

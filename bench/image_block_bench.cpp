@@ -134,10 +134,10 @@ BENCHMARK(get_block)->ArgNames({ "w", "h", "xmod4" })->Args({ 57, 42, 0 })->Args
 // (57 x 42); and the action.
 void demo_block_put(benchmark::State& state)
 {
-    const auto platform = std::make_unique<ormit::testing::FakePlatform>();
-    const auto screen = std::make_unique<ormit::Screen>(*platform);
+    const auto machine = std::make_unique<ormit::testing::FakeMachine>();
+    const auto screen = std::make_unique<ormit::Screen>(*machine);
     const auto demo = std::make_unique<ormit::demo::Demo>(*screen);
-    platform->queue("\r");
+    machine->queue("\r");
     demo->prompt();
     demo->draw_scene();
     struct Placement {
