@@ -75,14 +75,40 @@ bench_goal block-57x42-replace 5 image_block_bench 'demo_block_put/block:2/actio
 bench_goal block-57x42-or 5 image_block_bench 'demo_block_put/block:2/action:1' 'memcpy_block_bytes/w:57/h:42'
 bench_goal frame-work 0.6 demo_bench BM_OneFramesWork BM_MemcpyOfAFramesPieces
 
-# The program as a whole. Each further goal measures its two figures in one
-# run, pinned with taskset -c "$core", and calls check_goal NAME RATIO LIMIT:
-#   - the real frame through the Host (a cycle at full speed ÷ its frames)
-#     against BM_OneFramesWork;
-#   - start-up to the prompt, headless with --keys=N\r, against /bin/true;
-#   - recording one cycle at scale 1 against the same run without recording,
-#     and scale 2 against scale 1;
-#   - the window's share of a core at the original pace.
+# The program as a whole. The real frame through the Host (a cycle at full
+# speed over its frames) against the frame's drawing work alone.
+median_of() { # PROGRAM BENCHMARK: its median real time
+    taskset -c "$core" "$build/bench/$1" --benchmark_filter="^$2\$" --benchmark_repetitions="$repetitions" \
+        --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null \
+        | python3 -c "import json,sys; print([r['real_time'] for r in json.load(sys.stdin)['benchmarks'] if r.get('aggregate_name') == 'median'][0])"
+}
+cross_goal() { # NAME LIMIT PROGRAM MEASURED PROGRAM BASELINE
+    local name=$1 limit=$2 a b
+    a=$(median_of "$3" "$4")
+    b=$(median_of "$5" "$6")
+    check_goal "$name" "$(python3 -c "print(f'{$a / $b:.2f}')")" "$limit"
+}
+cross_goal real-frame 1.5 host_bench BM_FrameThroughTheHost/manual_time demo_bench BM_OneFramesWork
+
+# Start-up to the first prompt, answered N at once, against /bin/true: the
+# medians of 101 runs of each.
+startup_us() { # COMMAND...
+    python3 -c '
+import statistics, subprocess, sys, time
+times = []
+for _ in range(101):
+    start = time.perf_counter()
+    subprocess.run(["taskset", "-c"] + sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    times.append(time.perf_counter() - start)
+print(statistics.median(times) * 1e6)' "$core" "$@"
+}
+program_us=$(startup_us "$build/src/app/ormit-demo" --display=headless '--keys=N\r')
+true_us=$(startup_us /bin/true)
+check_goal start-up "$(python3 -c "print(f'{$program_us / $true_us:.2f}')")" 3
+
+# Still to measure here: recording one cycle at scale 1 against the same run
+# without recording, and scale 2 against scale 1; the window's share of a
+# core at the original pace.
 
 if [ "$missed" -eq 0 ]; then
     echo "all $goals goals met"
