@@ -24,8 +24,6 @@ namespace ormit::fuzz {
 
 namespace {
 
-using platform::Key;
-using platform::KeyCode;
 using platform::terminal::KeyDecoder;
 
 // Longer than any sequence the decoder holds on to.
@@ -92,7 +90,7 @@ void check_known_streams(std::span<const std::uint8_t> stream, std::size_t piece
             continue;
         }
         after_carriage_return = c == '\r';
-        ascii_keys.push_back(platform::char_key(c == 0x7F ? 8 : c == '\n' ? 13 : c));
+        ascii_keys.push_back(char_key(c == 0x7F ? 8 : c == '\n' ? 13 : c));
     }
     require(decoded_in_pieces(ascii, piece) == ascii_keys, "plain ASCII comes out byte for byte");
 
@@ -102,7 +100,7 @@ void check_known_streams(std::span<const std::uint8_t> stream, std::size_t piece
     for (const std::uint8_t byte : stream) {
         const auto code = static_cast<std::uint8_t>(byte | 0x80);
         append_utf8(utf8, platform::cp866_unicode[code]);
-        cp866_keys.push_back(platform::char_key(cp866_code_of(platform::cp866_unicode[code])));
+        cp866_keys.push_back(char_key(cp866_code_of(platform::cp866_unicode[code])));
     }
     require(decoded_in_pieces(utf8, piece) == cp866_keys, "code page 866 characters in UTF-8 come out as their codes");
 }
@@ -121,18 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t expire_after = data[1];
     const std::span<const std::uint8_t> stream(data + 2, size - 2);
 
-    const std::vector<platform::Key> whole = fuzz::decoded_whole(stream);
+    const std::vector<Key> whole = fuzz::decoded_whole(stream);
     require(fuzz::decoded_in_pieces(stream, piece) == whole, "the keys do not depend on how the bytes arrive");
     require(whole.size() <= stream.size(), "no key comes without a byte behind it");
-    for (const platform::Key key : whole) {
-        require(key.code == platform::KeyCode::None || key.character == 0, "a key is a character or a key code");
-        require(key.code <= platform::KeyCode::Other, "a key code is one the editor knows of");
+    for (const Key key : whole) {
+        require(key.code == KeyCode::None || key.character == 0, "a key is a character or a key code");
+        require(key.code <= KeyCode::Other, "a key code is one the editor knows of");
     }
 
     // The wait runs out after one of the pieces; then nothing is pending, and
     // letters end anything left over from before.
     platform::terminal::KeyDecoder decoder;
-    std::vector<platform::Key> keys;
+    std::vector<Key> keys;
     std::size_t pieces = 0;
     for (std::size_t at = 0; at < stream.size(); at += piece) {
         decoder.feed(stream.subspan(at, std::min(piece, stream.size() - at)), keys);
@@ -147,8 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t before_letters = keys.size();
     decoder.feed(letters, keys);
     require(!decoder.pending(), "letters end any sequence held");
-    require(
-        keys.size() >= before_letters + 1 && keys.back() == platform::char_key('a'), "the letters come out as letters");
+    require(keys.size() >= before_letters + 1 && keys.back() == char_key('a'), "the letters come out as letters");
 
     fuzz::check_known_streams(stream, piece);
     return 0;

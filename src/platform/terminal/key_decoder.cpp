@@ -6,7 +6,7 @@
 
 #include "platform/terminal/key_decoder.hpp"
 
-#include "platform/cp866.hpp"
+#include "platform/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -63,29 +63,12 @@ std::optional<std::uint8_t> keypad_character(std::uint8_t letter)
     return static_cast<std::uint8_t>(characters[at]);
 }
 
-// The length of the UTF-8 character a byte begins; 0 when it cannot begin one.
-std::size_t utf8_length(std::uint8_t lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
-bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// A character of code page 866 above ASCII (a Cyrillic letter, a box piece)
-// gets its code; any other character is a key without one.
+// A character of code page 866 (a Cyrillic letter, a box piece) gets its
+// code; any other character is a key without one.
 Key character_key(char32_t code)
 {
-    for (std::size_t i = 128; i < cp866_unicode.size(); ++i) {
-        if (cp866_unicode[i] == code)
-            return char_key(static_cast<std::uint8_t>(i));
-    }
-    return other_key;
+    const std::optional<std::uint8_t> cp866 = cp866_of(code);
+    return cp866 ? char_key(*cp866) : other_key;
 }
 
 } // namespace
@@ -197,18 +180,11 @@ KeyDecoder::Step KeyDecoder::decode_one(std::span<const std::uint8_t> b, std::ve
             return Step::Done;
         }
         // Alt with a key: one key that nobody uses, a whole UTF-8 character
-        // included.
-        const std::size_t length = utf8_length(second);
-        if (length > 0) {
-            if (b.size() < 1 + length)
-                return Step::NeedMore;
-            m_used = 1
-                + (std::all_of(b.begin() + 2, b.begin() + 1 + static_cast<std::ptrdiff_t>(length), is_continuation)
-                        ? length
-                        : 1);
-        } else {
-            m_used = 2;
-        }
+        // included; a broken one takes only its first byte along.
+        const Utf8Char character = next_utf8(b.subspan(1));
+        if (character.status == Utf8Status::Incomplete)
+            return Step::NeedMore;
+        m_used = 1 + (character.status == Utf8Status::Complete ? character.length : 1);
         keys.push_back(other_key);
         return Step::Done;
     }
@@ -228,25 +204,16 @@ KeyDecoder::Step KeyDecoder::decode_one(std::span<const std::uint8_t> b, std::ve
         return Step::Done;
     }
 
-    const std::size_t length = utf8_length(first);
-    if (length == 0) {
+    const Utf8Char character = next_utf8(b);
+    if (character.status == Utf8Status::Incomplete)
+        return Step::NeedMore;
+    // A broken character: its first byte alone, the rest afresh.
+    if (character.status == Utf8Status::Broken) {
         keys.push_back(other_key);
         return Step::Done;
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= b.size())
-            return Step::NeedMore;
-        if (!is_continuation(b[i])) {
-            // A broken character: its lead byte alone, the rest afresh.
-            keys.push_back(other_key);
-            return Step::Done;
-        }
-    }
-    m_used = length;
-    auto code = static_cast<char32_t>(first & (0x7F >> length));
-    for (std::size_t i = 1; i < length; ++i)
-        code = (code << 6) | static_cast<char32_t>(b[i] & 0x3F);
-    keys.push_back(character_key(code));
+    m_used = character.length;
+    keys.push_back(character_key(character.code));
     return Step::Done;
 }
 

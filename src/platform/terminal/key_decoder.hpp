@@ -6,7 +6,7 @@
 // decision is open (pending) and the caller, having waited long enough,
 // settles it (expire).
 
-#include "platform/platform.hpp"
+#include "screen/machine.hpp"
 
 #include <cstdint>
 #include <span>
