@@ -41,7 +41,8 @@ public:
     // nearest of the 256 to them.
     FrameWriter(ColourDepth depth, const Palette& palette);
 
-    // Later colours in another palette; the cells shown keep theirs.
+    // The palette of the cells written from now on; cells already shown keep
+    // the colours they were written in.
     void set_palette(const Palette& palette);
     const Palette& palette() const { return m_palette; }
 

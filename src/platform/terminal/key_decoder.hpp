@@ -38,6 +38,8 @@ private:
     enum class Step { Done, NeedMore };
     // Decodes one key from the front of bytes; on Done, m_used bytes made it.
     Step decode_one(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
+    // The same for bytes that begin with Esc: a sequence, an Alt key or Esc.
+    Step decode_escape(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
 
     std::vector<std::uint8_t> m_held;
     std::size_t m_used = 0;
