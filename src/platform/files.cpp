@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,9 @@ std::string write_target(const std::string& path)
         if (length < 0)
             refuse(path, std::strerror(errno));
         link.resize(static_cast<std::size_t>(length));
-        target = link.front() == '/' ? link : folder_of(target) + link;
+        if (link.front() != '/')
+            link.insert(0, folder_of(target));
+        target = std::move(link);
     }
 }
 

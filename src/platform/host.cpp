@@ -17,7 +17,7 @@ bool Frontend::can_show(AdapterMode mode) const
     return is_text_mode(mode) || mode == AdapterMode::Graphics320 || mode == AdapterMode::Graphics320Mono;
 }
 
-Host::Host(Frontend& frontend, PaceSettings pace, std::vector<Key> scripted_keys, Clock* clock)
+Host::Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& scripted_keys, Clock* clock)
     : m_frontend(frontend)
     , m_pace(pace)
     , m_keys(scripted_keys)
@@ -156,7 +156,7 @@ std::optional<Key> Host::next_key(const Screen& screen, std::uint64_t work, KeyR
     }
     if (m_pace.pacing == Pacing::Timed) {
         // Time spent waiting for the visitor passes on the emulated clock too.
-        const double real_us = static_cast<double>(m_clock.now_us() - m_real_start);
+        const auto real_us = static_cast<double>(m_clock.now_us() - m_real_start);
         m_emulated_us = std::max(m_emulated_us, static_cast<EmulatedUs>(real_us * m_pace.speed_factor));
     }
     return key;

@@ -45,7 +45,7 @@ struct PaceSettings {
 
 class Host final : public Machine {
 public:
-    Host(Frontend& frontend, PaceSettings pace, std::vector<Key> scripted_keys = {}, Clock* clock = nullptr);
+    Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& scripted_keys = {}, Clock* clock = nullptr);
 
     void watch(Watcher& watcher)
     {
