@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ormit::platform {
 
