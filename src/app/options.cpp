@@ -110,7 +110,7 @@ The self-running graphics demonstration of the ORMIT personal computer.
 At the prompt, Return starts the demonstration, any other text goes into the
 ticker, N (or n) and Return quits.
 
-Options (--name=VALUE or --name VALUE; each at most once but --shot):
+Options:
   --display=NAME      where to show it: window, terminal, headless, or auto
                       (the window when there is a desktop, else the terminal
                       when standard input and output are one)
@@ -133,6 +133,9 @@ Options (--name=VALUE or --name VALUE; each at most once but --shot):
   --scale=N           window: open at N times 320x240 (1 to 12)
   -h, --help          show this text
   -V, --version       show the version
+
+A value may follow its option after = or as the next argument; each option
+but --shot may be given once.
 
 In the window, F11 or Alt+Enter switches full screen on and off, and F12
 writes a screenshot into the current folder.
