@@ -259,7 +259,7 @@ template<typename Action> void put_rows(Screen& screen, int x, int y, const Imag
     const int last_x = x + width - 1;
     const int touched = last_x / 4 - first_byte + 1;
     const std::uint8_t* block = store.bytes.data() + header_bytes;
-    screen.add_work(static_cast<std::uint32_t>(touched * height));
+    screen.add_moved_bytes(static_cast<std::uint64_t>(touched * height));
     if (width == screen_width) {
         // Rows of the whole screen width follow each other in the store as
         // on the screen: one long row.
@@ -315,7 +315,7 @@ void get_block(Screen& screen, SingleReal x1, SingleReal y1, SingleReal x2, Sing
     // The screen bytes the row reads end at the one holding its last pixel.
     const int screen_last = (xmin + width - 1) / 4 - first_byte;
     std::uint8_t* out = store.bytes.data() + header_bytes;
-    screen.add_work(static_cast<std::uint32_t>(block_bytes * height));
+    screen.add_moved_bytes(static_cast<std::uint64_t>(block_bytes * height));
     if (width == screen_width) {
         // Whole screen rows: one copy, with no bits to clear.
         std::memcpy(

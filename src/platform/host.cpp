@@ -82,19 +82,19 @@ Run Host::charge(const Screen& screen, EmulatedUs us)
     return m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop ? Run::Stop : Run::On;
 }
 
-void Host::show(const Screen& screen, std::uint64_t work)
+void Host::show(const Screen& screen, Work work)
 {
     charge_work(work);
     present(screen);
 }
 
-Run Host::statement_done(const Screen& screen, std::uint64_t work)
+Run Host::statement_done(const Screen& screen, Work work)
 {
     charge_work(work);
     return charge(screen, m_pace.costs.statement_us);
 }
 
-void Host::pause_begins(const Screen& screen, std::uint64_t work)
+void Host::pause_begins(const Screen& screen, Work work)
 {
     charge_work(work);
     ++m_pauses;
@@ -125,7 +125,7 @@ Run Host::pause_passes(const Screen& screen, std::uint32_t passes)
     return Run::On;
 }
 
-std::optional<Key> Host::next_key(const Screen& screen, std::uint64_t work, KeyRequest request)
+std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest request)
 {
     charge_work(work);
     present(screen);
@@ -162,7 +162,7 @@ std::optional<Key> Host::next_key(const Screen& screen, std::uint64_t work, KeyR
     return key;
 }
 
-void Host::program_ending(const Screen& screen, std::uint64_t work)
+void Host::program_ending(const Screen& screen, Work work)
 {
     charge_work(work);
     if (m_watchers.empty())

@@ -25,8 +25,10 @@ namespace ormit::platform {
 // band.
 struct PaceCosts {
     EmulatedUs pass_us = 280; // one pass of a counted empty loop
-    EmulatedUs work_unit_us = 40; // one pixel written one by one, or one byte written whole
     EmulatedUs statement_us = 150; // interpreting one statement
+    EmulatedUs pixel_us = 40; // a pixel worked out and written one by one
+    EmulatedUs stored_byte_us = 40; // a byte stored whole (clearing, filling, scrolling)
+    EmulatedUs moved_byte_us = 40; // a byte of an image block or a glyph, shifted and combined
 };
 
 // Presents come at most this often on the emulated clock (60 a second).
@@ -56,12 +58,12 @@ public:
     StartupDisplay startup_display() const override { return m_frontend.startup_display(); }
     const Font& font() const override;
     bool can_show(AdapterMode mode) const override { return m_frontend.can_show(mode); }
-    void show(const Screen& screen, std::uint64_t work) override;
-    Run statement_done(const Screen& screen, std::uint64_t work) override;
-    void pause_begins(const Screen& screen, std::uint64_t work) override;
+    void show(const Screen& screen, Work work) override;
+    Run statement_done(const Screen& screen, Work work) override;
+    void pause_begins(const Screen& screen, Work work) override;
     Run pause_passes(const Screen& screen, std::uint32_t passes) override;
-    std::optional<Key> next_key(const Screen& screen, std::uint64_t work, KeyRequest request) override;
-    void program_ending(const Screen& screen, std::uint64_t work) override;
+    std::optional<Key> next_key(const Screen& screen, Work work, KeyRequest request) override;
+    void program_ending(const Screen& screen, Work work) override;
     void display_given_back(const Screen& screen, std::string_view report) override;
 
     EmulatedUs emulated_us() const { return m_emulated_us; }
@@ -71,7 +73,11 @@ public:
     std::vector<std::string> failures() const;
 
 private:
-    void charge_work(std::uint64_t work) { m_emulated_us += work * m_pace.costs.work_unit_us; }
+    void charge_work(Work work)
+    {
+        m_emulated_us += work.pixels * m_pace.costs.pixel_us + work.bytes_stored * m_pace.costs.stored_byte_us
+            + work.bytes_moved * m_pace.costs.moved_byte_us;
+    }
     // Charges us; presents when one is due and answers what the visitor's
     // side says then.
     Run charge(const Screen& screen, EmulatedUs us);

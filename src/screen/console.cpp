@@ -43,7 +43,7 @@ void scroll(Screen& screen)
         std::uint8_t* top = screen.row_bytes(0);
         std::memmove(top, screen.row_bytes(8), static_cast<std::size_t>(bytes_per_row * (screen_height - 8)));
         std::memset(screen.row_bytes(screen_height - 8), 0, static_cast<std::size_t>(bytes_per_row * 8));
-        screen.add_work(screen_bytes);
+        screen.add_stored_bytes(screen_bytes);
     } else {
         // Rows 2..24 move up one row; row 24 is blanked, row 25 stays.
         for (int row = 1; row < text_rows - 1; ++row) {

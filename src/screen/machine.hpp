@@ -88,6 +88,16 @@ struct StartupDisplay {
     TextCursor cursor {};
 };
 
+// The drawing work done since the machine was told last, by kind, since
+// each kind cost the original machine its own time.
+struct Work {
+    std::uint64_t pixels = 0; // pixels worked out and written one by one
+    std::uint64_t bytes_stored = 0; // bytes stored whole: clearing, filling, scrolling
+    std::uint64_t bytes_moved = 0; // bytes of image blocks and glyphs, shifted and combined
+    friend constexpr bool operator==(Work, Work) = default;
+    constexpr std::uint64_t total() const { return pixels + bytes_stored + bytes_moved; }
+};
+
 // What a pacing call answers: go on, or end the program (the window was
 // closed, an interrupt came).
 enum class Run : std::uint8_t { On, Stop };
@@ -107,23 +117,23 @@ public:
     virtual const Font& font() const = 0;
     virtual bool can_show(AdapterMode mode) const = 0;
 
-    // Every call hands over the work done since the last one: pixels written
-    // one by one and bytes written or moved whole, which cost emulated time.
+    // Every call hands over the work done since the last one, which costs
+    // emulated time.
 
     // The screen changed in a way to show at once: a mode switch, the
     // display cursor shown or hidden, a typed line taken.
-    virtual void show(const Screen& screen, std::uint64_t work) = 0;
+    virtual void show(const Screen& screen, Work work) = 0;
     // One statement of the program has run.
-    [[nodiscard]] virtual Run statement_done(const Screen& screen, std::uint64_t work) = 0;
+    [[nodiscard]] virtual Run statement_done(const Screen& screen, Work work) = 0;
     // A counted empty loop begins; then its passes, all of them in one call
     // (the loop does nothing else, so the machine may charge them at once).
-    virtual void pause_begins(const Screen& screen, std::uint64_t work) = 0;
+    virtual void pause_begins(const Screen& screen, Work work) = 0;
     [[nodiscard]] virtual Run pause_passes(const Screen& screen, std::uint32_t passes) = 0;
     // The next key of the queue; waits for one. No value when the keyboard
     // is closed (or the program is asked to end while it waits).
-    virtual std::optional<Key> next_key(const Screen& screen, std::uint64_t work, KeyRequest request) = 0;
+    virtual std::optional<Key> next_key(const Screen& screen, Work work, KeyRequest request) = 0;
     // end_program was called; the screen is still as the program left it.
-    virtual void program_ending(const Screen& screen, std::uint64_t work) = 0;
+    virtual void program_ending(const Screen& screen, Work work) = 0;
     // end_program has given the start-up display back. report is the error
     // report line, empty when the program ended normally.
     virtual void display_given_back(const Screen& screen, std::string_view report) = 0;

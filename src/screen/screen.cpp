@@ -226,7 +226,7 @@ void Screen::fill_rect(int x0, int y0, int x1, int y1, ColourIndex colour)
     const std::uint8_t pattern = colour_byte[colour & 3];
     const auto rows = static_cast<std::size_t>(y1 - y0 + 1);
     // Written a byte at a time, so charged by the byte.
-    m_work += static_cast<std::uint64_t>(x1 / 4 - x0 / 4 + 1) * rows;
+    m_work.bytes_stored += static_cast<std::uint64_t>(x1 / 4 - x0 / 4 + 1) * rows;
     if (x0 == 0 && x1 == screen_width - 1) {
         std::memset(row_bytes(y0), pattern, rows * bytes_per_row);
         return;
@@ -263,7 +263,7 @@ void Screen::draw_glyph(int row, int column, std::uint8_t code)
         bytes[0] = static_cast<std::uint8_t>((wide >> 8) & pattern);
         bytes[1] = static_cast<std::uint8_t>(wide & pattern);
     }
-    m_work += 16;
+    m_work.bytes_moved += 16;
 }
 
 void Screen::invert_cell(int row, int column)
@@ -275,7 +275,7 @@ void Screen::invert_cell(int row, int column)
         bytes[0] = static_cast<std::uint8_t>(~bytes[0]);
         bytes[1] = static_cast<std::uint8_t>(~bytes[1]);
     }
-    m_work += 16;
+    m_work.bytes_moved += 16;
 }
 
 } // namespace ormit

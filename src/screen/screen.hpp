@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ormit {
 
@@ -132,7 +133,7 @@ public:
         std::uint8_t& byte = m_pixels[static_cast<std::size_t>(y * bytes_per_row + x / 4)];
         const int shift = 6 - 2 * (x & 3);
         byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | ((colour & 3) << shift));
-        ++m_work;
+        ++m_work.pixels;
     }
     ColourIndex read_pixel(int x, int y) const
     {
@@ -175,15 +176,11 @@ public:
     const DrawState& draw_state() const { return m_draw_state; }
     LineBuffer& line_buffer() { return m_line_buffer; }
 
-    // Work done since the machine was told last: pixels written one by
-    // one, bytes written or moved whole; the machine turns it into time.
-    void add_work(std::uint32_t units) { m_work += units; }
-    std::uint64_t take_work()
-    {
-        const std::uint64_t work = m_work;
-        m_work = 0;
-        return work;
-    }
+    // Work done since the machine was told last; the machine turns it into
+    // time.
+    void add_stored_bytes(std::uint64_t bytes) { m_work.bytes_stored += bytes; }
+    void add_moved_bytes(std::uint64_t bytes) { m_work.bytes_moved += bytes; }
+    Work take_work() { return std::exchange(m_work, Work {}); }
 
 private:
     static std::size_t cell_index(int row, int column)
@@ -218,7 +215,7 @@ private:
     ScreenPoint m_graphics_cursor { 160, 100 };
     DrawState m_draw_state {};
     LineBuffer m_line_buffer {};
-    std::uint64_t m_work = 0;
+    Work m_work {};
 };
 
 } // namespace ormit

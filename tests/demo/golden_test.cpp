@@ -40,7 +40,7 @@ constexpr Golden goldens[] = {
 class PauseHashes : public testing::FakeMachine {
 public:
     std::map<long, std::uint64_t> hashes;
-    void pause_begins(const Screen& screen, std::uint64_t work_done) override
+    void pause_begins(const Screen& screen, Work work_done) override
     {
         FakeMachine::pause_begins(screen, work_done);
         hashes[pauses] = fnv1a(screen.bytes());

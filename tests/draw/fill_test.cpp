@@ -306,7 +306,7 @@ TEST(FloodFillTest, MatchesThePixelByPixelRulesOnScreensOfLargeAreas)
         const bool expected = reference_fill(pixel_wise.screen, sx, sy, f, b, capacity, &expected_work);
         word_wise.screen.take_work();
         EXPECT_EQ(fill_area(word_wise.screen, sx, sy, f, b, capacity), expected);
-        EXPECT_EQ(word_wise.screen.take_work(), expected_work);
+        EXPECT_EQ(word_wise.screen.take_work(), (Work { 0, expected_work, 0 }));
         ASSERT_EQ(snapshot(word_wise.screen), snapshot(pixel_wise.screen));
         whole_screens += expected_work >= 80 * 200 ? 1 : 0;
     }

@@ -22,10 +22,10 @@ TEST(HeadlessTest, StartsOnACleared80ColumnScreenAndClosesTheKeyboardWhenTheKeys
     Screen screen(host);
     EXPECT_EQ(screen.adapter_mode(), AdapterMode::Text80);
     EXPECT_EQ(screen.text_cursor(), (TextCursor { 1, 1 }));
-    EXPECT_EQ(host.next_key(screen, 0, {}), char_key('a'));
-    EXPECT_EQ(host.next_key(screen, 0, {}), char_key('b'));
-    EXPECT_EQ(host.next_key(screen, 0, {}), std::nullopt);
-    EXPECT_EQ(host.next_key(screen, 0, {}), std::nullopt);
+    EXPECT_EQ(host.next_key(screen, {}, {}), char_key('a'));
+    EXPECT_EQ(host.next_key(screen, {}, {}), char_key('b'));
+    EXPECT_EQ(host.next_key(screen, {}, {}), std::nullopt);
+    EXPECT_EQ(host.next_key(screen, {}, {}), std::nullopt);
 }
 
 TEST(HeadlessTest, ALineEditorWaitingOnAClosedKeyboardEndsTheProgram)

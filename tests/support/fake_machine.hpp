@@ -35,20 +35,20 @@ public:
     {
         return is_text_mode(mode) || mode == AdapterMode::Graphics320 || mode == AdapterMode::Graphics320Mono;
     }
-    void show(const Screen&, std::uint64_t work_done) override
+    void show(const Screen&, Work work_done) override
     {
-        work += work_done;
+        work += work_done.total();
         ++shows;
     }
-    Run statement_done(const Screen&, std::uint64_t work_done) override
+    Run statement_done(const Screen&, Work work_done) override
     {
-        work += work_done;
+        work += work_done.total();
         ++statements;
         return stop_after_statements > 0 && statements >= stop_after_statements ? Run::Stop : Run::On;
     }
-    void pause_begins(const Screen& screen, std::uint64_t work_done) override
+    void pause_begins(const Screen& screen, Work work_done) override
     {
-        work += work_done;
+        work += work_done.total();
         ++pauses;
         if (on_pause)
             on_pause(screen);
@@ -58,9 +58,9 @@ public:
         pause_passes_done += passes;
         return Run::On;
     }
-    std::optional<Key> next_key(const Screen& screen, std::uint64_t work_done, KeyRequest request) override
+    std::optional<Key> next_key(const Screen& screen, Work work_done, KeyRequest request) override
     {
-        work += work_done;
+        work += work_done.total();
         last_request = request;
         if (on_next_key)
             on_next_key(screen);
@@ -70,9 +70,9 @@ public:
         m_keys.pop_front();
         return key;
     }
-    void program_ending(const Screen& screen, std::uint64_t work_done) override
+    void program_ending(const Screen& screen, Work work_done) override
     {
-        work += work_done;
+        work += work_done.total();
         ++endings;
         if (on_ending)
             on_ending(screen);
