@@ -9,6 +9,7 @@
 #include "screen/machine.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,21 @@ public:
     virtual void give_back(const Frame& shown) = 0;
     // The process's exit status, given the program's (130 after an interrupt).
     virtual int exit_status(int program_status) const { return program_status; }
+
+    // What the Host has the back end run when the display is lost where
+    // nothing can unwind to the program's end (inside a library that ends
+    // the process): the last frame goes to the watchers, which finish.
+    void set_last_words(std::function<void()> words) { m_last_words = std::move(words); }
+
+protected:
+    void say_last_words() const
+    {
+        if (m_last_words)
+            m_last_words();
+    }
+
+private:
+    std::function<void()> m_last_words;
 };
 
 class Watcher {

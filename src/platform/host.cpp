@@ -25,7 +25,10 @@ Host::Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& script
     , m_frames(cp866_font())
     , m_real_start(m_clock.now_us())
 {
+    m_frontend.set_last_words([this] { finish_now(); });
 }
+
+Host::~Host() { m_frontend.set_last_words(nullptr); }
 
 const Font& Host::font() const { return cp866_font(); }
 
@@ -165,6 +168,7 @@ std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest re
 void Host::program_ending(const Screen& screen, Work work)
 {
     charge_work(work);
+    m_watchers_saw_end = true;
     if (m_watchers.empty())
         return;
     m_presented_frame = false; // the screen may have changed since the present
@@ -178,8 +182,25 @@ void Host::display_given_back(const Screen& screen, std::string_view report)
     m_frontend.give_back(m_frames.update(screen));
     if (!report.empty())
         std::fprintf(stderr, "%.*s\n", static_cast<int>(report.size()), report.data());
+    m_watchers_finished = true;
     for (Watcher* watcher : m_watchers)
         watcher->finish();
+}
+
+void Host::finish_now()
+{
+    if (m_watchers_finished)
+        return;
+    if (!m_watchers_saw_end && m_frames.frame().number > 0) {
+        for (Watcher* watcher : m_watchers)
+            watcher->program_ends(m_frames.frame(), m_emulated_us);
+    }
+    m_watchers_saw_end = true;
+    m_watchers_finished = true;
+    for (Watcher* watcher : m_watchers)
+        watcher->finish();
+    for (const std::string& failure : failures())
+        std::fprintf(stderr, "ormit-demo: %s\n", failure.c_str());
 }
 
 } // namespace ormit::platform

@@ -48,6 +48,11 @@ struct PaceSettings {
 class Host final : public Machine {
 public:
     Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& scripted_keys = {}, Clock* clock = nullptr);
+    ~Host() override;
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    Host(Host&&) = delete;
+    Host& operator=(Host&&) = delete;
 
     void watch(Watcher& watcher)
     {
@@ -71,6 +76,11 @@ public:
     long presents() const { return m_presents; }
     // The messages of every watcher that failed.
     std::vector<std::string> failures() const;
+    // The program's end for the watchers, from wherever the display was
+    // lost: the frame presented last ends the program (unless the program
+    // ended already), every watcher finishes, and what failed is written on
+    // standard error. The back end runs it through its last words.
+    void finish_now();
 
 private:
     void charge_work(Work work)
@@ -99,6 +109,9 @@ private:
     long m_pauses = 0;
     long m_presents = 0;
     bool m_keyboard_closed = false;
+    // How far the watchers have come: program_ends seen, finished.
+    bool m_watchers_saw_end = false;
+    bool m_watchers_finished = false;
     // Whether a frame is made at every present, and whether the last present made one.
     bool m_frame_every_present = false;
     bool m_presented_frame = false;

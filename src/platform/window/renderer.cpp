@@ -1,5 +1,7 @@
 #include "platform/window/renderer.hpp"
 
+#include <algorithm>
+
 namespace ormit::platform {
 
 namespace {
@@ -55,14 +57,16 @@ void WindowRenderer::drop_texture()
     m_texture = nullptr;
 }
 
+// The window's drawable size, never beyond largest_window, so what is drawn
+// for it stays bounded.
 WindowSize WindowRenderer::output_size() const
 {
     WindowSize size;
     if (m_session.renderer() != nullptr)
         SDL_GetRendererOutputSize(m_session.renderer(), &size.width, &size.height);
-    else if (const SDL_Surface* surface = SDL_GetWindowSurface(m_session.window()))
-        size = WindowSize { surface->w, surface->h };
-    return size;
+    else
+        SDL_GetWindowSizeInPixels(m_session.window(), &size.width, &size.height);
+    return WindowSize { std::min(size.width, largest_window.width), std::min(size.height, largest_window.height) };
 }
 
 Rect WindowRenderer::shown_rect() const
@@ -73,6 +77,11 @@ Rect WindowRenderer::shown_rect() const
 
 void WindowRenderer::draw(const Picture& picture, bool whole, WindowPixels* out)
 {
+    // A window made larger than the desktop (by another program: the window
+    // manager keeps to the largest size set) is brought back before SDL
+    // makes anything of its size.
+    if (!m_session.within_desktop())
+        return;
     const Rect rect = shown_rect();
     const Rect changed = m_stretch.update(picture, rect.width, rect.height);
     if (m_session.renderer() != nullptr)

@@ -4,23 +4,118 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace ormit::platform {
 
 namespace {
 
-// Set by the SIGINT handler, read by the window between events.
-volatile std::sig_atomic_t interrupt_seen = 0;
+constexpr std::array<int, 3> ending_signals { SIGINT, SIGTERM, SIGHUP };
 
-extern "C" void note_interrupt(int) { interrupt_seen = 1; }
+// The last ending signal that came; read by the window between events.
+volatile std::sig_atomic_t signal_seen = 0;
+
+extern "C" void note_window_signal(int number) { signal_seen = number; }
 
 bool has_value(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
+}
+
+bool sdl_log_wanted()
+{
+    const char* value = std::getenv("ORMIT_SDL_LOG");
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+extern "C" void drop_sdl_log(void*, int, SDL_LogPriority, const char*) {}
+
+// While SDL starts its video and opens the window, SDL's own log lines and
+// what the libraries under it print on their own (without a desktop,
+// libwayland's "XDG_RUNTIME_DIR is invalid") are dropped, unless
+// ORMIT_SDL_LOG=1 asks for them; the program's own message follows alone.
+class QuietLibraries {
+public:
+    QuietLibraries()
+    {
+        if (sdl_log_wanted())
+            return;
+        SDL_LogSetOutputFunction(drop_sdl_log, nullptr);
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && nothing >= 0 && ::dup2(nothing, STDERR_FILENO) < 0) {
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        if (nothing >= 0)
+            ::close(nothing);
+    }
+    ~QuietLibraries()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    QuietLibraries(const QuietLibraries&) = delete;
+    QuietLibraries& operator=(const QuietLibraries&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+// What runs when the X connection is lost: set by the session open now.
+std::function<void()>& last_words()
+{
+    static std::function<void()> words;
+    return words;
+}
+
+// The X library's handler of a lost connection: it must not come back (the
+// library would end the process with status 1 then), so the program's files
+// are finished here and the process ends as after a hang-up.
+extern "C" int on_x_connection_lost(void*)
+{
+    static bool saying = false;
+    if (!saying && last_words()) {
+        saying = true;
+        try {
+            last_words()();
+        } catch (...) {
+            std::fputs("ormit-demo: the files could not all be finished\n", stderr);
+        }
+    }
+    std::fputs("ormit-demo: the display went away\n", stderr);
+    std::fflush(stderr);
+    ::_exit(129);
+}
+
+// Installs the handler through the X library SDL uses, found at run time,
+// so nothing here is built against X. The library stays loaded from then on
+// (SDL links it, or the handle taken here keeps it).
+void catch_connection_loss()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string_view(driver) != "x11")
+        return;
+    void* set_handler = ::dlsym(RTLD_DEFAULT, "XSetIOErrorHandler");
+    if (set_handler == nullptr) {
+        if (void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+            set_handler = ::dlsym(x11, "XSetIOErrorHandler");
+    }
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (set_handler != nullptr)
+        reinterpret_cast<SetHandler>(set_handler)(on_x_connection_lost);
 }
 
 // SDL falls back on drivers that show nothing when there is no desktop;
@@ -75,6 +170,16 @@ WindowSize size_for_desktop(DisplayShape shape)
     return window_size_for_scale(scale, shape);
 }
 
+// A size asked for, cut to the desktop's usable part.
+WindowSize within_usable(WindowSize size)
+{
+    SDL_Rect usable { 0, 0, largest_window.width, largest_window.height };
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        usable = SDL_Rect { 0, 0, largest_window.width, largest_window.height };
+    return WindowSize { std::clamp(size.width, 1, std::min(usable.w, largest_window.width)),
+        std::clamp(size.height, 1, std::min(usable.h, largest_window.height)) };
+}
+
 } // namespace
 
 WindowSize window_size_for_scale(int scale, DisplayShape shape)
@@ -89,6 +194,7 @@ bool window_display_available()
         return false;
 #endif
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const QuietLibraries quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const bool available = on_a_display() && SDL_GetNumVideoDisplays() > 0;
@@ -99,18 +205,30 @@ bool window_display_available()
 WindowSession::WindowSession(std::optional<WindowSize> size, DisplayShape shape)
     : m_shape(shape)
 {
-    start_video();
-    const WindowSize opened = size ? *size : size_for_desktop(m_shape);
-    create(opened, true);
-    if (m_renderer != nullptr && !has_value("SDL_RENDER_DRIVER") && renders_in_software(m_renderer))
-        prefer_window_surface(opened);
+    {
+        const QuietLibraries quiet;
+        start_video();
+        const WindowSize opened = within_usable(size ? *size : size_for_desktop(m_shape));
+        create(opened, true);
+        if (m_renderer != nullptr && !has_value("SDL_RENDER_DRIVER") && renders_in_software(m_renderer))
+            prefer_window_surface(opened);
+    }
     if (m_window == nullptr || (m_renderer == nullptr && SDL_GetWindowSurface(m_window) == nullptr))
         fail(SDL_GetError());
+    const WindowSize desktop = desktop_size();
+    SDL_SetWindowMaximumSize(m_window, desktop.width, desktop.height);
     SDL_StartTextInput();
-    catch_interrupt();
+    catch_signals();
+    catch_connection_loss();
 }
 
-WindowSession::~WindowSession() { close(); }
+WindowSession::~WindowSession()
+{
+    close();
+    last_words() = nullptr;
+}
+
+void WindowSession::on_display_lost(std::function<void()> words) { last_words() = std::move(words); }
 
 void WindowSession::start_video()
 {
@@ -140,13 +258,15 @@ void WindowSession::prefer_window_surface(WindowSize size)
     create(size, false);
 }
 
-void WindowSession::catch_interrupt()
+void WindowSession::catch_signals()
 {
-    interrupt_seen = 0;
+    signal_seen = 0;
     struct sigaction action {};
-    action.sa_handler = note_interrupt;
+    action.sa_handler = note_window_signal;
     sigemptyset(&action.sa_mask);
-    m_handling_interrupt = sigaction(SIGINT, &action, &m_previous_interrupt) == 0;
+    for (std::size_t i = 0; i < ending_signals.size(); ++i)
+        ::sigaction(ending_signals[i], &action, &m_previous_signals[i]);
+    m_handling_signals = true;
 }
 
 void WindowSession::fail(const char* why)
@@ -168,9 +288,11 @@ void WindowSession::close()
     m_renderer = nullptr;
     m_window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (m_handling_interrupt)
-        sigaction(SIGINT, &m_previous_interrupt, nullptr);
-    m_handling_interrupt = false;
+    if (m_handling_signals) {
+        for (std::size_t i = 0; i < ending_signals.size(); ++i)
+            ::sigaction(ending_signals[i], &m_previous_signals[i], nullptr);
+    }
+    m_handling_signals = false;
 }
 
 bool WindowSession::next_event(SDL_Event& event, int wait_ms)
@@ -184,15 +306,44 @@ bool WindowSession::next_event(SDL_Event& event, int wait_ms)
 
 bool WindowSession::ending()
 {
-    if (interrupt_seen != 0)
-        m_interrupted = true;
-    return m_interrupted || m_closed;
+    if (signal_seen != 0 && m_signal == 0)
+        m_signal = signal_seen;
+    return m_signal != 0 || m_closed;
 }
 
 void WindowSession::toggle_full_screen()
 {
     const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+WindowSize WindowSession::desktop_size() const
+{
+    const int display = m_window != nullptr ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    SDL_Rect bounds {};
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        return largest_window;
+    return WindowSize { std::min(bounds.w, largest_window.width), std::min(bounds.h, largest_window.height) };
+}
+
+bool WindowSession::within_desktop()
+{
+    if (m_window == nullptr)
+        return false;
+    const WindowSize desktop = desktop_size();
+    const auto fits = [&] {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(m_window, &width, &height);
+        return width <= desktop.width && height <= desktop.height;
+    };
+    if (fits())
+        return true;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    SDL_SetWindowSize(m_window, std::min(width, desktop.width), std::min(height, desktop.height));
+    return fits();
 }
 
 } // namespace ormit::platform

@@ -1,14 +1,18 @@
 #pragma once
 // The window's side of the desktop: SDL's video, the window itself and its
-// events, full screen, and the interrupt (Ctrl+C in the terminal that
-// started the program), which ends the program as closing the window does.
+// events, full screen, and the ending signals (SIGINT, SIGTERM, SIGHUP),
+// which end the program as closing the window does. The window never grows
+// beyond what the desktop can show. SDL's own log lines are dropped unless
+// ORMIT_SDL_LOG=1 is set.
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include "platform/backend.hpp"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <signal.h>
 
@@ -25,16 +29,20 @@ WindowSize window_size_for_scale(int scale, DisplayShape shape);
 // True when a desktop can take a window.
 bool window_display_available();
 
+// The largest window the program draws into: never more than this.
+constexpr WindowSize largest_window { 8192, 8192 };
+
 class WindowSession {
 public:
     // Opens the window, size or a size for the desktop; throws PlatformError
     // when it cannot.
     WindowSession(std::optional<WindowSize> size, DisplayShape shape);
+    // The display's loss is no longer this session's to handle.
     ~WindowSession();
     WindowSession(const WindowSession&) = delete;
     WindowSession& operator=(const WindowSession&) = delete;
 
-    // Closes the window and gives the interrupt back; nothing once closed.
+    // Closes the window and gives the signals back; nothing once closed.
     void close();
 
     SDL_Window* window() const { return m_window; }
@@ -44,11 +52,24 @@ public:
     // Takes the next event, waiting up to wait_ms for one (0: only looks);
     // false when none came. Closing the window is noted here.
     bool next_event(SDL_Event& event, int wait_ms);
-    // The window was closed or an interrupt came.
+    // The window was closed or an ending signal came.
     bool ending();
-    bool interrupted() const { return m_interrupted; }
+    // The ending signal that came, 0 when none did.
+    int ending_signal() const { return m_signal; }
 
     void toggle_full_screen();
+
+    // The desktop's size at the window's display, at most largest_window.
+    WindowSize desktop_size() const;
+    // Brings a window that was made larger than the desktop back within it;
+    // false while it is still larger (nothing is to be drawn into it then).
+    bool within_desktop();
+
+    // Run when the connection to the display is lost, from where nothing
+    // can unwind (the X library ends the process after it): last_words
+    // finishes what the program writes, then the process ends with the
+    // status of a hang-up (129).
+    void on_display_lost(std::function<void()> last_words);
 
 private:
     void start_video();
@@ -57,16 +78,16 @@ private:
     // and sending only what changed costs a fraction of a renderer that
     // draws the whole window every time.
     void prefer_window_surface(WindowSize size);
-    void catch_interrupt();
+    void catch_signals();
     void fail(const char* why);
 
     DisplayShape m_shape;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
-    struct sigaction m_previous_interrupt {};
+    std::array<struct sigaction, 3> m_previous_signals {};
     bool m_video_started = false;
-    bool m_handling_interrupt = false;
-    bool m_interrupted = false;
+    bool m_handling_signals = false;
+    int m_signal = 0;
     bool m_closed = false;
 };
 

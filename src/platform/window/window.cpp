@@ -19,19 +19,32 @@ constexpr auto render_interval = std::chrono::milliseconds(10);
 constexpr auto event_interval = std::chrono::milliseconds(10);
 // The longest wait for an event, so an interrupt is seen soon.
 constexpr int longest_wait_ms = 100;
+// How long a notice stays in the window's title.
+constexpr auto notice_time = std::chrono::seconds(4);
+constexpr const char* window_title = "ormit-demo";
 
-// A name in the current folder that is not taken yet.
-std::filesystem::path screenshot_path()
+// A name in the current folder that is not taken yet. Nothing here throws:
+// the folder may be gone or unreadable, and writing the file then says why.
+std::string screenshot_name()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::filesystem::path path = std::string("ormit-demo-") + stamp + ".png";
-    for (int n = 2; std::filesystem::exists(path); ++n)
-        path = std::string("ormit-demo-") + stamp + "-" + std::to_string(n) + ".png";
-    return std::filesystem::absolute(path);
+    std::string name = std::string("ormit-demo-") + stamp + ".png";
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(name, error) && n < 1000; ++n)
+        name = std::string("ormit-demo-") + stamp + "-" + std::to_string(n) + ".png";
+    return name;
+}
+
+// The name in full where the current folder can be found.
+std::string full_name(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    return error ? name : path.string();
 }
 
 long long ms_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
@@ -50,6 +63,7 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings)
     : m_session(settings.size, settings.shape)
     , m_renderer(m_session, settings.shape)
 {
+    m_session.on_display_lost([this] { say_last_words(); });
     const Clock::time_point now = Clock::now();
     m_last_events = now;
     m_last_render = now - render_interval;
@@ -135,6 +149,20 @@ void WindowFrontend::present(const Frame& frame)
     render_if_due(frame);
 }
 
+void WindowFrontend::show_notice(const std::string& notice)
+{
+    SDL_SetWindowTitle(m_session.window(), (std::string(window_title) + " \u2014 " + notice).c_str());
+    m_notice_until = Clock::now() + notice_time;
+}
+
+void WindowFrontend::end_notice_when_due()
+{
+    if (m_notice_until && Clock::now() >= *m_notice_until) {
+        SDL_SetWindowTitle(m_session.window(), window_title);
+        m_notice_until.reset();
+    }
+}
+
 Input WindowFrontend::input() { return m_session.ending() ? Input::Stop : Input::Open; }
 
 Input WindowFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
@@ -167,7 +195,10 @@ void WindowFrontend::give_back(const Frame&)
     m_session.close();
 }
 
-int WindowFrontend::exit_status(int program_status) const { return m_session.interrupted() ? 130 : program_status; }
+int WindowFrontend::exit_status(int program_status) const
+{
+    return m_session.ending_signal() != 0 ? 128 + m_session.ending_signal() : program_status;
+}
 
 WindowPixels WindowFrontend::capture(const Frame& shown)
 {
@@ -183,6 +214,7 @@ void WindowFrontend::take_events(KeyQueue& keys, const Frame& shown)
     while (m_session.next_event(event, 0))
         handle(event, keys, shown);
     m_last_events = Clock::now();
+    end_notice_when_due();
 }
 
 void WindowFrontend::handle(const SDL_Event& event, KeyQueue& keys, const Frame& shown)
@@ -221,12 +253,18 @@ void WindowFrontend::write_screenshot(const Frame& shown)
     if (shown.dots.indices.empty())
         return;
     const Rect rect = m_renderer.shown_rect();
-    const std::filesystem::path path = screenshot_path();
+    const std::string name = screenshot_name();
     try {
-        write_png(path.string(), stretched_picture(picture_to_draw(shown, m_cursor_drawn_on), rect.width, rect.height));
-        std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", path.string().c_str());
-    } catch (const PlatformError& error) {
-        std::fprintf(stderr, "ormit-demo: %s\n", error.what());
+        write_png(name, stretched_picture(picture_to_draw(shown, m_cursor_drawn_on), rect.width, rect.height));
+        std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", full_name(name).c_str());
+        show_notice("screenshot saved: " + name);
+    } catch (const std::exception& error) {
+        // The program goes on whatever went wrong with the file; the title
+        // gives the reason alone.
+        std::fprintf(stderr, "ormit-demo: screenshot failed: %s\n", error.what());
+        const std::string message = error.what();
+        const std::string named = "cannot write " + name + ": ";
+        show_notice("screenshot failed: " + (message.rfind(named, 0) == 0 ? message.substr(named.size()) : message));
     }
 }
 

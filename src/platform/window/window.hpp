@@ -4,7 +4,10 @@
 // smooth filter to the display's shape, centred with black bars; the text
 // cursor blinks on it. Keys typed go into the keyboard queue; F11 and
 // Alt+Enter (full screen), F12 (screenshot) and closing the window are
-// handled here and never reach the program.
+// handled here and never reach the program. A screenshot that cannot be
+// written is said on standard error and in the window's title, and the
+// program goes on. When the display is lost, the program's files are
+// finished through the Host's last words before the process ends.
 
 #include "platform/frontend.hpp"
 #include "platform/window/renderer.hpp"
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace ormit::platform {
 
@@ -55,6 +59,9 @@ private:
     void handle(const SDL_Event& event, KeyQueue& keys, const Frame& shown);
     void handle_key(const SDL_KeyboardEvent& event, KeyQueue& keys, const Frame& shown);
     void write_screenshot(const Frame& shown);
+    // Shows notice in the title for a few seconds.
+    void show_notice(const std::string& notice);
+    void end_notice_when_due();
 
     WindowSession m_session;
     WindowRenderer m_renderer;
@@ -70,6 +77,7 @@ private:
     bool m_whole_wanted = false;
     Clock::time_point m_last_render {};
     Clock::time_point m_last_events {};
+    std::optional<Clock::time_point> m_notice_until;
 };
 
 } // namespace ormit::platform

@@ -8,12 +8,16 @@
 #include "platform/backend.hpp"
 #include "platform/error.hpp"
 #include "platform/font.hpp"
+#include "platform/record/record.hpp"
+#include "platform/shots.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace ormit::platform {
@@ -217,12 +221,14 @@ TEST_F(WindowTest, F12WritesTheScreenAsSeenIntoTheCurrentFolder)
     ScreenFixture f;
     draw_pattern(f.screen);
     const Frame frame = frame_of(f.screen, cp866_font());
+    std::string title;
     {
         WindowFrontend frontend(settings(800, 480));
         frontend.present(frame);
         push(key_down(SDLK_F12));
         KeyQueue keys;
         frontend.pump(keys, Wait::ForInput, frame);
+        title = SDL_GetWindowTitle(SDL_GetWindowFromID(frontend.window_id()));
     }
     std::filesystem::current_path(before);
 
@@ -232,6 +238,7 @@ TEST_F(WindowTest, F12WritesTheScreenAsSeenIntoTheCurrentFolder)
     ASSERT_EQ(shots.size(), 1U);
     EXPECT_EQ(shots[0].filename().string().rfind("ormit-demo-", 0), 0U);
     EXPECT_EQ(shots[0].extension(), ".png");
+    EXPECT_EQ(title, "ormit-demo \u2014 screenshot saved: " + shots[0].filename().string());
     // The picture without the bars, 4:3, every dot in its colour.
     const PngImage shot = read_png(shots[0].string());
     ASSERT_EQ(shot.width, 640);
@@ -247,16 +254,119 @@ TEST_F(WindowTest, F12WritesTheScreenAsSeenIntoTheCurrentFolder)
 
 #endif
 
-TEST_F(WindowTest, AnInterruptEndsTheProgramWithStatus130)
+// Presses F12 when the still picture is finished and closes the window at
+// the next pause, noting the window's title then.
+class ScreenshotThenClose final : public Watcher {
+public:
+    explicit ScreenshotThenClose(WindowFrontend& frontend)
+        : m_frontend(frontend)
+    {
+    }
+    void pause_begins(const Frame&, long pause, EmulatedUs) override
+    {
+        if (pause == 1) {
+            push(key_down(SDLK_F12));
+            SDL_Delay(20); // the events are looked at before the next pause
+        }
+        if (pause == 2) {
+            title = SDL_GetWindowTitle(SDL_GetWindowFromID(m_frontend.window_id()));
+            push(SDL_Event { SDL_QUIT });
+        }
+    }
+    std::string title;
+
+private:
+    WindowFrontend& m_frontend;
+};
+
+// F12 in a folder that is gone: the screenshot fails with its reason on
+// standard error and in the title, and the run goes on to its end, which
+// writes the end shot and the recording.
+TEST_F(WindowTest, AScreenshotThatCannotBeWrittenIsSaidAndTheRunGoesOn)
 {
-    WindowFrontend frontend(settings(320, 240));
-    const Frame none;
-    KeyQueue keys;
-    EXPECT_EQ(frontend.pump(keys, Wait::No, none), Input::Open);
-    std::raise(SIGINT);
-    EXPECT_EQ(frontend.pump(keys, Wait::No, none), Input::Stop);
-    EXPECT_EQ(frontend.pump(keys, Wait::ForInput, none), Input::Stop);
-    EXPECT_EQ(frontend.exit_status(0), 130);
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("ormit-window-gone-" + std::to_string(::getpid()));
+    const std::filesystem::path out = folder / "out";
+    const std::filesystem::path gone = folder / "gone";
+    std::filesystem::create_directories(out);
+    std::filesystem::create_directories(gone);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+
+    const std::string end_shot = (out / "e.txt").string();
+    const std::string recording = (out / "r.gif").string();
+    int status = -1;
+    std::string title;
+    ::testing::internal::CaptureStderr();
+    {
+        WindowFrontend frontend(settings(640, 480));
+        Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
+        ShotWriter shots({ ShotRequest { 0, end_shot } }, cp866_font());
+        host.watch(shots);
+        std::optional<GifRecorder> recorder;
+        if (can_record_gif()) {
+            recorder.emplace(recording, 1);
+            host.watch(*recorder);
+        }
+        ScreenshotThenClose presser(frontend);
+        host.watch(presser);
+        Screen screen(host);
+        demo::Demo demo(screen);
+        status = frontend.exit_status(demo.run());
+        title = presser.title;
+        EXPECT_TRUE(host.failures().empty());
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said.rfind("ormit-demo: screenshot failed: cannot write ormit-demo-", 0), 0U) << said;
+    EXPECT_NE(said.find(": No such file or directory\n"), std::string::npos) << said;
+    EXPECT_EQ(title, "ormit-demo \u2014 screenshot failed: No such file or directory");
+    EXPECT_TRUE(std::filesystem::is_regular_file(end_shot));
+    EXPECT_EQ(std::filesystem::is_regular_file(recording), can_record_gif());
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(WindowTest, EndingSignalsEndTheProgramWithTheirStatus)
+{
+    for (const auto& [signal, status] : { std::pair { SIGINT, 130 }, { SIGTERM, 143 }, { SIGHUP, 129 } }) {
+        WindowFrontend frontend(settings(320, 240));
+        const Frame none;
+        KeyQueue keys;
+        EXPECT_EQ(frontend.pump(keys, Wait::No, none), Input::Open);
+        std::raise(signal);
+        EXPECT_EQ(frontend.pump(keys, Wait::No, none), Input::Stop) << signal;
+        EXPECT_EQ(frontend.pump(keys, Wait::ForInput, none), Input::Stop) << signal;
+        EXPECT_EQ(frontend.exit_status(0), status);
+    }
+}
+
+// Another program (or a window manager that ignores the largest size) makes
+// the window huge: it is brought back within the desktop (the dummy driver's
+// is 1024x768) before anything of that size is made, and drawing goes on.
+TEST_P(WindowRunTest, AWindowMadeLargerThanTheDesktopIsBroughtBackWithinIt)
+{
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    WindowFrontend frontend(settings(640, 480));
+    SDL_Window* window = SDL_GetWindowFromID(frontend.window_id());
+    for (const int size : { 32767, 16000 }) {
+        SDL_SetWindowSize(window, size, size * 3 / 4);
+        KeyQueue keys;
+        frontend.pump(keys, Wait::ForInput, frame);
+        const WindowPixels shown = frontend.capture(frame);
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        EXPECT_EQ(width, 1024) << size;
+        EXPECT_EQ(height, 768) << size;
+        EXPECT_EQ(shown.width, 1024);
+        EXPECT_EQ(shown.height, 768);
+        expect_shown(shown, frame.dots, picture_rect(1024, 768, DisplayShape::FourThree));
+    }
 }
 
 TEST_F(WindowTest, TheBackEndOpensAtTheScaleAskedFor)
@@ -273,6 +383,13 @@ TEST_F(WindowTest, TheBackEndOpensAtTheScaleAskedFor)
     SDL_GetWindowSize(SDL_GetWindowFromID(dynamic_cast<WindowFrontend&>(*frontend).window_id()), &width, &height);
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 400);
+
+    // Larger than the desktop, the window opens as large as the desktop.
+    given.window_scale = 12;
+    const std::unique_ptr<Frontend> large = backend->make(given);
+    SDL_GetWindowSize(SDL_GetWindowFromID(dynamic_cast<WindowFrontend&>(*large).window_id()), &width, &height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
 }
 
 TEST(WindowOpeningTest, WithoutADesktopTheWindowCannotOpen)

@@ -1,8 +1,12 @@
 // The program in a real window on a virtual X display: its window, taken
 // with ImageMagick's import, must show the screen that a headless run of the
-// same keys ends on, at 4:3, in the picture's four colours.
+// same keys ends on, at 4:3, in the picture's four colours. Every way the
+// run can end there (a signal, the display going away) keeps the end shot
+// and the recording, and a window made huge by another program is brought
+// back within the desktop.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,9 +41,11 @@ bool on_path(const std::string& program)
     return false;
 }
 
-// Starts a program with its output thrown away; display, when given, is set
-// as DISPLAY. keep_fd stays open in the child.
-pid_t start(const std::vector<std::string>& arguments, const std::string& display = {}, int keep_fd = -1)
+// Starts a program with its output thrown away, or its standard error in
+// error_path; display, when given, is set as DISPLAY. keep_fd stays open in
+// the child.
+pid_t start(const std::vector<std::string>& arguments, const std::string& display = {}, int keep_fd = -1,
+    const std::string& error_path = {})
 {
     const pid_t pid = ::fork();
     if (pid != 0)
@@ -47,7 +54,7 @@ pid_t start(const std::vector<std::string>& arguments, const std::string& displa
         ::setenv("DISPLAY", display.c_str(), 1);
     ::unsetenv("SDL_VIDEODRIVER");
     std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
+    std::freopen(error_path.empty() ? "/dev/null" : error_path.c_str(), "w", stderr);
     for (int fd = 3; fd < 256; ++fd)
         if (fd != keep_fd)
             ::close(fd);
@@ -85,7 +92,7 @@ void stop(pid_t pid)
     }
 }
 
-std::optional<int> run(const std::vector<std::string>& arguments, const std::string& display = {})
+std::optional<int> run_program(const std::vector<std::string>& arguments, const std::string& display = {})
 {
     const pid_t pid = start(arguments, display);
     const std::optional<int> status = wait_for(pid, 30s);
@@ -124,11 +131,17 @@ public:
         if (!number.empty())
             m_name = ":" + number;
     }
-    ~VirtualDisplay() { stop(m_pid); }
+    ~VirtualDisplay() { stop(); }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return m_name; }
+    // The X server goes away, and every connection to it with it.
+    void stop()
+    {
+        ::stop(m_pid);
+        m_pid = -1;
+    }
 
 private:
     pid_t m_pid = -1;
@@ -147,8 +160,9 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
     // graphics screen.
     const std::string reference_png = (folder / "reference.png").string();
     const std::string reference_rgb = (folder / "reference.rgb").string();
-    ASSERT_EQ(run({ ORMIT_DEMO_PROGRAM, "--display=headless", "--keys=\\r", "--shot=end:" + reference_png }), 0);
-    ASSERT_EQ(run({ "convert", reference_png, "-depth", "8", "rgb:" + reference_rgb }), 0);
+    ASSERT_EQ(
+        run_program({ ORMIT_DEMO_PROGRAM, "--display=headless", "--keys=\\r", "--shot=end:" + reference_png }), 0);
+    ASSERT_EQ(run_program({ "convert", reference_png, "-depth", "8", "rgb:" + reference_rgb }), 0);
     const std::string reference = read_file(reference_rgb);
     ASSERT_EQ(reference.size(), 320U * 200U * 3U);
 
@@ -166,7 +180,8 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(300ms);
-        if (run({ "import", "-display", display.name(), "-window", "ormit-demo", "-depth", "8", "rgb:" + window_rgb })
+        if (run_program(
+                { "import", "-display", display.name(), "-window", "ormit-demo", "-depth", "8", "rgb:" + window_rgb })
             != 0)
             continue;
         const std::string shown = read_file(window_rgb);
@@ -201,6 +216,189 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
         stop(program);
     EXPECT_EQ(status, 130);
     std::filesystem::remove_all(folder);
+}
+
+// A folder of its own for a test's files.
+class Folder {
+public:
+    explicit Folder(const std::string& name)
+        : m_path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_path);
+    }
+    ~Folder() { std::filesystem::remove_all(m_path); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+    // Whether a file whose name begins with start is in the folder.
+    bool holds_one_beginning(const std::string& start) const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            if (entry.path().filename().string().rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The program in a window with a recording and an end shot, at the original
+// pace, so it is still running when something ends it.
+struct RecordedRun {
+    explicit RecordedRun(const VirtualDisplay& display, const Folder& folder)
+        : recording(folder / "r.gif")
+        , end_shot(folder / "e.png")
+        , said(folder / "said.txt")
+    {
+        pid = start({ ORMIT_DEMO_PROGRAM, "--display=window", "--keys=\\r", "--scale=1", "--record=" + recording,
+                        "--shot=end:" + end_shot },
+            display.name(), -1, said);
+        // The recording begins once the window is open.
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!folder.holds_one_beginning("r.gif.tmp") && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(1s);
+    }
+    std::optional<int> status()
+    {
+        const std::optional<int> status = wait_for(pid, 20s);
+        if (!status)
+            stop(pid);
+        return status;
+    }
+
+    std::string recording;
+    std::string end_shot;
+    std::string said;
+    pid_t pid = -1;
+};
+
+bool xvfb_missing() { return !on_path("Xvfb"); }
+
+TEST(WindowOnXvfbTest, SigtermAndSighupEndTheRunThroughItsEndWithTheirStatus)
+{
+    if (xvfb_missing())
+        GTEST_SKIP() << "Xvfb is missing";
+    for (const auto& [signal, status] : { std::pair { SIGTERM, 143 }, { SIGHUP, 129 } }) {
+        VirtualDisplay display;
+        ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+        const Folder folder("ormit-xvfb-signal");
+        RecordedRun run(display, folder);
+        ::kill(run.pid, signal);
+        EXPECT_EQ(run.status(), status);
+        EXPECT_EQ(read_file(run.recording).substr(0, 6), "GIF89a") << signal;
+        EXPECT_EQ(read_file(run.end_shot).substr(1, 3), "PNG") << signal;
+        EXPECT_EQ(read_file(run.said), "");
+    }
+}
+
+// The window's id, as xwininfo finds it by its name.
+std::string window_id(const std::string& display, const Folder& folder)
+{
+    const std::string info = folder / "info.txt";
+    const pid_t pid = start({ "sh", "-c", "xwininfo -display " + display + " -name ormit-demo > " + info });
+    if (wait_for(pid, 10s) != 0)
+        return {};
+    std::istringstream lines(read_file(info));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("Window id: ");
+        if (at != std::string::npos)
+            return line.substr(at + 11, line.find(' ', at + 11) - at - 11);
+    }
+    return {};
+}
+
+TEST(WindowOnXvfbTest, WhenTheDisplayGoesAwayTheFilesAreWrittenAndTheStatusIsThatOfAHangUp)
+{
+    if (xvfb_missing())
+        GTEST_SKIP() << "Xvfb is missing";
+    // The X server ends; the window's connection is cut by another client.
+    for (const bool server_ends : { true, false }) {
+        if (!server_ends && !on_path("xkill"))
+            continue;
+        VirtualDisplay display;
+        ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+        const Folder folder("ormit-xvfb-gone");
+        RecordedRun run(display, folder);
+        if (server_ends) {
+            display.stop();
+        } else {
+            const std::string id = window_id(display.name(), folder);
+            ASSERT_FALSE(id.empty());
+            EXPECT_EQ(run_program({ "xkill", "-display", display.name(), "-id", id }), 0);
+        }
+        EXPECT_EQ(run.status(), 129) << server_ends;
+        EXPECT_EQ(read_file(run.recording).substr(0, 6), "GIF89a") << server_ends;
+        EXPECT_EQ(read_file(run.end_shot).substr(1, 3), "PNG") << server_ends;
+        EXPECT_EQ(read_file(run.said), "ormit-demo: the display went away\n");
+    }
+}
+
+// Another X client resizes the window, as a window manager that ignores the
+// largest size could: the X library, found at run time, does it here.
+bool resize_window(const std::string& display, const std::string& id, int width, int height)
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return false;
+    using Open = void* (*)(const char*);
+    using Resize = int (*)(void*, unsigned long, unsigned int, unsigned int);
+    using Sync = int (*)(void*, int);
+    using Close = int (*)(void*);
+    const auto open = reinterpret_cast<Open>(::dlsym(x11, "XOpenDisplay"));
+    const auto resize = reinterpret_cast<Resize>(::dlsym(x11, "XResizeWindow"));
+    const auto sync = reinterpret_cast<Sync>(::dlsym(x11, "XSync"));
+    const auto close = reinterpret_cast<Close>(::dlsym(x11, "XCloseDisplay"));
+    void* connection = open != nullptr ? open(display.c_str()) : nullptr;
+    if (connection == nullptr || resize == nullptr || sync == nullptr || close == nullptr)
+        return false;
+    resize(
+        connection, std::stoul(id, nullptr, 16), static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    sync(connection, 0);
+    close(connection);
+    return true;
+}
+
+TEST(WindowOnXvfbTest, AWindowMadeHugeByAnotherProgramIsBroughtBackWithinTheDesktop)
+{
+    if (xvfb_missing() || !on_path("xwininfo"))
+        GTEST_SKIP() << "Xvfb or xwininfo is missing";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const Folder folder("ormit-xvfb-huge");
+    RecordedRun run(display, folder);
+    const std::string id = window_id(display.name(), folder);
+    ASSERT_FALSE(id.empty());
+    for (const int size : { 32767, 16000 }) {
+        ASSERT_TRUE(resize_window(display.name(), id, size, size * 3 / 4));
+        std::this_thread::sleep_for(1s);
+        const std::string info = folder / "size.txt";
+        ASSERT_EQ(run_program({ "sh", "-c", "xwininfo -display " + display.name() + " -id " + id + " > " + info }), 0);
+        const std::string shown = read_file(info);
+        EXPECT_NE(shown.find("Width: 1024\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Height: 768\n"), std::string::npos) << shown;
+    }
+    ::kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.status(), 143);
+    EXPECT_EQ(read_file(run.recording).substr(0, 6), "GIF89a");
+}
+
+// Without a desktop, the program's own message comes alone: what SDL and
+// the libraries under it say is dropped.
+TEST(WindowOnXvfbTest, WithoutADesktopOnlyTheProgramsOwnMessageIsWritten)
+{
+    const Folder folder("ormit-xvfb-none");
+    const std::string said = folder / "said.txt";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtime_folder = runtime != nullptr ? runtime : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const pid_t pid = start({ ORMIT_DEMO_PROGRAM, "--display=window" }, ":64999", -1, said);
+    if (runtime != nullptr)
+        ::setenv("XDG_RUNTIME_DIR", runtime_folder.c_str(), 1);
+    EXPECT_EQ(wait_for(pid, 20s), 2);
+    EXPECT_EQ(read_file(said), "ormit-demo: cannot open a window: no desktop to show it on\n");
 }
 
 } // namespace
