@@ -239,7 +239,7 @@ private:
         set_range(first, last);
         paint(row, first / pixels_per_word, last / pixels_per_word);
         // Written a byte at a time, so charged by the byte.
-        m_screen.add_stored_bytes(static_cast<std::uint64_t>(last / 4 - first / 4 + 1));
+        m_screen.add_filled_pixels(static_cast<std::uint64_t>(last - first + 1));
         return Run { y, first, last };
     }
 
@@ -271,7 +271,7 @@ private:
                 return 0;
         }
         m_examined_row = none;
-        m_screen.add_stored_bytes(static_cast<std::uint64_t>(painted * (run.last / 4 - run.first / 4 + 1)));
+        m_screen.add_filled_pixels(static_cast<std::uint64_t>(painted * (run.last - run.first + 1)));
         return painted;
     }
 

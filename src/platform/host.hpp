@@ -19,16 +19,40 @@
 namespace ormit::platform {
 
 // What the original machine spent, in whole emulated microseconds: an
-// interpreted program on a 4.77 MHz processor. A frame of the animation (300
-// passes, about 1,000 bytes and pixels written, a dozen statements) lasts
-// about 1/8 s, and the still picture takes over a second to draw, band after
-// band.
+// interpreted program on a processor of 4.77 MHz, so a microsecond is
+// about 4.8 cycles.
+//
+//   a pass of a counted empty loop   280 us  the interpreter reads NEXT, finds
+//                                            its loop, adds the step to a
+//                                            single-precision counter and
+//                                            compares it with the bound
+//   a statement                      150 us  reading and dispatching it, its
+//                                            arguments converted
+//   a pixel worked out one by one     40 us  a point of a line, an ellipse or
+//                                            an arc: its step of the walk, the
+//                                            clip test, the bits of its byte
+//                                            read, masked and written back
+//   a pixel of a flood fill            8 us  tested for the border colour and
+//                                            painted, in the fill's scan of a
+//                                            run
+//   a byte stored whole                2 us  a string store of a byte pattern
+//                                            into the adapter's memory, wait
+//                                            states included (clearing,
+//                                            filled boxes, scrolling)
+//   a byte of a block or a glyph      10 us  read, shifted into place,
+//                                            combined with the screen's byte
+//                                            and written, in a loop of its own
+//
+// So a frame of the animation lasts about 1/10 s (96 to 102 ms), the still
+// picture takes 0.42 s to draw, band after band, and a cycle with Return
+// alone 21 s from its prompt to the next (the pace test pins these).
 struct PaceCosts {
-    EmulatedUs pass_us = 280; // one pass of a counted empty loop
-    EmulatedUs statement_us = 150; // interpreting one statement
-    EmulatedUs pixel_us = 40; // a pixel worked out and written one by one
-    EmulatedUs stored_byte_us = 40; // a byte stored whole (clearing, filling, scrolling)
-    EmulatedUs moved_byte_us = 40; // a byte of an image block or a glyph, shifted and combined
+    EmulatedUs pass_us = 280;
+    EmulatedUs statement_us = 150;
+    EmulatedUs pixel_us = 40;
+    EmulatedUs filled_pixel_us = 8;
+    EmulatedUs stored_byte_us = 2;
+    EmulatedUs moved_byte_us = 10;
 };
 
 // Presents come at most this often on the emulated clock (60 a second).
@@ -85,8 +109,8 @@ public:
 private:
     void charge_work(Work work)
     {
-        m_emulated_us += work.pixels * m_pace.costs.pixel_us + work.bytes_stored * m_pace.costs.stored_byte_us
-            + work.bytes_moved * m_pace.costs.moved_byte_us;
+        m_emulated_us += work.pixels * m_pace.costs.pixel_us + work.pixels_filled * m_pace.costs.filled_pixel_us
+            + work.bytes_stored * m_pace.costs.stored_byte_us + work.bytes_moved * m_pace.costs.moved_byte_us;
     }
     // Charges us; presents when one is due and answers what the visitor's
     // side says then.

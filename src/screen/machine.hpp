@@ -91,11 +91,12 @@ struct StartupDisplay {
 // The drawing work done since the machine was told last, by kind, since
 // each kind cost the original machine its own time.
 struct Work {
-    std::uint64_t pixels = 0; // pixels worked out and written one by one
-    std::uint64_t bytes_stored = 0; // bytes stored whole: clearing, filling, scrolling
+    std::uint64_t pixels = 0; // pixels worked out and written one by one (lines, ellipses)
+    std::uint64_t pixels_filled = 0; // pixels tested and painted by a flood fill
+    std::uint64_t bytes_stored = 0; // bytes stored whole: clearing, filled boxes, scrolling
     std::uint64_t bytes_moved = 0; // bytes of image blocks and glyphs, shifted and combined
     friend constexpr bool operator==(Work, Work) = default;
-    constexpr std::uint64_t total() const { return pixels + bytes_stored + bytes_moved; }
+    constexpr std::uint64_t total() const { return pixels + pixels_filled + bytes_stored + bytes_moved; }
 };
 
 // What a pacing call answers: go on, or end the program (the window was

@@ -178,6 +178,7 @@ public:
 
     // Work done since the machine was told last; the machine turns it into
     // time.
+    void add_filled_pixels(std::uint64_t pixels) { m_work.pixels_filled += pixels; }
     void add_stored_bytes(std::uint64_t bytes) { m_work.bytes_stored += bytes; }
     void add_moved_bytes(std::uint64_t bytes) { m_work.bytes_moved += bytes; }
     Work take_work() { return std::exchange(m_work, Work {}); }

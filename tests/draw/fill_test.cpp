@@ -306,9 +306,9 @@ TEST(FloodFillTest, MatchesThePixelByPixelRulesOnScreensOfLargeAreas)
         const bool expected = reference_fill(pixel_wise.screen, sx, sy, f, b, capacity, &expected_work);
         word_wise.screen.take_work();
         EXPECT_EQ(fill_area(word_wise.screen, sx, sy, f, b, capacity), expected);
-        EXPECT_EQ(word_wise.screen.take_work(), (Work { 0, expected_work, 0 }));
+        EXPECT_EQ(word_wise.screen.take_work(), (Work { 0, expected_work, 0, 0 }));
         ASSERT_EQ(snapshot(word_wise.screen), snapshot(pixel_wise.screen));
-        whole_screens += expected_work >= 80 * 200 ? 1 : 0;
+        whole_screens += expected_work >= 320 * 200 ? 1 : 0;
     }
     EXPECT_GT(whole_screens, 10); // the cases include fills of every row, edge to edge
 }

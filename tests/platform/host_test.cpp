@@ -67,21 +67,21 @@ TEST(HostPaceTest, FramesLastWhatTheirWorkCostsOnTheEmulatedClock)
 {
     const CycleRun run = run_cycle(PaceSettings { Pacing::Unlimited, 1.0, {} });
     ASSERT_EQ(run.pauses.size(), 202U);
-    // These figures follow from the costs of a pass (280 us), a statement
-    // (150 us) and a unit of work (40 us): changing one changes them.
+    // These figures follow from the costs of PaceCosts: changing one
+    // changes them.
     struct Case {
         std::size_t pause;
         EmulatedUs at_us;
     };
     const Case cases[] = {
-        { 1, 1'164'720 }, // the still picture, drawn band after band
-        { 2, 1'290'120 }, // after frame 1: 125.4 ms
-        { 40, 6'434'380 }, // the text extended in frame 39
-        { 202, 30'989'860 },
+        { 1, 418'004 }, // the still picture, drawn band after band
+        { 2, 513'704 }, // after frame 1: 95.7 ms
+        { 40, 4'252'944 }, // the text extended in frame 39
+        { 202, 20'852'964 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(run.pauses[c.pause - 1], c.at_us) << "pause " << c.pause;
-    EXPECT_EQ(run.end_us, 31'800'790U);
+    EXPECT_EQ(run.end_us, 20'992'834U);
 }
 
 TEST(HostPaceTest, AtMostSixtyPresentsAnEmulatedSecond)
@@ -99,7 +99,7 @@ TEST(HostPaceTest, AtMostSixtyPresentsAnEmulatedSecond)
     const EmulatedUs seconds = run.end_us / 1'000'000 + 1;
     EXPECT_LE(run.presents.size(), seconds * 60 + run.pauses.size() + 10);
     EXPECT_GT(scheduled, run.presents.size() / 4);
-    EXPECT_EQ(run.presents.size(), 1'600U);
+    EXPECT_EQ(run.presents.size(), 1'391U);
 }
 
 TEST(HostPaceTest, TheRealClockFollowsTheSpeedAndASleepNeverSpins)
