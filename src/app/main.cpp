@@ -73,6 +73,11 @@ int run(int argc, char** argv)
 
     std::unique_ptr<platform::Frontend> frontend = backend->make(options.backend);
     platform::Host host(*frontend, pace_of(options, *backend), options.keys);
+    platform::UnattendedSettings unattended;
+    if (options.attract_seconds)
+        unattended.answer_after_us = static_cast<platform::EmulatedUs>(*options.attract_seconds) * 1'000'000;
+    unattended.cycles = options.cycles;
+    host.run_unattended(unattended);
     platform::ShotWriter shots(options.shots, platform::cp866_font());
     if (!options.shots.empty())
         host.watch(shots);
@@ -86,8 +91,8 @@ int run(int argc, char** argv)
     int status = frontend->exit_status(demo.run());
     for (const std::string& failure : host.failures())
         status = fail(failure);
-    if (!frontend->shows_frames() && options.keys.empty() && host.pauses_begun() == 0 && shots.written() == 0
-        && !recorder)
+    if (!frontend->shows_frames() && options.keys.empty() && !options.attract_seconds && host.pauses_begun() == 0
+        && shots.written() == 0 && !recorder)
         std::fputs("ormit-demo: the run ended at the first prompt, since no keys were given and nothing can be "
                    "typed; give the answer with --keys='\\r' and what to write with --shot or --record\n",
             stderr);

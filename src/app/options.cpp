@@ -100,7 +100,7 @@ std::string usage_line()
 {
     return "Usage: ormit-demo [--display=auto|headless|terminal|window] [--speed=original|max|X] [--keys=TEXT] "
            "[--shot=N:FILE|end:FILE]... [--record=FILE.gif] [--record-scale=N] [--aspect=4:3|square] [--scale=N] "
-           "[--help] [--version]\n";
+           "[--attract[=SECONDS]] [--cycles=N] [--help] [--version]\n";
 }
 
 std::string help_text()
@@ -131,6 +131,10 @@ Options:
   --aspect=SHAPE      window: 4:3 as on the original monitor (the default),
                       or square for square pixels of the picture
   --scale=N           window: open at N times 320x240 (1 to 12)
+  --attract[=SECONDS] run unattended: at a prompt that nobody answers
+                      within SECONDS (5), Return is typed; a key typed by
+                      a person ends it
+  --cycles=N          end after N cycles of the demonstration (status 0)
   -h, --help          show this text
   -V, --version       show the version
 
@@ -153,6 +157,9 @@ struct OptionRule {
     // Given at most once: a second value would silently win otherwise.
     bool once;
     Setter set;
+    // The value, when there is one, only after "=": alone the option means
+    // this value.
+    std::string_view value_alone = {};
 };
 
 std::optional<std::string> set_display(Options& options, std::string_view display)
@@ -237,7 +244,27 @@ std::optional<std::string> set_speed(Options& options, std::string_view text)
     return std::nullopt;
 }
 
+std::optional<std::string> set_attract(Options& options, std::string_view text)
+{
+    const auto value = parse_count(text, 3600);
+    if (!value)
+        return "bad attract time '" + std::string(text) + "' (write a whole number of seconds from 1 to 3600)";
+    options.attract_seconds = *value;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_cycles(Options& options, std::string_view text)
+{
+    const auto value = parse_count(text, 1'000'000);
+    if (!value)
+        return "bad number of cycles '" + std::string(text) + "' (write a whole number from 1 to 1000000)";
+    options.cycles = *value;
+    return std::nullopt;
+}
+
 constexpr OptionRule option_rules[] = {
+    { "--attract", true, set_attract, "5" },
+    { "--cycles", true, set_cycles },
     { "--display", true, set_display },
     { "--keys", true, set_keys },
     { "--shot", false, add_shot },
@@ -273,6 +300,8 @@ std::variant<Options, Exit> parse_options(int argc, const char* const* argv)
         std::string_view value;
         if (equals != std::string_view::npos)
             value = argument.substr(equals + 1);
+        else if (!rule->value_alone.empty())
+            value = rule->value_alone;
         else if (i + 1 < argc)
             value = argv[++i];
         else

@@ -27,6 +27,10 @@ struct Options {
     std::optional<std::string> record; // a GIF file
     int record_scale = 1;
     platform::BackendSettings backend;
+    // Seconds a prompt waits before Return is typed for nobody; no value: off.
+    std::optional<int> attract_seconds;
+    // Cycles before the program ends by itself; 0: no end.
+    long cycles = 0;
 };
 
 // What to do instead of running: print text and exit with a status.

@@ -138,9 +138,20 @@ std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest re
             watcher->key_awaited(frame, m_emulated_us);
     }
     keep_pace();
+    if (request.line_start) {
+        ++m_prompts;
+        // The prompt after the last cycle asked for: the program ends as when
+        // the keyboard closes.
+        if (m_unattended.cycles > 0 && m_prompts > m_unattended.cycles)
+            m_keyboard_closed = true;
+    }
     std::optional<Key> key;
     for (;;) {
+        if (m_keyboard_closed)
+            break;
         if (const auto entry = m_keys.take()) {
+            if (entry->typed)
+                m_unattended.answer_after_us.reset(); // a person is at the keyboard
             if (!entry->end_of_input) {
                 key = entry->key;
                 break;
@@ -148,13 +159,9 @@ std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest re
             // End of input closes the keyboard on an empty line only.
             if (request.line_length == 0)
                 m_keyboard_closed = true;
-            else
-                continue;
+            continue;
         }
-        if (m_keyboard_closed)
-            break;
-        const Input input = m_frontend.pump(m_keys, Wait::ForInput, m_frames.frame());
-        if (input == Input::Stop || (input == Input::Closed && m_keys.empty()))
+        if (!(unattended() ? wait_unattended() : wait_for_key()))
             break;
     }
     if (m_pace.pacing == Pacing::Timed) {
@@ -163,6 +170,42 @@ std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest re
         m_emulated_us = std::max(m_emulated_us, static_cast<EmulatedUs>(real_us * m_pace.speed_factor));
     }
     return key;
+}
+
+bool Host::wait_for_key()
+{
+    const Input input = m_frontend.pump(m_keys, Wait::ForInput, m_frames.frame());
+    return input != Input::Stop && !(input == Input::Closed && m_keys.empty());
+}
+
+bool Host::wait_unattended()
+{
+    const EmulatedUs after_us = *m_unattended.answer_after_us;
+    if (m_pace.pacing == Pacing::Unlimited) {
+        // Nothing to wait for in real time: the prompt stands for its time on
+        // the emulated clock alone.
+        if (m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop)
+            return false;
+        if (m_keys.empty()) {
+            m_emulated_us += after_us;
+            m_keys.script(char_key('\r'));
+        }
+        return true;
+    }
+    constexpr RealUs look_every_us = 20'000;
+    const RealUs deadline = m_clock.now_us() + static_cast<RealUs>(static_cast<double>(after_us) / m_pace.speed_factor);
+    for (;;) {
+        if (m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop)
+            return false;
+        if (!m_keys.empty())
+            return true;
+        const RealUs now = m_clock.now_us();
+        if (now >= deadline) {
+            m_keys.script(char_key('\r'));
+            return true;
+        }
+        m_clock.sleep_until(std::min(deadline, now + look_every_us));
+    }
 }
 
 void Host::program_ending(const Screen& screen, Work work)

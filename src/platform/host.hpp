@@ -14,6 +14,7 @@
 #include "screen/machine.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ormit::platform {
@@ -69,6 +70,15 @@ struct PaceSettings {
     PaceCosts costs {};
 };
 
+// How the program runs without anybody at it.
+struct UnattendedSettings {
+    // At a prompt that no key answers within this long (emulated time),
+    // Return is typed; a key typed by a person ends the mode. No value: off.
+    std::optional<EmulatedUs> answer_after_us;
+    // The program ends at the prompt after this many cycles; 0: never.
+    long cycles = 0;
+};
+
 class Host final : public Machine {
 public:
     Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& scripted_keys = {}, Clock* clock = nullptr);
@@ -77,6 +87,8 @@ public:
     Host& operator=(const Host&) = delete;
     Host(Host&&) = delete;
     Host& operator=(Host&&) = delete;
+
+    void run_unattended(const UnattendedSettings& settings) { m_unattended = settings; }
 
     void watch(Watcher& watcher)
     {
@@ -98,6 +110,9 @@ public:
     EmulatedUs emulated_us() const { return m_emulated_us; }
     long pauses_begun() const { return m_pauses; }
     long presents() const { return m_presents; }
+    // The prompts shown so far: the cycles begun.
+    long prompts() const { return m_prompts; }
+    bool unattended() const { return m_unattended.answer_after_us.has_value(); }
     // The messages of every watcher that failed.
     std::vector<std::string> failures() const;
     // The program's end for the watchers, from wherever the display was
@@ -118,6 +133,10 @@ private:
     void present(const Screen& screen);
     // The frame of this moment: made by the present just before, or now.
     const Frame& frame_now(const Screen& screen);
+    // Waits for a key up to the unattended mode's answer; false when the
+    // keyboard closed or the program is to end.
+    bool wait_for_key();
+    bool wait_unattended();
     void keep_pace();
 
     Frontend& m_frontend;
@@ -133,6 +152,8 @@ private:
     long m_pauses = 0;
     long m_presents = 0;
     bool m_keyboard_closed = false;
+    UnattendedSettings m_unattended;
+    long m_prompts = 0;
     // How far the watchers have come: program_ends seen, finished.
     bool m_watchers_saw_end = false;
     bool m_watchers_finished = false;

@@ -15,9 +15,15 @@ void KeyQueue::push_typed(Entry entry)
         m_entries.push_back(entry);
 }
 
-void KeyQueue::type(Key key) { push_typed(Entry { key, false }); }
+void KeyQueue::type(Key key) { push_typed(Entry { key, false, true }); }
 
-void KeyQueue::type_end_of_input() { push_typed(Entry { Key {}, true }); }
+void KeyQueue::type_end_of_input() { push_typed(Entry { Key {}, true, true }); }
+
+void KeyQueue::script(Key key)
+{
+    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(m_scripted), Entry { key, false, false });
+    ++m_scripted;
+}
 
 std::optional<KeyQueue::Entry> KeyQueue::take()
 {

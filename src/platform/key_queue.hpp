@@ -22,6 +22,8 @@ public:
         Key key {};
         // The keyboard's end-of-input key (Ctrl+D at a terminal).
         bool end_of_input = false;
+        // Typed by the visitor, not scripted.
+        bool typed = false;
         friend constexpr bool operator==(Entry, Entry) = default;
     };
 
@@ -30,6 +32,9 @@ public:
 
     void type(Key key);
     void type_end_of_input();
+    // A key put in on the visitor's behalf (the unattended mode's Return):
+    // queued as a scripted one.
+    void script(Key key);
     std::optional<Entry> take();
     bool empty() const { return m_entries.empty(); }
     std::size_t size() const { return m_entries.size(); }

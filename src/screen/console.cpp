@@ -137,10 +137,12 @@ void input_line(Screen& screen, const TextString& prompt, InputFlags flags)
 
     LineBuffer& buffer = screen.line_buffer();
     std::string line;
+    bool line_start = true;
     set_mark(screen, true);
     for (;;) {
         const std::optional<Key> key
-            = screen.machine().next_key(screen, screen.take_work(), KeyRequest { line.size() });
+            = screen.machine().next_key(screen, screen.take_work(), KeyRequest { line.size(), line_start });
+        line_start = false;
         if (!key) {
             // The keyboard is closed: nobody can answer any more.
             set_mark(screen, false);

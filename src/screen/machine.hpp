@@ -108,6 +108,8 @@ enum class Run : std::uint8_t { On, Stop };
 // line, as a terminal's own line editing does.
 struct KeyRequest {
     std::size_t line_length = 0;
+    // The first key of a line: a prompt has just been shown.
+    bool line_start = false;
 };
 
 class Machine {

@@ -63,6 +63,17 @@ TEST(OptionsTest, RefusalsAreOneLineAndStatusTwo)
     }
 }
 
+TEST(OptionsTest, TheUnattendedModeTakesItsSecondsOnlyAfterAnEqualsSign)
+{
+    const auto alone = parse({ "--attract", "--cycles", "3" });
+    ASSERT_TRUE(std::holds_alternative<Options>(alone)) << std::get<Exit>(alone).message;
+    EXPECT_EQ(std::get<Options>(alone).attract_seconds, 5);
+    EXPECT_EQ(std::get<Options>(alone).cycles, 3);
+    EXPECT_EQ(std::get<Options>(parse({ "--attract=12" })).attract_seconds, 12);
+    for (const char* bad : { "--attract=0", "--attract=3601", "--attract=x", "--cycles=0", "--cycles=-1" })
+        EXPECT_TRUE(std::holds_alternative<Exit>(parse({ bad }))) << bad;
+}
+
 TEST(OptionsTest, ARefusalShowsControlCharactersOfTheValueAsCodes)
 {
     const auto parsed = parse({ "--display=\n\x1b[2J" });

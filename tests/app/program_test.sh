@@ -174,6 +174,16 @@ for signal in TERM INT HUP; do
     rm -f "$work/signal.gif" "$work/signal.txt"
 done
 
+# Unattended, nobody answers: Return is typed at each prompt, and the program
+# ends at the prompt after the cycles asked for.
+run attract --display=headless --attract --cycles=2 --shot=404:"$work/attract_last.txt" \
+    --shot=405:"$work/attract_none.txt" --shot=end:"$work/attract_end.txt"
+expect_status attract 0
+[ -s "$work/attract_last.txt" ] || fail "attract: the second cycle did not run to its end"
+[ -e "$work/attract_none.txt" ] && fail "attract: a third cycle began"
+expect_in attract "$work/attract_end.txt" "Return or No?"
+[ -s "$work/attract.err" ] && fail "attract: wrote to stderr: $(cat "$work/attract.err")"
+
 # Help that cannot be written is a failure, not a success.
 if [ -w /dev/full ]; then
     "$program" --help >/dev/full 2>"$work/full.err"

@@ -126,5 +126,75 @@ TEST(HostPaceTest, TheRealClockFollowsTheSpeedAndASleepNeverSpins)
     }
 }
 
+// A keyboard that types given keys at given prompts (counted from 1) and is
+// closed otherwise, as the headless back end is.
+class TypingFrontend final : public Frontend {
+public:
+    explicit TypingFrontend(const Host* host = nullptr)
+        : m_host(host)
+    {
+    }
+    void set_host(const Host& host) { m_host = &host; }
+    StartupDisplay startup_display() const override { return {}; }
+    bool shows_frames() const override { return false; }
+    void present(const Frame&) override {}
+    Input pump(KeyQueue& keys, Wait, const Frame&) override
+    {
+        if (m_host != nullptr && m_host->prompts() == type_at_prompt && !typed) {
+            typed = true;
+            keys.type(char_key('N'));
+            keys.type(char_key('\r'));
+        }
+        return Input::Closed;
+    }
+    void give_back(const Frame&) override {}
+    long type_at_prompt = -1; // never
+    bool typed = false;
+
+private:
+    const Host* m_host;
+};
+
+TEST(HostUnattendedTest, NobodyAnswersAndTheCyclesRunOnUntilTheirNumber)
+{
+    for (const Pacing pacing : { Pacing::Unlimited, Pacing::Timed }) {
+        SCOPED_TRACE(pacing == Pacing::Unlimited ? "unlimited" : "timed");
+        TypingFrontend frontend;
+        FakeClock clock;
+        const RealUs start = clock.now_us();
+        Host host(frontend, PaceSettings { pacing, 4.0, {} }, {}, &clock);
+        frontend.set_host(host);
+        host.run_unattended(UnattendedSettings { 3'000'000, 3 });
+        Screen screen(host);
+        demo::Demo demo(screen);
+        EXPECT_EQ(demo.run(), 0);
+        // Three cycles; the fourth prompt ends the program at once.
+        EXPECT_EQ(host.prompts(), 4);
+        EXPECT_EQ(host.pauses_begun(), 3 * 202);
+        // Each answered prompt stood for its 3 s on the emulated clock.
+        EXPECT_GE(host.emulated_us(), 3 * (20'992'834U + 3'000'000U) - 100'000U);
+        if (pacing == Pacing::Timed) {
+            EXPECT_GE(clock.now_us() - start, static_cast<RealUs>(host.emulated_us() / 4) - 20'000);
+            for (const FakeClock::Sleep& sleep : clock.sleeps)
+                ASSERT_GT(sleep.until, sleep.at);
+        }
+    }
+}
+
+TEST(HostUnattendedTest, AKeyTypedByAPersonEndsTheUnattendedMode)
+{
+    TypingFrontend frontend;
+    frontend.type_at_prompt = 2; // N and Return at the second prompt
+    Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} });
+    frontend.set_host(host);
+    host.run_unattended(UnattendedSettings { 5'000'000, 0 });
+    Screen screen(host);
+    demo::Demo demo(screen);
+    EXPECT_EQ(demo.run(), 0);
+    EXPECT_TRUE(frontend.typed);
+    EXPECT_EQ(host.prompts(), 2);
+    EXPECT_FALSE(host.unattended());
+}
+
 } // namespace
 } // namespace ormit::platform
