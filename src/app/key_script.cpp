@@ -1,5 +1,7 @@
 #include "app/key_script.hpp"
 
+#include "platform/utf8.hpp"
+
 #include <array>
 #include <utility>
 
@@ -45,6 +47,19 @@ std::variant<std::vector<Key>, std::string> parse_key_script(std::string_view sc
     std::vector<Key> keys;
     for (std::size_t i = 0; i < script.size(); ++i) {
         const char c = script[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // Text beyond ASCII is UTF-8, taken as the machine's own characters.
+            const platform::Utf8Char character = platform::next_utf8(script.substr(i));
+            if (character.status != platform::Utf8Status::Complete)
+                return std::string("the keys are not UTF-8 here; write a byte of the machine's own as \\xHH");
+            const auto code = platform::cp866_of(character.code);
+            if (!code)
+                return "the machine has no '" + std::string(script.substr(i, character.length))
+                    + "'; write a code of its own as \\xHH";
+            keys.push_back(char_key(*code));
+            i += character.length - 1;
+            continue;
+        }
         if (c != '\\') {
             keys.push_back(char_key(static_cast<std::uint8_t>(c)));
             continue;

@@ -1,5 +1,6 @@
 #pragma once
-// The keys of --keys. Printable characters stand for themselves; \r Return,
+// The keys of --keys. Printable characters stand for themselves, those
+// beyond ASCII (UTF-8) for their codes in code page 866; \r Return,
 // \b Backspace, \e Esc, \t Tab, \n line feed, \\ a backslash, \xHH the
 // character with that code, and \{NAME} a key without a character code:
 // left, right, up, down, home, end, insert, delete, pageup, pagedown, f1..f12.

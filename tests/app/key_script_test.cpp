@@ -25,7 +25,7 @@ TEST(KeyScriptTest, CharactersEscapesAndNamedKeys)
         { R"(a\{left}\{f1}\{f12}\{pagedown})",
             { char_key('a'), code_key(KeyCode::Left), code_key(KeyCode::F1), code_key(KeyCode::F12),
                 code_key(KeyCode::PageDown) } },
-        { "\xD0\x9A", { char_key(0xD0), char_key(0x9A) } }, // bytes as they come
+        { "\xD0\x9A\xD1\x8F\xE2\x96\x92", { char_key(0x8A), char_key(0xEF), char_key(0xB1) } }, // К я ▒
     };
     for (const Case& c : cases) {
         EXPECT_EQ(keys_of(c.script), c.keys) << c.script;
@@ -36,8 +36,8 @@ TEST(KeyScriptTest, CharactersEscapesAndNamedKeys)
 
 TEST(KeyScriptTest, MalformedScriptsAreRefusedWithAMessage)
 {
-    for (const char* script :
-        { R"(\)", R"(ab\)", R"(\x4)", R"(\xg1)", R"(\x)", R"(\{left)", R"(\{nope})", R"(\{})", R"(\q)", R"(\R)" }) {
+    for (const char* script : { R"(\)", R"(ab\)", R"(\x4)", R"(\xg1)", R"(\x)", R"(\{left)", R"(\{nope})", R"(\{})",
+             R"(\q)", R"(\R)", "\xC3\xA9", "\xFF", "\xD0" }) {
         const auto parsed = parse_key_script(script);
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << script;
         EXPECT_FALSE(std::get<std::string>(parsed).empty()) << script;
