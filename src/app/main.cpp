@@ -73,11 +73,15 @@ int run(int argc, char** argv)
 
     std::unique_ptr<platform::Frontend> frontend = backend->make(options.backend);
     platform::Host host(*frontend, pace_of(options, *backend), options.keys);
-    platform::ShotWriter shots(options.shots, platform::cp866_font());
+    const platform::ShotPicture shot_picture = options.shot_aspect == platform::RecordAspect::FourThree
+        ? [](const platform::Frame&
+                  frame) { return platform::recorded_picture(frame, 1, platform::RecordAspect::FourThree); }
+        : platform::ShotPicture { nullptr };
+    platform::ShotWriter shots(options.shots, platform::cp866_font(), shot_picture);
     host.watch(shots);
-    std::optional<platform::GifRecorder> recorder;
+    std::optional<platform::Recorder> recorder;
     if (options.record) {
-        recorder.emplace(*options.record, options.record_scale);
+        recorder.emplace(*options.record, options.recording);
         host.watch(*recorder);
     }
     Screen screen(host);
