@@ -122,7 +122,8 @@ private:
         put_u32(head, static_cast<std::uint32_t>(data.size()));
         head.insert(head.end(), type, type + 4);
         uLong crc = crc32(0, head.data() + 4, 4);
-        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+        if (!data.empty())
+            crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
         std::vector<std::uint8_t> tail;
         put_u32(tail, static_cast<std::uint32_t>(crc));
         write_bytes(m_file, head.data(), head.size());
