@@ -359,19 +359,73 @@ void Recorder::emit(int delay_cs)
     Held held { FrameRect { left, top, right - left + 1, bottom - top + 1 }, {},
         std::min(delay_cs, max_frame_delay_cs) };
     held.pixels.resize(static_cast<std::size_t>(held.rect.width) * static_cast<std::size_t>(held.rect.height));
-    std::uint8_t* out = held.pixels.data();
+    choose_transparent(held, first);
     for (int y = top; y <= bottom; ++y) {
         const std::size_t start = static_cast<std::size_t>(y * m_width + left);
-        const std::uint8_t* now = &m_screen[start];
-        std::uint8_t* seen = &m_shown[start];
-        for (int x = 0; x < held.rect.width; ++x)
-            out[x] = now[x] == seen[x] && !first ? transparent_pixel : now[x];
-        std::memcpy(seen, now, static_cast<std::size_t>(held.rect.width));
-        out += held.rect.width;
+        std::memcpy(&m_shown[start], &m_screen[start], static_cast<std::size_t>(held.rect.width));
     }
     m_held = std::move(held);
     if (delay_cs > max_frame_delay_cs)
         emit(delay_cs - max_frame_delay_cs);
+}
+
+// Each pixel of the rectangle that a viewer already sees may be written as
+// itself or as transparent; the choice that gives the fewest changes from
+// one pixel to the next (row after row, as the encoders read them) makes
+// the longest runs, which every format compresses best. Found by a pass over
+// the pixels with two states (the last pixel written as itself, or as
+// transparent) and a pass back through the choices; ties go to transparent.
+void Recorder::choose_transparent(Held& held, bool first)
+{
+    const FrameRect& rect = held.rect;
+    const std::size_t count = held.pixels.size();
+    std::uint8_t* out = held.pixels.data();
+    for (int y = 0; y < rect.height; ++y) {
+        const std::size_t start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
+        std::memcpy(out + static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.width), &m_screen[start],
+            static_cast<std::size_t>(rect.width));
+    }
+    if (first)
+        return;
+    // came_from[i]: bit 0, the state before pixel i when it is written as
+    // itself; bit 1, when transparent (1: the one before was transparent).
+    m_came_from.resize(count);
+    constexpr int unreachable = 1 << 30;
+    int as_itself = 0;
+    int as_transparent = unreachable;
+    std::uint8_t before = 0;
+    std::size_t i = 0;
+    for (int y = 0; y < rect.height; ++y) {
+        const std::size_t start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
+        const std::uint8_t* seen = &m_shown[start];
+        for (int x = 0; x < rect.width; ++x, ++i) {
+            const std::uint8_t colour = out[i];
+            const int from_itself = as_itself + (i > 0 && before != colour ? 1 : 0);
+            const int from_transparent = as_transparent + 1;
+            const bool itself_after_transparent = from_transparent < from_itself;
+            const int next_itself = itself_after_transparent ? from_transparent : from_itself;
+            int next_transparent = unreachable;
+            bool transparent_after_transparent = false;
+            if (seen[x] == colour) {
+                const int stay = as_transparent;
+                const int change = as_itself + 1;
+                transparent_after_transparent = stay <= change;
+                next_transparent = std::min(stay, change);
+            }
+            m_came_from[i] = static_cast<std::uint8_t>(
+                (itself_after_transparent ? 1 : 0) | (transparent_after_transparent ? 2 : 0));
+            as_itself = next_itself;
+            as_transparent = next_transparent;
+            before = colour;
+        }
+    }
+    bool transparent = as_transparent <= as_itself;
+    for (std::size_t k = count; k-- > 0;) {
+        const bool previous_transparent = (m_came_from[k] & (transparent ? 2 : 1)) != 0;
+        if (transparent)
+            out[k] = transparent_pixel;
+        transparent = previous_transparent;
+    }
 }
 
 void Recorder::presented(const Frame& frame, EmulatedUs at)

@@ -123,6 +123,7 @@ private:
     // Closes the pending frame at end_us, the cursor blinking on it.
     void close_pending(std::int64_t end_us);
     void emit(int delay_cs);
+    void choose_transparent(Held& held, bool first);
     void write_held();
     void close_last(std::int64_t now_us);
     void fail(const std::string& message);
@@ -149,6 +150,7 @@ private:
     // Dot rows of m_screen that may differ from m_shown.
     std::array<bool, screen_height> m_dirty {};
     std::vector<std::uint8_t> m_under_cursor;
+    std::vector<std::uint8_t> m_came_from;
 
     // What changed on the frames presented since the screen was taken last.
     std::array<bool, screen_height> m_changed {};
