@@ -19,12 +19,17 @@
 namespace ormit::platform {
 namespace {
 
-// Arguments: 0 for no recording, else 1 GIF, 2 animated PNG, 3 WebP; the
+// A watcher that looks at nothing: the Host makes the frames as for any.
+class Idle final : public Watcher {};
+
+// Arguments: -1 for nothing watching the run, 0 for an idle watcher (the
+// frames made, nothing recorded), else 1 GIF, 2 animated PNG, 3 WebP; the
 // scale; 0 for one frame per animation frame, 1 for every screen.
 void record_cycle(benchmark::State& state)
 {
     static constexpr const char* endings[] = { "", ".gif", ".png", ".webp" };
-    const auto format = static_cast<std::size_t>(state.range(0));
+    const bool watched = state.range(0) >= 0;
+    const auto format = static_cast<std::size_t>(std::max<std::int64_t>(0, state.range(0)));
     const std::string path = (std::filesystem::temp_directory_path()
         / ("ormit-bench-" + std::to_string(::getpid()) + endings[format == 0 ? 1 : format]))
                                  .string();
@@ -38,9 +43,12 @@ void record_cycle(benchmark::State& state)
         HeadlessFrontend frontend;
         Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
         std::optional<Recorder> recorder;
+        Idle idle;
         if (format != 0) {
             recorder.emplace(path, settings);
             host.watch(*recorder);
+        } else if (watched) {
+            host.watch(idle);
         }
         Screen screen(host);
         demo::Demo demo(screen);
@@ -54,6 +62,7 @@ void record_cycle(benchmark::State& state)
 }
 BENCHMARK(record_cycle)
     ->ArgNames({ "format", "scale", "screen" })
+    ->Args({ -1, 1, 0 })
     ->Args({ 0, 1, 0 })
     ->Args({ 1, 1, 0 })
     ->Args({ 1, 2, 0 })
