@@ -131,7 +131,7 @@ inline Playback play_png(const std::string& path, Keep keep = Keep::Hashes)
             return;
         const std::size_t row = control.width + 1;
         std::vector<std::uint8_t> raw(row * control.height);
-        uLongf size = static_cast<uLongf>(raw.size());
+        auto size = static_cast<uLongf>(raw.size());
         EXPECT_EQ(uncompress(raw.data(), &size, data.data(), static_cast<uLong>(data.size())), Z_OK);
         EXPECT_EQ(size, raw.size());
         for (std::uint32_t y = 0; y < control.height; ++y) {

@@ -361,7 +361,7 @@ void Recorder::emit(int delay_cs)
     held.pixels.resize(static_cast<std::size_t>(held.rect.width) * static_cast<std::size_t>(held.rect.height));
     choose_transparent(held, first);
     for (int y = top; y <= bottom; ++y) {
-        const std::size_t start = static_cast<std::size_t>(y * m_width + left);
+        const auto start = static_cast<std::size_t>(y * m_width + left);
         std::memcpy(&m_shown[start], &m_screen[start], static_cast<std::size_t>(held.rect.width));
     }
     m_held = std::move(held);
@@ -381,7 +381,7 @@ void Recorder::choose_transparent(Held& held, bool first)
     const std::size_t count = held.pixels.size();
     std::uint8_t* out = held.pixels.data();
     for (int y = 0; y < rect.height; ++y) {
-        const std::size_t start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
+        const auto start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
         std::memcpy(out + static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.width), &m_screen[start],
             static_cast<std::size_t>(rect.width));
     }
@@ -396,7 +396,7 @@ void Recorder::choose_transparent(Held& held, bool first)
     std::uint8_t before = 0;
     std::size_t i = 0;
     for (int y = 0; y < rect.height; ++y) {
-        const std::size_t start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
+        const auto start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
         const std::uint8_t* seen = &m_shown[start];
         for (int x = 0; x < rect.width; ++x, ++i) {
             const std::uint8_t colour = out[i];
