@@ -1,5 +1,6 @@
 // One whole cycle of the demonstration at full speed, without output, and one
-// frame's work, each beside memcpy of the bytes a frame moves.
+// frame's work, each beside memcpy of the bytes a frame moves: in one piece,
+// and as the 228 row pieces the frame writes.
 
 #include "demo/demo.hpp"
 #include "screen/console.hpp"
@@ -7,8 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -101,5 +104,80 @@ void BM_MemcpyOfAFramesBytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_bytes));
 }
 BENCHMARK(BM_MemcpyOfAFramesBytes);
+
+// One row piece of a frame: the screen bytes a block row or a glyph line
+// writes, copied from where the frame takes them.
+struct Piece {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint32_t length;
+};
+
+// The frames BM_OneFramesWork cycles through, four of them (every x mod 4).
+constexpr int frames_of_pieces = 4;
+constexpr int pieces_per_frame = 30 + 42 + 22 + 22 + 14 * 8;
+
+// The pieces of frame `frame`: rows of the blank block at (frame, 1), the hill
+// at (frame, 150), the logo at (frame - 28, 1) and (frame - 128, 21), and
+// eight lines of two bytes for each of the 14 ticker cells at row 11, column
+// 11. `from` counts in a source made of the three stores one after the other
+// and then the 224 glyph bytes.
+void add_frame_pieces(std::vector<Piece>& pieces, const demo::Demo& demo, int frame)
+{
+    constexpr auto store_bytes = static_cast<std::uint32_t>(image_block_capacity);
+    const auto add_block = [&](const ImageBlock& store, std::uint32_t source, int x, int y) {
+        const int width = store.width();
+        const int row_bytes = (width + 3) / 4;
+        const int touched = (x + width - 1) / 4 - x / 4 + 1;
+        for (int j = 0; j < store.height(); ++j) {
+            pieces.push_back(Piece { source + 4 + static_cast<std::uint32_t>(j * row_bytes),
+                static_cast<std::uint32_t>((y + j) * bytes_per_row + x / 4), static_cast<std::uint32_t>(touched) });
+        }
+    };
+    add_block(demo.blank_block(), 0, frame, 1);
+    add_block(demo.hill_block(), store_bytes, frame, 150);
+    add_block(demo.logo_block(), 2 * store_bytes, frame - 28, 1);
+    add_block(demo.logo_block(), 2 * store_bytes, frame - 128, 21);
+    for (int cell = 0; cell < 14; ++cell) {
+        for (int line = 0; line < 8; ++line) {
+            pieces.push_back(Piece { 3 * store_bytes + static_cast<std::uint32_t>((cell * 8 + line) * 2),
+                static_cast<std::uint32_t>((80 + line) * bytes_per_row + (10 + cell) * 2), 2 });
+        }
+    }
+}
+
+// The 228 row pieces of one frame, each copied with its own memcpy.
+void BM_MemcpyOfAFramesPieces(benchmark::State& state)
+{
+    testing::FakeMachine machine;
+    Screen screen(machine);
+    demo::Demo demo(screen);
+    machine.queue("\r");
+    demo.prompt();
+    demo.draw_scene();
+    std::vector<std::uint8_t> from(3 * image_block_capacity + 14 * 8 * 2);
+    std::copy(demo.blank_block().bytes.begin(), demo.blank_block().bytes.end(), from.begin());
+    std::copy(demo.hill_block().bytes.begin(), demo.hill_block().bytes.end(),
+        from.begin() + static_cast<std::ptrdiff_t>(image_block_capacity));
+    std::copy(demo.logo_block().bytes.begin(), demo.logo_block().bytes.end(),
+        from.begin() + static_cast<std::ptrdiff_t>(2 * image_block_capacity));
+    std::vector<Piece> pieces;
+    for (int frame = 130; frame < 130 + frames_of_pieces; ++frame)
+        add_frame_pieces(pieces, demo, frame);
+    std::vector<std::uint8_t> to(screen_bytes);
+    std::size_t first = 0;
+    for (auto _ : state) {
+        // The lengths are read at run time, as the frame's are.
+        benchmark::DoNotOptimize(pieces.data());
+        for (std::size_t k = first; k < first + pieces_per_frame; ++k) {
+            const Piece& piece = pieces[k];
+            std::memcpy(to.data() + piece.to, from.data() + piece.from, piece.length);
+        }
+        benchmark::ClobberMemory();
+        first = first + pieces_per_frame == pieces.size() ? 0 : first + pieces_per_frame;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_bytes));
+}
+BENCHMARK(BM_MemcpyOfAFramesPieces);
 
 } // namespace

@@ -1,13 +1,16 @@
 // put_block of the demo's block sizes and of a 320 x 100 block, at every
 // x mod 4, beside memcpy of the block's row bytes and a pixel-by-pixel put.
-// Arguments: width, height, x mod 4, action.
+// Arguments: width, height, x mod 4, action. Then the demo's own blocks put
+// where its frames put them.
 
+#include "demo/demo.hpp"
 #include "draw/image_block.hpp"
 
 #include "support/fake_machine.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -124,5 +127,42 @@ void get_block(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * row_bytes_of(width) * height);
 }
 BENCHMARK(get_block)->ArgNames({ "w", "h", "xmod4" })->Args({ 57, 42, 0 })->Args({ 57, 42, 3 })->Args({ 320, 100, 0 });
+
+// The demo's three blocks, captured from its picture, put with either action
+// at the y of their frames and at the x of 132 frames in turn (every x mod 4
+// alike). Argument: the block, 0 blank (45 x 30), 1 logo (51 x 22), 2 hill
+// (57 x 42); and the action.
+void demo_block_put(benchmark::State& state)
+{
+    const auto machine = std::make_unique<ormit::testing::FakeMachine>();
+    const auto screen = std::make_unique<ormit::Screen>(*machine);
+    const auto demo = std::make_unique<ormit::demo::Demo>(*screen);
+    machine->queue("\r");
+    demo->prompt();
+    demo->draw_scene();
+    struct Placement {
+        const ImageBlock* store;
+        float first_x;
+        float y;
+    };
+    const std::array<Placement, 3> placements {
+        Placement { &demo->blank_block(), 130.0F, 1.0F },
+        Placement { &demo->logo_block(), 130.0F - 28.0F, 1.0F },
+        Placement { &demo->hill_block(), 130.0F, 150.0F },
+    };
+    const Placement& placement = placements.at(static_cast<std::size_t>(state.range(0)));
+    const auto action = static_cast<PutAction>(state.range(1));
+    int step = 0;
+    for (auto _ : state) {
+        ormit::put_block(*screen, placement.first_x + static_cast<float>(step), placement.y, *placement.store, action);
+        benchmark::ClobberMemory();
+        step = step == 131 ? 0 : step + 1;
+    }
+    const ImageBlock& store = *placement.store;
+    state.SetBytesProcessed(state.iterations() * row_bytes_of(store.width()) * store.height());
+}
+BENCHMARK(demo_block_put)
+    ->ArgNames({ "block", "action" })
+    ->ArgsProduct({ { 0, 1, 2 }, { static_cast<int>(PutAction::Replace), static_cast<int>(PutAction::Or) } });
 
 } // namespace

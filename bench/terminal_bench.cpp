@@ -5,13 +5,12 @@
 
 #include "demo/demo.hpp"
 #include "platform/host.hpp"
-#include "platform/terminal/cells.hpp"
-#include "platform/terminal/frame_writer.hpp"
+#include "platform/terminal/half_block_renderer.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -19,57 +18,54 @@ using namespace ormit;
 using namespace ormit::platform;
 using namespace ormit::platform::terminal;
 
-constexpr int full_columns = 320;
-constexpr int full_rows = 100;
+constexpr TerminalSize full_size { 320, 100 };
 
-// Renders every present as the terminal back end does and counts bytes.
+// Renders every present of the graphics screen as the terminal back end
+// does and counts bytes; Return at the first prompt, then no more keys.
 class CountingFrontend final : public Frontend, public Watcher {
 public:
     explicit CountingFrontend(ColourDepth depth)
-        : m_writer(depth)
-        , m_redraw_writer(depth)
+        : m_depth(depth)
+        , m_renderer(depth)
     {
     }
 
     StartupDisplay startup_display() const override { return StartupDisplay { AdapterMode::Text80, {} }; }
-    void present(const Screen& screen) override
+    void present(const Frame& frame) override
     {
-        if (!screen.is_graphics())
+        if (!frame.graphics)
             return;
-        cells_of(screen, m_next);
         m_out.clear();
-        if (m_grid.columns() == 0)
-            m_writer.full_frame(m_next, CursorState {}, m_out);
-        else
-            m_writer.update(m_grid, m_next, CursorState {}, m_out);
-        std::swap(m_grid, m_next);
+        m_renderer.draw(frame, full_size, false, m_out);
         if (counting) {
             update_bytes += m_out.size();
             ++presents;
         }
     }
-    std::optional<Key> wait_key(const Screen&) override
+    Input pump(KeyQueue& keys, Wait wait, const Frame&) override
     {
-        if (m_keys_given++ == 0)
-            return char_key('\r');
-        return std::nullopt;
+        if (wait == Wait::No)
+            return Input::Open;
+        if (m_keys_given++ > 0)
+            return Input::Closed;
+        keys.type(char_key('\r'));
+        return Input::Open;
     }
-    void give_back(const Screen&) override {}
+    void give_back(const Frame&) override {}
 
-    void pause_begins(const Screen& screen, long, EmulatedUs) override
+    void pause_begins(const Frame& frame, long, EmulatedUs) override
     {
         if (!counting)
             return;
-        CellGrid grid;
-        cells_of(screen, grid);
+        HalfBlockRenderer redraw(m_depth);
         m_out.clear();
-        m_redraw_writer.full_frame(grid, CursorState {}, m_out);
+        redraw.draw(frame, full_size, true, m_out);
         redraw_bytes += m_out.size();
         ++frames;
         if (frames == 100)
-            frame_100 = std::vector<std::uint8_t>(screen.bytes().begin(), screen.bytes().end());
+            frame_100 = frame;
         if (frames == 101)
-            frame_101 = std::vector<std::uint8_t>(screen.bytes().begin(), screen.bytes().end());
+            frame_101 = frame;
     }
 
     bool counting = false;
@@ -77,23 +73,12 @@ public:
     std::size_t redraw_bytes = 0;
     long presents = 0;
     long frames = 0;
-    std::vector<std::uint8_t> frame_100;
-    std::vector<std::uint8_t> frame_101;
+    std::optional<Frame> frame_100;
+    std::optional<Frame> frame_101;
 
 private:
-    void cells_of(const Screen& screen, CellGrid& grid)
-    {
-        grid = CellGrid(full_columns, full_rows);
-        colour_picture_of(screen, m_picture);
-        picture_cells(
-            m_picture, picture_layout(full_columns, full_rows), static_cast<CellColour>(screen.shown_colour(0)), grid);
-    }
-
-    FrameWriter m_writer;
-    FrameWriter m_redraw_writer;
-    CellGrid m_grid;
-    CellGrid m_next;
-    ColourPicture m_picture;
+    ColourDepth m_depth;
+    HalfBlockRenderer m_renderer;
     std::string m_out;
     int m_keys_given = 0;
 };
@@ -104,7 +89,7 @@ struct CycleFigures {
     explicit CycleFigures(ColourDepth depth)
         : frontend(depth)
     {
-        Host host(frontend, PaceSettings { 0.0, {} });
+        Host host(frontend, PaceSettings { Pacing::Unlimited });
         host.watch(frontend);
         Screen screen(host);
         demo::Demo demo(screen);
@@ -155,8 +140,8 @@ BENCHMARK(BM_AnimationBytes)
 
 // Two successive frames of the animation, taken once.
 struct FramePair {
-    std::vector<std::uint8_t> first;
-    std::vector<std::uint8_t> second;
+    std::optional<Frame> first;
+    std::optional<Frame> second;
 };
 const FramePair& frame_pair()
 {
@@ -167,57 +152,25 @@ const FramePair& frame_pair()
     return pair;
 }
 
-class FixedPlatform final : public Platform {
-public:
-    StartupDisplay startup_display() const override { return {}; }
-    const Font& font() const override { return cp866_font(); }
-    bool can_show(AdapterMode) const override { return true; }
-    void show(Screen&) override {}
-    void statement_done(Screen&) override {}
-    void pause_begins(Screen&) override {}
-    void pause_pass(Screen&) override {}
-    std::optional<Key> next_key(Screen&) override { return std::nullopt; }
-    void program_ending(Screen&) override {}
-    void display_given_back(Screen&, std::string_view) override {}
-};
-
-void load(Screen& screen, const std::vector<std::uint8_t>& bytes)
-{
-    for (int y = 0; y < screen_height; ++y)
-        std::copy_n(bytes.begin() + y * bytes_per_row, bytes_per_row, screen.row_bytes(y));
-}
-
-// One frame of the animation: the whole screen to cells and the update's
-// bytes. (The back end makes again only the cell rows of changed picture
-// rows; this is the cost when all of them changed.)
+// One frame of the animation: the whole picture to cells and the update's
+// bytes. (Between frames that follow each other the renderer makes again
+// only the cell rows of changed picture rows; two frames drawn in turn do
+// not follow each other, so this is the cost when all of them changed.)
 void BM_UpdateOfOneFrame(benchmark::State& state)
 {
     const FramePair& pair = frame_pair();
-    if (pair.first.empty()) {
+    if (!pair.second) {
         state.SkipWithError("the animation has fewer than 101 frames");
         return;
     }
-    FixedPlatform platform;
-    Screen screen(platform);
-    screen.set_screen_mode(1, 0);
-    screen.set_colours(0, 0, {});
-    FrameWriter writer(ColourDepth::TrueColour);
-    ColourPicture picture;
-    const PictureLayout layout = picture_layout(full_columns, full_rows);
-    CellGrid shown(full_columns, full_rows);
-    CellGrid next(full_columns, full_rows);
+    HalfBlockRenderer renderer(ColourDepth::TrueColour);
     std::string out;
+    renderer.draw(*pair.first, full_size, true, out);
     bool which = false;
     for (auto _ : state) {
-        state.PauseTiming();
-        load(screen, which ? pair.first : pair.second);
-        which = !which;
-        state.ResumeTiming();
-        colour_picture_of(screen, picture);
-        picture_cells(picture, layout, 0, next);
         out.clear();
-        writer.update(shown, next, CursorState {}, out);
-        std::swap(shown, next);
+        renderer.draw(which ? *pair.first : *pair.second, full_size, false, out);
+        which = !which;
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = static_cast<double>(out.size());
@@ -228,24 +181,15 @@ BENCHMARK(BM_UpdateOfOneFrame)->Unit(benchmark::kMicrosecond);
 void BM_FullFrame(benchmark::State& state)
 {
     const FramePair& pair = frame_pair();
-    if (pair.first.empty()) {
+    if (!pair.first) {
         state.SkipWithError("the animation has fewer than 101 frames");
         return;
     }
-    FixedPlatform platform;
-    Screen screen(platform);
-    screen.set_screen_mode(1, 0);
-    screen.set_colours(0, 0, {});
-    load(screen, pair.first);
-    FrameWriter writer(ColourDepth::TrueColour);
-    ColourPicture picture;
-    CellGrid grid(full_columns, full_rows);
+    HalfBlockRenderer renderer(ColourDepth::TrueColour);
     std::string out;
     for (auto _ : state) {
-        colour_picture_of(screen, picture);
-        picture_cells(picture, picture_layout(full_columns, full_rows), 0, grid);
         out.clear();
-        writer.full_frame(grid, CursorState {}, out);
+        renderer.draw(*pair.first, full_size, true, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = static_cast<double>(out.size());

@@ -262,6 +262,37 @@ KEY_DECODER = {
 }
 
 
+def arguments(*words):
+    return b"".join(word.encode("utf-8") + b"\0" for word in words)
+
+
+OPTIONS = {
+    "documented_still": arguments("--display=headless", "--keys=\\r", "--shot=1:still.png"),
+    "documented_cycle": arguments("--display", "headless", "--keys", "\\r", "--record", "cycle.gif"),
+    "everything": arguments("--speed=0.5", "--keys=a\\x41\\{f12}\\e", "--shot=end:a.TXT", "--shot=3:b.png",
+                            "--record-scale=8", "--aspect=square", "--scale=12", "--display=auto"),
+    "edges_of_the_speed": arguments("--speed=0.01") + arguments("--speed=1000"),
+    "repeated": arguments("--speed=2", "--speed=3"),
+    "missing_value": arguments("--keys"),
+    "bad_escape": arguments("--keys=\\x4"),
+    "help": arguments("-h"),
+    "bytes_in_keys": b"--keys=\xd0\x9a\x7f\x01\0",
+}
+
+
+def picture(width, height, palette, indices):
+    return u8(width - 1) + u8(height - 1) + u8(len(palette) - 1) + b"".join(bytes(c) for c in palette) + bytes(indices)
+
+
+PNG_FILE = {
+    "four_colours": picture(8, 2, [(0, 0, 0), (0, 0xAA, 0), (0xAA, 0, 0), (0xAA, 0x55, 0)], [i % 4 for i in range(16)]),
+    "sixteen_colours": picture(16, 3, [(i * 16, 255 - i * 16, i) for i in range(16)], [i % 16 for i in range(48)]),
+    "one_colour": picture(1, 1, [(1, 2, 3)], [0]),
+    "many_colours": picture(64, 4, [(i, i, 255 - i) for i in range(256)], [i % 256 for i in range(256)]),
+    "odd_width": picture(3, 5, [(9, 9, 9), (200, 100, 50), (0, 0, 255)], [0, 1, 2, 2, 1] * 3),
+}
+
+
 def write(target, seeds):
     folder = os.path.join(ROOT, "fuzz", "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -276,6 +307,8 @@ def main():
     write("image_block_fuzz", IMAGE_BLOCK)
     write("line_editor_fuzz", LINE_EDITOR)
     write("key_decoder_fuzz", KEY_DECODER)
+    write("options_fuzz", OPTIONS)
+    write("png_file_fuzz", PNG_FILE)
     return 0
 
 

@@ -78,7 +78,8 @@ int run(int argc, char** argv)
                   frame) { return platform::recorded_picture(frame, 1, platform::RecordAspect::FourThree); }
         : platform::ShotPicture { nullptr };
     platform::ShotWriter shots(options.shots, platform::cp866_font(), shot_picture);
-    host.watch(shots);
+    if (!options.shots.empty())
+        host.watch(shots);
     std::optional<platform::Recorder> recorder;
     if (options.record) {
         recorder.emplace(*options.record, options.recording);

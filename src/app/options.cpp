@@ -41,7 +41,27 @@ bool ends_with_folded(std::string_view text, std::string_view tail)
     return true;
 }
 
-Exit bad(const std::string& what) { return Exit { 2, "ormit-demo: " + what + "\n" + usage_line() }; }
+// The message as one line that a terminal shows as it stands: the control
+// characters that a value brought in (a line feed, an escape sequence) are
+// written as \xHH.
+std::string one_line(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Exit bad(const std::string& what) { return Exit { 2, "ormit-demo: " + one_line(what) + "\n" + usage_line() }; }
 
 std::optional<Speed> parse_speed(std::string_view text)
 {
@@ -91,7 +111,7 @@ The self-running graphics demonstration of the ORMIT personal computer.
 At the prompt, Return starts the demonstration, any other text goes into the
 ticker, N (or n) and Return quits.
 
-Options (--name=VALUE or --name VALUE; each at most once but --shot):
+Options:
   --display=NAME      where to show it: window, terminal, headless, or auto
                       (the window when there is a desktop, else the terminal
                       when standard input and output are one)
@@ -123,6 +143,9 @@ Options (--name=VALUE or --name VALUE; each at most once but --shot):
   --scale=N           window: open at N times 320x240 (1 to 12)
   -h, --help          show this text
   -V, --version       show the version
+
+A value may follow its option after = or as the next argument; each option
+but --shot may be given once.
 
 In the window, F11 or Alt+Enter switches full screen on and off, and F12
 writes a screenshot into the current folder.

@@ -80,10 +80,12 @@ bool Demo::ticker_step()
         s.pause_begins();
     });
     m_position = static_cast<int>(Statement::PauseNext);
+    std::uint32_t passes = 0;
     while (!counted_loop_done(m_pause_counter, pause_bound, 1.0F)) {
-        s.pause_pass();
+        ++passes;
         m_pause_counter = counted_loop_next(m_pause_counter, 1.0F);
     }
+    s.pause_passes(passes);
     statement(Statement::TickerReturn, [] {});
     return false;
 }

@@ -11,6 +11,12 @@
 // Most runs of an area share their extent, so the range masks are built
 // again only when it changes, and the row examined last tells the run that
 // follows in it whether its scans can be skipped.
+//
+// Most rows of an area also give one seed that is popped as soon as it is
+// pushed, and its run has the extent of the run above or below. Such rows are
+// tested and painted one after the other without going through the stack;
+// whole rows are tested two words at a time, a row equal to the row before by
+// a comparison alone, and painted with one store of all of them.
 
 #include "draw/fill.hpp"
 
@@ -40,6 +46,11 @@ constexpr std::array<Word, 4> colour_word {
 };
 
 using RowWords = std::array<Word, words_per_row>;
+
+// Two words side by side, for the tests that the machine can make on both at once.
+using WordPair = Word __attribute__((vector_size(2 * sizeof(Word))));
+static_assert(words_per_row % 2 == 0);
+using RowPairs = std::array<WordPair, words_per_row / 2>;
 
 // Word `index` of a row, in the byte order of the machine.
 Word load_word(const std::uint8_t* row, std::size_t index)
@@ -117,6 +128,7 @@ public:
     }
 
     bool empty() const { return m_size == 0; }
+    bool has_room() const { return m_size < m_capacity; }
     // False (and the seed dropped) when the stack is full.
     bool push(int x, int y)
     {
@@ -161,15 +173,23 @@ public:
             const Run current = fill_run(seed.x, seed.y);
             const bool inside_previous = previous.first <= current.first && current.last <= previous.last;
             // A row inside the run just filled holds only the fill colour and can give no seed.
+            int step = 1;
             if (inside_previous && current.row == previous.row - 1) {
+                step = -1;
+            } else if (!(inside_previous && current.row == previous.row + 1)) {
                 examine(current.row - 1);
-            } else if (inside_previous && current.row == previous.row + 1) {
-                examine(current.row + 1);
-            } else {
-                examine(current.row - 1);
-                examine(current.row + 1);
             }
             previous = current;
+            // The seeds of the row examined last are the first taken: as long
+            // as that row would give one seed whose run is the current one
+            // again, the row is painted at once and the next one examined.
+            int next = current.row + step;
+            const int painted = paint_rows_like(current, next, step);
+            if (painted > 0) {
+                previous.row = next + (painted - 1) * step;
+                next += painted * step;
+            }
+            examine(next);
         }
         return m_overflow;
     }
@@ -221,6 +241,106 @@ private:
         // Written a byte at a time, so charged by the byte.
         m_screen.add_work(static_cast<std::uint32_t>(last / 4 - first / 4 + 1));
         return Run { y, first, last };
+    }
+
+    // Rows r, r + step, ... for as long as each would give exactly one seed
+    // (no border pixel over the run, one pixel at least not of the fill
+    // colour, room on the stack) whose run has the extent of `run` (border
+    // pixels or the screen's edges just outside it): each such seed would be
+    // pushed and popped at once and its run painted, and the row after it
+    // examined alone. The rows are painted here in one go instead; the number
+    // painted is returned.
+    int paint_rows_like(const Run& run, int r, int step)
+    {
+        if (run.last < run.first || !m_seeds.has_room())
+            return 0;
+        int painted = 0;
+        if (run.first == 0 && run.last == last_x) {
+            painted = paint_whole_rows(r, step);
+            if (painted == 0)
+                return 0;
+        } else {
+            const int first_index = run.first / pixels_per_word;
+            const int last_index = run.last / pixels_per_word;
+            while (r >= 0 && r < screen_height && gives_run_like(run, r)) {
+                paint(m_screen.row_bytes(r), first_index, last_index);
+                ++painted;
+                r += step;
+            }
+            if (painted == 0)
+                return 0;
+        }
+        m_examined_row = none;
+        m_screen.add_work(static_cast<std::uint32_t>(painted * (run.last / 4 - run.first / 4 + 1)));
+        return painted;
+    }
+
+    // Whole rows r, r + step, ... up to the first that holds a border pixel
+    // or only pixels of the fill colour: they are tested first, two words at
+    // a time, then painted together (they lie one after the other); returns
+    // their number. A row that holds what the row before it holds passes as
+    // that row did, so an area whose rows repeat is tested by a comparison.
+    int paint_whole_rows(int r, int step)
+    {
+        const WordPair border = WordPair {} + m_border;
+        const WordPair fill = WordPair {} + m_fill;
+        const int first_row = r;
+        // The row that passed last, which the rows after it are compared with.
+        RowPairs passed {};
+        for (; r >= 0 && r < screen_height; r += step) {
+            RowPairs words {};
+            WordPair changed {};
+            const std::uint8_t* row = m_screen.row_bytes(r);
+            for (std::size_t index = 0; index < words.size(); ++index) {
+                std::memcpy(&words[index], row + index * sizeof fill, sizeof fill);
+                changed |= words[index] ^ passed[index];
+            }
+            if (r != first_row && (changed[0] | changed[1]) == 0)
+                continue;
+            if (!gives_whole_row(words, border, fill))
+                break;
+            passed = words;
+        }
+        const int painted = step > 0 ? r - first_row : first_row - r;
+        if (painted > 0) {
+            const int top = step > 0 ? first_row : r + 1;
+            std::memset(m_screen.row_bytes(top), static_cast<int>(m_fill & 0xFF),
+                static_cast<std::size_t>(painted) * bytes_per_row);
+        }
+        return painted;
+    }
+
+    // No border pixel in the row and one pixel at least not of the fill colour.
+    static bool gives_whole_row(const RowPairs& words, WordPair border, WordPair fill)
+    {
+        WordPair all_not_border = WordPair {} + all_bits;
+        WordPair not_fill {};
+        for (const WordPair pair : words) {
+            const WordPair differ = pair ^ border;
+            all_not_border &= differ | (differ >> 1);
+            not_fill |= pair ^ fill;
+        }
+        const Word not_border = all_not_border[0] & all_not_border[1];
+        return (not_border & low_bits_of_pairs) == low_bits_of_pairs && (not_fill[0] | not_fill[1]) != 0;
+    }
+
+    // The same over the pixels of `run` (the range), with border pixels or
+    // the edges of the screen just outside it.
+    bool gives_run_like(const Run& run, int r) const
+    {
+        if (run.first > 0 && m_screen.read_pixel(run.first - 1, r) != m_border_colour)
+            return false;
+        if (run.last < last_x && m_screen.read_pixel(run.last + 1, r) != m_border_colour)
+            return false;
+        const std::uint8_t* row = m_screen.row_bytes(r);
+        Word any_border = 0;
+        Word not_fill = 0;
+        for (auto index = slot(run.first / pixels_per_word); index <= slot(run.last / pixels_per_word); ++index) {
+            const Word word = load_word(row, index);
+            any_border |= ~pixels_not_of(word, m_border) & m_range[index];
+            not_fill |= (word ^ m_fill) & m_range[index];
+        }
+        return (any_border & low_bits_of_pairs) == 0 && not_fill != 0;
     }
 
     // The fill colour over the range: merged into its end words, whole words between.

@@ -7,6 +7,7 @@
 #include "draw/image_block.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -57,6 +58,24 @@ Word load_word(const std::uint8_t* bytes)
 }
 
 void store_word(std::uint8_t* bytes, Word word) { std::memcpy(bytes, &word, sizeof word); }
+
+// Sixteen bytes as two words side by side, worked on at once where the
+// machine can; the actions and the byte-wise shifts below hold in any byte
+// order.
+using Wide = Word __attribute__((vector_size(2 * sizeof(Word))));
+constexpr int wide_bytes = sizeof(Wide);
+
+Wide load_wide(const std::uint8_t* bytes)
+{
+    Wide wide;
+    std::memcpy(&wide, bytes, sizeof wide);
+    return wide;
+}
+
+void store_wide(std::uint8_t* bytes, Wide wide) { std::memcpy(bytes, &wide, sizeof wide); }
+
+// One byte value in all sixteen bytes.
+Wide wide_of(std::uint8_t byte) { return Wide {} + Word { byte } * Word { 0x0101'0101'0101'0101 }; }
 
 // Between machine byte order and the order of the bytes in memory, first byte
 // most significant; the same swap serves both ways.
@@ -159,6 +178,80 @@ void put_row(std::uint8_t* screen, const std::uint8_t* block, int block_bytes, i
     merge_masked<Action>(screen[last], shifted(last), last_mask);
 }
 
+// Windows onto these give the mask of a row's screen bytes: sixteen bytes
+// loaded from `leading_bytes` at 16 - n hold n bytes of FF and then zeros;
+// from `one_byte_limited[p]` at 16 - n, FF everywhere but in byte n - 1,
+// which holds pixels 0..p.
+constexpr std::array<std::uint8_t, 2 * wide_bytes> leading_bytes = [] {
+    std::array<std::uint8_t, 2 * wide_bytes> bytes {};
+    for (std::size_t k = 0; k < wide_bytes; ++k)
+        bytes[k] = 0xFF;
+    return bytes;
+}();
+constexpr std::array<std::array<std::uint8_t, 2 * wide_bytes>, 4> one_byte_limited = [] {
+    std::array<std::array<std::uint8_t, 2 * wide_bytes>, 4> tables {};
+    for (std::size_t p = 0; p < tables.size(); ++p) {
+        tables[p].fill(0xFF);
+        tables[p][wide_bytes - 1] = pixels_up_to(static_cast<int>(p));
+    }
+    return tables;
+}();
+
+// The pixels of a row's `touched` screen bytes (1..16) from pixel
+// `first_pixel` of the first byte to pixel `last_pixel` of the last.
+Wide row_mask(int touched, int first_pixel, int last_pixel)
+{
+    const auto window = static_cast<std::size_t>(wide_bytes - touched);
+    const Wide first
+        = { memory_order(Word { pixels_from(first_pixel) } << 56 | 0x00FF'FFFF'FFFF'FFFFULL), ~Word { 0 } };
+    return load_wide(leading_bytes.data() + window) & first
+        & load_wide(one_byte_limited[static_cast<std::size_t>(last_pixel)].data() + window);
+}
+
+// Rows that touch at most sixteen screen bytes, each as one wide load, shift,
+// merge and store. `mask` holds the pixels of the row's screen bytes (none
+// after the last one); the bytes outside it are written back unchanged.
+// Screen byte k takes the low pixels of block byte k - 1 and the high ones of
+// block byte k: both come from wide loads one byte apart, each byte shifted
+// on its own (the bits a wide shift moves across bytes are masked off). The
+// bytes loaded past a block row, and block byte -1 (the row before, or the
+// store's header), only reach screen pixels outside the mask.
+template<typename Action>
+void put_narrow_rows(
+    std::uint8_t* screen, const std::uint8_t* block, int block_bytes, int rows, int first_pixel, Wide mask)
+{
+    // `limited`: the block's bits within the mask, zero outside it.
+    const auto merge = [=](std::uint8_t* to, Wide limited) {
+        const Wide old = load_wide(to);
+        if constexpr (std::is_same_v<Action, OrBytes> || std::is_same_v<Action, XorBytes>)
+            store_wide(to, Action::merge(old, limited));
+        else if constexpr (std::is_same_v<Action, ReplaceBytes>)
+            store_wide(to, (old & ~mask) | limited);
+        else
+            store_wide(to, (old & ~mask) | (Action::merge(old, limited) & mask));
+    };
+    if (first_pixel == 0) {
+        for (int j = 0; j < rows; ++j) {
+            merge(screen, load_wide(block) & mask);
+            screen += bytes_per_row;
+            block += block_bytes;
+        }
+        return;
+    }
+    const int right = 2 * first_pixel;
+    const int left = 8 - right;
+    const Wide own_low = wide_of(static_cast<std::uint8_t>(0xFFU >> right));
+    const Wide high_mask = mask & ~own_low;
+    const Wide low_mask = mask & own_low;
+    for (int j = 0; j < rows; ++j) {
+        const Wide high = (load_wide(block - 1) << left) & high_mask;
+        const Wide low = (load_wide(block) >> right) & low_mask;
+        merge(screen, high | low);
+        screen += bytes_per_row;
+        block += block_bytes;
+    }
+}
+
 template<typename Action> void put_rows(Screen& screen, int x, int y, const ImageBlock& store, int width, int height)
 {
     const int block_bytes = bytes_per_block_row(width);
@@ -174,7 +267,17 @@ template<typename Action> void put_rows(Screen& screen, int x, int y, const Imag
         put_row<Action>(screen.row_bytes(y), block, count, 0, count, 3);
         return;
     }
-    for (int j = 0; j < height; ++j) {
+    int j = 0;
+    if (touched <= wide_bytes) {
+        // Every row but one that would end past the screen's last byte.
+        const int rows
+            = (y + height - 1) * bytes_per_row + first_byte + wide_bytes <= screen_bytes ? height : height - 1;
+        const Wide mask = row_mask(touched, x % 4, last_x % 4);
+        put_narrow_rows<Action>(screen.row_bytes(y) + first_byte, block, block_bytes, rows, x % 4, mask);
+        j = rows;
+        block += static_cast<std::ptrdiff_t>(rows) * block_bytes;
+    }
+    for (; j < height; ++j) {
         put_row<Action>(screen.row_bytes(y + j) + first_byte, block, block_bytes, x % 4, touched, last_x % 4);
         block += block_bytes;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ormit::platform {
 
@@ -45,7 +46,9 @@ std::string write_target(const std::string& path)
         if (length < 0)
             refuse(path, std::strerror(errno));
         link.resize(static_cast<std::size_t>(length));
-        target = link.front() == '/' ? link : folder_of(target) + link;
+        if (link.front() != '/')
+            link.insert(0, folder_of(target));
+        target = std::move(link);
     }
 }
 

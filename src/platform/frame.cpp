@@ -59,7 +59,7 @@ void FrameBuilder::draw_text_row(int row)
     }
 }
 
-const Frame& FrameBuilder::update(const Screen& screen)
+bool FrameBuilder::begin(const Screen& screen)
 {
     Frame& f = m_frame;
     const bool graphics = screen.is_graphics();
@@ -73,7 +73,6 @@ const Frame& FrameBuilder::update(const Screen& screen)
         for (std::uint8_t colour = 0; colour < 16; ++colour)
             colour_numbers.push_back(colour);
     }
-
     const bool everything
         = f.number == 0 || graphics != f.graphics || width != f.dots.width || colour_numbers != f.colour_numbers;
     ++f.number;
@@ -92,48 +91,60 @@ const Frame& FrameBuilder::update(const Screen& screen)
         for (const std::uint8_t colour : colour_numbers)
             f.dots.palette.push_back(f.palette[colour]);
     }
+    return everything;
+}
 
-    bool any = everything;
-    if (graphics) {
-        for (int y = 0; y < screen_height; ++y) {
-            const std::uint8_t* now = screen.row_bytes(y);
-            std::uint8_t* before = &m_packed[static_cast<std::size_t>(y * bytes_per_row)];
-            const bool changed = everything || std::memcmp(now, before, bytes_per_row) != 0;
-            f.changed_rows[static_cast<std::size_t>(y)] = changed ? 1 : 0;
-            if (!changed)
-                continue;
-            any = true;
-            std::memcpy(before, now, bytes_per_row);
-            decode_row(now, &f.dots.indices[static_cast<std::size_t>(y * screen_width)]);
+bool FrameBuilder::update_pixels(const Screen& screen, bool everything)
+{
+    bool any = false;
+    for (int y = 0; y < screen_height; ++y) {
+        const std::uint8_t* now = screen.row_bytes(y);
+        std::uint8_t* before = &m_packed[static_cast<std::size_t>(y * bytes_per_row)];
+        const bool changed = everything || std::memcmp(now, before, bytes_per_row) != 0;
+        m_frame.changed_rows[static_cast<std::size_t>(y)] = changed ? 1 : 0;
+        if (!changed)
+            continue;
+        any = true;
+        std::memcpy(before, now, bytes_per_row);
+        decode_row(now, &m_frame.dots.indices[static_cast<std::size_t>(y * screen_width)]);
+    }
+    return any;
+}
+
+bool FrameBuilder::update_cells(const Screen& screen, bool everything)
+{
+    bool any = false;
+    // The columns past the mode's are kept too when everything changed, so a
+    // later change of width finds them as the screen holds them.
+    const int columns = everything ? max_text_columns : m_frame.text_columns;
+    for (int row = 1; row <= text_rows; ++row) {
+        bool changed = everything;
+        for (int column = 1; column <= columns; ++column) {
+            TextCell& kept = m_frame.cells[static_cast<std::size_t>((row - 1) * max_text_columns + (column - 1))];
+            if (kept != screen.cell(row, column)) {
+                kept = screen.cell(row, column);
+                changed = true;
+            }
         }
-    } else {
-        for (int row = 1; row <= text_rows; ++row) {
-            bool changed = everything;
-            for (int column = 1; column <= columns; ++column) {
-                TextCell& kept = f.cells[static_cast<std::size_t>((row - 1) * max_text_columns + (column - 1))];
-                if (kept != screen.cell(row, column)) {
-                    kept = screen.cell(row, column);
-                    changed = true;
-                }
-            }
-            if (everything) {
-                for (int column = columns + 1; column <= max_text_columns; ++column)
-                    f.cells[static_cast<std::size_t>((row - 1) * max_text_columns + (column - 1))]
-                        = screen.cell(row, column);
-            }
-            std::fill_n(&f.changed_rows[static_cast<std::size_t>((row - 1) * dots_per_cell)], dots_per_cell,
-                changed ? std::uint8_t { 1 } : std::uint8_t { 0 });
-            if (changed) {
-                any = true;
-                draw_text_row(row);
-            }
+        std::fill_n(&m_frame.changed_rows[static_cast<std::size_t>((row - 1) * dots_per_cell)], dots_per_cell,
+            changed ? std::uint8_t { 1 } : std::uint8_t { 0 });
+        if (changed) {
+            any = true;
+            draw_text_row(row);
         }
     }
-    f.picture_changed = any;
+    return any;
+}
+
+const Frame& FrameBuilder::update(const Screen& screen)
+{
+    const bool everything = begin(screen);
+    const bool any = m_frame.graphics ? update_pixels(screen, everything) : update_cells(screen, everything);
+    m_frame.picture_changed = everything || any;
     const CursorMark mark = cursor_mark_of(screen);
-    f.cursor_changed = everything || mark != f.cursor;
-    f.cursor = mark;
-    return f;
+    m_frame.cursor_changed = everything || mark != m_frame.cursor;
+    m_frame.cursor = mark;
+    return m_frame;
 }
 
 Frame frame_of(const Screen& screen, const Font& font, const Palette& palette)

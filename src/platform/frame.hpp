@@ -94,6 +94,11 @@ public:
     const Frame& frame() const { return m_frame; }
 
 private:
+    // Takes the mode, width and colours; true when everything changed.
+    bool begin(const Screen& screen);
+    // Takes the rows that changed; true when any did.
+    bool update_pixels(const Screen& screen, bool everything);
+    bool update_cells(const Screen& screen, bool everything);
     void draw_text_row(int row);
 
     const Font& m_font;

@@ -61,6 +61,11 @@ public:
     virtual void pause_begins(const Frame&, long /*pause*/, EmulatedUs) {}
     // end_program was called; the start-up mode is not yet set again.
     virtual void program_ends(const Frame&, EmulatedUs) {}
+    // False for a watcher that only looks at pauses and the end: the Host
+    // then makes no frame for the presents in between on its account.
+    virtual bool sees_every_present() const { return true; }
+    // Whether it looks at the frame of pause number pause.
+    virtual bool sees_pause(long /*pause*/) const { return true; }
     // Called last; a watcher writes what it has not written yet.
     virtual void finish() {}
     // What went wrong, one message each (a file that could not be written).

@@ -17,7 +17,7 @@ bool Frontend::can_show(AdapterMode mode) const
     return is_text_mode(mode) || mode == AdapterMode::Graphics320 || mode == AdapterMode::Graphics320Mono;
 }
 
-Host::Host(Frontend& frontend, PaceSettings pace, std::vector<Key> scripted_keys, Clock* clock)
+Host::Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& scripted_keys, Clock* clock)
     : m_frontend(frontend)
     , m_pace(pace)
     , m_keys(scripted_keys)
@@ -43,12 +43,23 @@ void Host::present(const Screen& screen)
 {
     m_next_present_us = m_emulated_us + present_interval_us;
     ++m_presents;
-    if (!m_frontend.shows_frames() && m_watchers.empty())
+    m_presented_frame = m_frontend.shows_frames() || m_frame_every_present;
+    if (!m_presented_frame)
         return;
     const Frame& frame = m_frames.update(screen);
     m_frontend.present(frame);
-    for (Watcher* watcher : m_watchers)
-        watcher->presented(frame, m_emulated_us);
+    for (Watcher* watcher : m_watchers) {
+        if (watcher->sees_every_present())
+            watcher->presented(frame, m_emulated_us);
+    }
+}
+
+const Frame& Host::frame_now(const Screen& screen)
+{
+    if (m_presented_frame)
+        return m_frames.frame();
+    m_presented_frame = true;
+    return m_frames.update(screen);
 }
 
 void Host::keep_pace()
@@ -88,19 +99,38 @@ void Host::pause_begins(const Screen& screen, std::uint64_t work)
     charge_work(work);
     ++m_pauses;
     present(screen);
-    for (Watcher* watcher : m_watchers)
-        watcher->pause_begins(m_frames.frame(), m_pauses, m_emulated_us);
+    for (Watcher* watcher : m_watchers) {
+        if (watcher->sees_pause(m_pauses))
+            watcher->pause_begins(frame_now(screen), m_pauses, m_emulated_us);
+    }
     keep_pace();
 }
 
-Run Host::pause_pass(const Screen& screen) { return charge(screen, m_pace.costs.pass_us); }
+Run Host::pause_passes(const Screen& screen, std::uint32_t passes)
+{
+    // As pass after pass would: the screen is presented after the first pass
+    // that reaches the next present, found in closed form.
+    const EmulatedUs pass_us = m_pace.costs.pass_us;
+    while (passes > 0 && pass_us > 0) {
+        const EmulatedUs to_present = m_next_present_us > m_emulated_us ? m_next_present_us - m_emulated_us : 0;
+        const EmulatedUs until_due = std::max<EmulatedUs>(1, (to_present + pass_us - 1) / pass_us);
+        if (until_due > passes) {
+            m_emulated_us += passes * pass_us;
+            return Run::On;
+        }
+        passes -= static_cast<std::uint32_t>(until_due);
+        if (charge(screen, until_due * pass_us) == Run::Stop)
+            return Run::Stop;
+    }
+    return Run::On;
+}
 
 std::optional<Key> Host::next_key(const Screen& screen, std::uint64_t work, KeyRequest request)
 {
     charge_work(work);
     present(screen);
     if (!m_watchers.empty()) {
-        const Frame& frame = m_frames.frame();
+        const Frame& frame = frame_now(screen);
         for (Watcher* watcher : m_watchers)
             watcher->key_awaited(frame, m_emulated_us);
     }
@@ -126,7 +156,7 @@ std::optional<Key> Host::next_key(const Screen& screen, std::uint64_t work, KeyR
     }
     if (m_pace.pacing == Pacing::Timed) {
         // Time spent waiting for the visitor passes on the emulated clock too.
-        const double real_us = static_cast<double>(m_clock.now_us() - m_real_start);
+        const auto real_us = static_cast<double>(m_clock.now_us() - m_real_start);
         m_emulated_us = std::max(m_emulated_us, static_cast<EmulatedUs>(real_us * m_pace.speed_factor));
     }
     return key;
@@ -137,7 +167,8 @@ void Host::program_ending(const Screen& screen, std::uint64_t work)
     charge_work(work);
     if (m_watchers.empty())
         return;
-    const Frame& frame = m_frames.update(screen);
+    m_presented_frame = false; // the screen may have changed since the present
+    const Frame& frame = frame_now(screen);
     for (Watcher* watcher : m_watchers)
         watcher->program_ends(frame, m_emulated_us);
 }

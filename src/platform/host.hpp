@@ -45,9 +45,13 @@ struct PaceSettings {
 
 class Host final : public Machine {
 public:
-    Host(Frontend& frontend, PaceSettings pace, std::vector<Key> scripted_keys = {}, Clock* clock = nullptr);
+    Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& scripted_keys = {}, Clock* clock = nullptr);
 
-    void watch(Watcher& watcher) { m_watchers.push_back(&watcher); }
+    void watch(Watcher& watcher)
+    {
+        m_watchers.push_back(&watcher);
+        m_frame_every_present = m_frame_every_present || watcher.sees_every_present();
+    }
 
     StartupDisplay startup_display() const override { return m_frontend.startup_display(); }
     const Font& font() const override;
@@ -55,7 +59,7 @@ public:
     void show(const Screen& screen, std::uint64_t work) override;
     Run statement_done(const Screen& screen, std::uint64_t work) override;
     void pause_begins(const Screen& screen, std::uint64_t work) override;
-    Run pause_pass(const Screen& screen) override;
+    Run pause_passes(const Screen& screen, std::uint32_t passes) override;
     std::optional<Key> next_key(const Screen& screen, std::uint64_t work, KeyRequest request) override;
     void program_ending(const Screen& screen, std::uint64_t work) override;
     void display_given_back(const Screen& screen, std::string_view report) override;
@@ -72,6 +76,8 @@ private:
     // side says then.
     Run charge(const Screen& screen, EmulatedUs us);
     void present(const Screen& screen);
+    // The frame of this moment: made by the present just before, or now.
+    const Frame& frame_now(const Screen& screen);
     void keep_pace();
 
     Frontend& m_frontend;
@@ -87,6 +93,9 @@ private:
     long m_pauses = 0;
     long m_presents = 0;
     bool m_keyboard_closed = false;
+    // Whether a frame is made at every present, and whether the last present made one.
+    bool m_frame_every_present = false;
+    bool m_presented_frame = false;
 };
 
 } // namespace ormit::platform

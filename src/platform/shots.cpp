@@ -2,6 +2,7 @@
 
 #include "platform/files.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -46,6 +47,11 @@ void write_shot(const Frame& frame, const Font& font, const std::string& path, S
         write_png(path, picture(frame));
     else
         write_png(path, frame.dots);
+}
+
+bool ShotWriter::sees_pause(long pause) const
+{
+    return std::any_of(m_requests.begin(), m_requests.end(), [&](const ShotRequest& r) { return r.pause == pause; });
 }
 
 void ShotWriter::write_due(const Frame& frame, long pause)

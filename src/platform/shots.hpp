@@ -37,6 +37,8 @@ public:
 
     void pause_begins(const Frame& frame, long pause, EmulatedUs) override { write_due(frame, pause); }
     void program_ends(const Frame& frame, EmulatedUs) override { write_due(frame, 0); }
+    bool sees_every_present() const override { return false; }
+    bool sees_pause(long pause) const override;
     std::vector<std::string> failures() const override { return m_failures; }
     int written() const { return m_written; }
 

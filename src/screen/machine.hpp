@@ -115,9 +115,10 @@ public:
     virtual void show(const Screen& screen, std::uint64_t work) = 0;
     // One statement of the program has run.
     [[nodiscard]] virtual Run statement_done(const Screen& screen, std::uint64_t work) = 0;
-    // A counted empty loop begins, and each of its passes.
+    // A counted empty loop begins; then its passes, all of them in one call
+    // (the loop does nothing else, so the machine may charge them at once).
     virtual void pause_begins(const Screen& screen, std::uint64_t work) = 0;
-    [[nodiscard]] virtual Run pause_pass(const Screen& screen) = 0;
+    [[nodiscard]] virtual Run pause_passes(const Screen& screen, std::uint32_t passes) = 0;
     // The next key of the queue; waits for one. No value when the keyboard
     // is closed (or the program is asked to end while it waits).
     virtual std::optional<Key> next_key(const Screen& screen, std::uint64_t work, KeyRequest request) = 0;

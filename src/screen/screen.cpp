@@ -193,10 +193,26 @@ void Screen::end_program(std::string_view report)
     throw ProgramEnd { report.empty() ? 0 : 1 };
 }
 
+namespace {
+
+// The coordinate rule's rounding: the nearest whole number, halves to the
+// even one (the rounding mode of the program, never changed), error 6
+// outside -32768..32767, NaN included. Every single-precision number rounds
+// to a whole number that single precision holds, so no wider type is needed.
+std::int16_t coordinate_of(SingleReal value)
+{
+    const SingleReal rounded = std::nearbyint(value);
+    if (!(rounded >= -32768.0F && rounded <= 32767.0F))
+        raise(ErrorNumber::Overflow);
+    return static_cast<std::int16_t>(rounded);
+}
+
+} // namespace
+
 ScreenPoint Screen::convert_point(SingleReal x, SingleReal y, bool relative)
 {
-    const std::int16_t py = integer_of(static_cast<double>(y));
-    const std::int16_t px = integer_of(static_cast<double>(x));
+    const std::int16_t py = coordinate_of(y);
+    const std::int16_t px = coordinate_of(x);
     ScreenPoint point { px, py };
     if (relative)
         point = ScreenPoint { wrapping_add(m_graphics_cursor.x, px), wrapping_add(m_graphics_cursor.y, py) };

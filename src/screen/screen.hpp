@@ -66,9 +66,9 @@ public:
             end_program();
     }
     void pause_begins() { m_machine.pause_begins(*this, take_work()); }
-    void pause_pass()
+    void pause_passes(std::uint32_t passes)
     {
-        if (m_machine.pause_pass(*this) == Run::Stop)
+        if (m_machine.pause_passes(*this, passes) == Run::Stop)
             end_program();
     }
     void show() { m_machine.show(*this, take_work()); }

@@ -22,7 +22,7 @@ TEST(OptionsTest, ValuesAfterAnEqualsSignOrAsTheNextArgument)
              std::vector<const char*> { "--speed", "2", "--display", "headless", "--keys", "N\\r" } }) {
         const auto parsed = parse(arguments);
         ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<Exit>(parsed).message;
-        const Options& options = std::get<Options>(parsed);
+        const auto& options = std::get<Options>(parsed);
         ASSERT_TRUE(options.speed.has_value());
         EXPECT_EQ(options.speed->pacing, platform::Pacing::Timed);
         EXPECT_EQ(options.speed->factor, 2.0);
@@ -69,11 +69,22 @@ TEST(OptionsTest, RefusalsAreOneLineAndStatusTwo)
     }
 }
 
+TEST(OptionsTest, ARefusalShowsControlCharactersOfTheValueAsCodes)
+{
+    const auto parsed = parse({ "--display=\n\x1b[2J" });
+    ASSERT_TRUE(std::holds_alternative<Exit>(parsed));
+    const std::string& message = std::get<Exit>(parsed).message;
+    EXPECT_EQ(message.substr(0, message.find('\n')),
+        "ormit-demo: unknown display '\\x0A\\x1B[2J' (choose "
+            + message.substr(message.find("(choose ") + 8, message.find(')') - message.find("(choose ") - 8) + ")");
+    EXPECT_EQ(message.find('\x1b'), std::string::npos);
+}
+
 TEST(OptionsTest, SpeedsAtTheEdgesOfTheRangeShotsRepeatedAndEndingsInAnyCase)
 {
     const auto parsed = parse({ "--speed=0.01", "--shot=1:A.TXT", "--shot=end:b.txt" });
     ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<Exit>(parsed).message;
-    const Options& options = std::get<Options>(parsed);
+    const auto& options = std::get<Options>(parsed);
     EXPECT_EQ(options.speed->factor, 0.01);
     EXPECT_EQ(options.shots.size(), 2U);
     EXPECT_TRUE(std::holds_alternative<Options>(parse({ "--speed=1000" })));

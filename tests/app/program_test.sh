@@ -174,6 +174,23 @@ expect_status through_link 0
 [ "$(png_shape "$work/real/still.png")" = "320 2" ] || fail "through_link: no still picture behind the link"
 [ -s "$work/real/cycle.gif" ] || fail "through_link: no recording behind the link"
 
+# A signal during a headless run ends it through the program's own end: the
+# recording and the end shot are written, the status says which signal.
+for signal in TERM INT HUP; do
+    "$program" --display=headless --speed=original --keys='\r' --record="$work/signal.gif" \
+        --shot=end:"$work/signal.txt" >"$work/signal.out" 2>"$work/signal.err" &
+    pid=$!
+    sleep 1
+    kill -s "$signal" "$pid"
+    wait "$pid"
+    status=$?
+    case $signal in TERM) want=143 ;; INT) want=130 ;; HUP) want=129 ;; esac
+    [ "$status" = "$want" ] || fail "SIG$signal: exit status $status, expected $want"
+    [ "$(head -c 6 "$work/signal.gif")" = GIF89a ] || fail "SIG$signal: no recording"
+    [ -s "$work/signal.txt" ] || fail "SIG$signal: no end shot"
+    rm -f "$work/signal.gif" "$work/signal.txt"
+done
+
 # Help that cannot be written is a failure, not a success.
 if [ -w /dev/full ]; then
     "$program" --help >/dev/full 2>"$work/full.err"

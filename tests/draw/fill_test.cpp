@@ -258,6 +258,61 @@ TEST(FloodFillTest, MatchesThePixelByPixelRulesOnRandomScreens)
     EXPECT_GT(overflows, 10); // the cases include dropped seeds
 }
 
+// Screens of large areas: bands of whole rows, boxes and a few stray pixels
+// in random colours, so that runs follow each other over many rows with the
+// same extent, whole rows among them, and end at every kind of row. The fill
+// must paint what the rules paint and charge the bytes its runs touch.
+TEST(FloodFillTest, MatchesThePixelByPixelRulesOnScreensOfLargeAreas)
+{
+    std::mt19937 random(5150);
+    std::uniform_int_distribution<int> colour(0, 3);
+    std::uniform_int_distribution<int> x_of(0, 319);
+    std::uniform_int_distribution<int> y_of(0, 199);
+    std::uniform_int_distribution<int> count(0, 6);
+    std::uniform_int_distribution<std::size_t> capacity_of(1, 4);
+    const auto draw_areas = [&](Screen& screen) {
+        screen.fill_rect(0, 0, 319, 199, static_cast<ColourIndex>(colour(random)));
+        for (int band = count(random); band > 0; --band) {
+            const int y0 = y_of(random);
+            const int y1 = std::uniform_int_distribution<int>(y0, std::min(199, y0 + 60))(random);
+            screen.fill_rect(0, y0, 319, y1, static_cast<ColourIndex>(colour(random)));
+        }
+        for (int box = count(random); box > 0; --box) {
+            const int x0 = x_of(random);
+            const int y0 = y_of(random);
+            const int x1 = std::uniform_int_distribution<int>(x0, 319)(random);
+            const int y1 = std::uniform_int_distribution<int>(y0, 199)(random);
+            screen.fill_rect(x0, y0, x1, y1, static_cast<ColourIndex>(colour(random)));
+            if (count(random) < 3)
+                outline(screen, x0, y0, x1, y1, static_cast<ColourIndex>(colour(random)));
+        }
+        for (int stray = count(random) * count(random); stray > 0; --stray)
+            screen.plot_pixel(x_of(random), y_of(random), static_cast<ColourIndex>(colour(random)));
+    };
+    int whole_screens = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        GraphicsFixture word_wise;
+        draw_areas(word_wise.screen);
+        GraphicsFixture pixel_wise;
+        std::copy(word_wise.screen.bytes().begin(), word_wise.screen.bytes().end(), pixel_wise.screen.row_bytes(0));
+        const auto f = static_cast<ColourIndex>(colour(random));
+        const auto b = static_cast<ColourIndex>(colour(random));
+        const int sx = x_of(random);
+        const int sy = y_of(random);
+        const std::size_t capacity = trial % 3 == 0 ? capacity_of(random) : seed_stack_capacity;
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " start (" << sx << "," << sy << ") f " << int { f }
+                                          << " b " << int { b } << " capacity " << capacity);
+        std::uint64_t expected_work = 0;
+        const bool expected = reference_fill(pixel_wise.screen, sx, sy, f, b, capacity, &expected_work);
+        word_wise.screen.take_work();
+        EXPECT_EQ(fill_area(word_wise.screen, sx, sy, f, b, capacity), expected);
+        EXPECT_EQ(word_wise.screen.take_work(), expected_work);
+        ASSERT_EQ(snapshot(word_wise.screen), snapshot(pixel_wise.screen));
+        whole_screens += expected_work >= 80 * 200 ? 1 : 0;
+    }
+    EXPECT_GT(whole_screens, 10); // the cases include fills of every row, edge to edge
+}
+
 // A closed border of colour b around a random rectangle with random content:
 // nothing outside the border changes, whatever the colours.
 TEST(FloodFillTest, NeverPaintsPastAClosedBorder)

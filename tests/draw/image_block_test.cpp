@@ -299,5 +299,40 @@ TEST(ImageBlockTest, ByteWiseCaptureAndPutMatchPixelByPixelReferences)
     }
 }
 
+// Blocks whose rows touch at most sixteen screen bytes, of every width from 1
+// to 64, at every x mod 4 and with every action, put against the right and
+// the bottom edge (where a row ends on the screen's last byte) and anywhere.
+TEST(ImageBlockTest, NarrowBlocksMatchThePixelByPixelPutUpToTheScreensLastByte)
+{
+    std::mt19937 random(64);
+    for (int width = 1; width <= 64; ++width) {
+        for (int phase = 0; phase < 4; ++phase) {
+            for (const PutAction action : all_actions) {
+                const int height = std::uniform_int_distribution<int>(1, 40)(random);
+                const bool at_edges = phase % 2 == 0;
+                const int x_limit = 320 - width;
+                const int x = std::min(x_limit / 4 * 4 + phase, x_limit)
+                    - (at_edges ? 0 : std::uniform_int_distribution<int>(0, x_limit / 4)(random) * 4);
+                const int y = at_edges ? 200 - height : std::uniform_int_distribution<int>(0, 200 - height)(random);
+                SCOPED_TRACE(::testing::Message() << width << " x " << height << " put at (" << x << "," << y
+                                                  << ") action " << static_cast<int>(action));
+                GraphicsFixture source;
+                random_screen(source.screen, random);
+                ImageBlock store = store_filled_with(static_cast<std::uint8_t>(width * 7 + phase));
+                get_block(source.screen, 0, 0, static_cast<SingleReal>(width - 1), static_cast<SingleReal>(height - 1),
+                    store);
+                GraphicsFixture byte_wise;
+                random_screen(byte_wise.screen, random);
+                GraphicsFixture pixel_wise;
+                std::copy(
+                    byte_wise.screen.bytes().begin(), byte_wise.screen.bytes().end(), pixel_wise.screen.row_bytes(0));
+                put_block(byte_wise.screen, static_cast<SingleReal>(x), static_cast<SingleReal>(y), store, action);
+                reference_put(pixel_wise.screen, x, y, store, action);
+                ASSERT_EQ(snapshot(byte_wise.screen), snapshot(pixel_wise.screen));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ormit

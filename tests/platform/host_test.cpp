@@ -34,17 +34,10 @@ private:
 // The emulated times of the pauses and how many presents came before each.
 class PaceLog final : public Watcher {
 public:
-    explicit PaceLog(const Host& host)
-        : m_host(host)
-    {
-    }
     void presented(const Frame&, EmulatedUs at) override { present_times.push_back(at); }
     void pause_begins(const Frame&, long, EmulatedUs at) override { pause_times.push_back(at); }
     std::vector<EmulatedUs> present_times;
     std::vector<EmulatedUs> pause_times;
-
-private:
-    const Host& m_host;
 };
 
 struct CycleRun {
@@ -62,7 +55,7 @@ CycleRun run_cycle(PaceSettings pace)
     FakeClock clock;
     const RealUs start = clock.now_us();
     Host host(frontend, pace, { char_key('\r') }, &clock);
-    PaceLog log(host);
+    PaceLog log;
     host.watch(log);
     Screen screen(host);
     demo::Demo demo(screen);

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace ormit {
 namespace {
@@ -311,6 +315,41 @@ TEST(ConvertPointTest, RoundsHalvesToEvenAndRefusesWhatDoesNotFit)
             }
         }
     }
+}
+
+// The coordinate rule against rounding in double precision, step by step
+// (floor, then a half to the even neighbour): every 16411th bit pattern of
+// single precision (NaNs, infinities, tiny and huge numbers among them) and
+// every half and its neighbours around the 16-bit range.
+TEST(ConvertPointTest, RoundsEveryNumberAsDoublePrecisionRoundingDoes)
+{
+    const auto stepwise = [](SingleReal value) -> std::optional<std::int16_t> {
+        const auto wide = static_cast<double>(value);
+        double rounded = std::floor(wide);
+        const double rest = wide - rounded;
+        if (rest > 0.5 || (rest == 0.5 && std::fmod(rounded, 2.0) != 0.0))
+            rounded += 1.0;
+        if (!(rounded >= -32768.0 && rounded <= 32767.0))
+            return std::nullopt;
+        return static_cast<std::int16_t>(rounded);
+    };
+    std::vector<SingleReal> values;
+    for (std::uint64_t bits = 0; bits <= 0xFFFF'FFFFU; bits += 16411)
+        values.push_back(std::bit_cast<SingleReal>(static_cast<std::uint32_t>(bits)));
+    for (int whole = -33000; whole <= 33000; ++whole) {
+        const SingleReal half = static_cast<SingleReal>(whole) + 0.5F;
+        values.insert(values.end(), { half, std::nextafter(half, 0.0F), std::nextafter(half, 2.0F * half) });
+    }
+    GraphicsFixture f;
+    int differ = 0;
+    for (const SingleReal value : values) {
+        std::optional<std::int16_t> converted;
+        const std::optional<ErrorNumber> error = error_of([&] { converted = f.screen.convert_point(value, 0.0F).x; });
+        ASSERT_TRUE(error == ErrorNumber::Overflow || converted.has_value());
+        if (converted != stepwise(value) && ++differ <= 5)
+            ADD_FAILURE() << "value " << value << " bits " << std::hex << std::bit_cast<std::uint32_t>(value);
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(ConvertPointTest, RelativePointsAddTheCursorAndEveryPointBecomesIt)

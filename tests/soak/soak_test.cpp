@@ -153,6 +153,7 @@ public:
     {
     }
 
+    bool sees_every_present() const override { return false; }
     void pause_begins(const platform::Frame& frame, long, platform::EmulatedUs) override
     {
         if (!m_keyboard.take_answered())

@@ -53,9 +53,9 @@ public:
         if (on_pause)
             on_pause(screen);
     }
-    Run pause_pass(const Screen&) override
+    Run pause_passes(const Screen&, std::uint32_t passes) override
     {
-        ++pause_passes;
+        pause_passes_done += passes;
         return Run::On;
     }
     std::optional<Key> next_key(const Screen& screen, std::uint64_t work_done, KeyRequest request) override
@@ -86,7 +86,7 @@ public:
     int shows = 0;
     int statements = 0;
     int pauses = 0;
-    long pause_passes = 0;
+    long pause_passes_done = 0;
     std::uint64_t work = 0;
     int endings = 0;
     bool given_back = false;

@@ -6,13 +6,19 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ormit::testing {
 
-// Returns true when seeds had to be dropped, as fill_area does.
-inline bool reference_fill(Screen& screen, int sx, int sy, ColourIndex f, ColourIndex b, std::size_t capacity)
+// Returns true when seeds had to be dropped, as fill_area does. When given,
+// `bytes_charged` receives the work a byte-wise fill charges: the screen
+// bytes each painted run touches.
+inline bool reference_fill(Screen& screen, int sx, int sy, ColourIndex f, ColourIndex b, std::size_t capacity,
+    std::uint64_t* bytes_charged = nullptr)
 {
+    if (bytes_charged != nullptr)
+        *bytes_charged = 0;
     if (screen.read_pixel(sx, sy) == b)
         return false;
     struct Seed {
@@ -48,6 +54,8 @@ inline bool reference_fill(Screen& screen, int sx, int sy, ColourIndex f, Colour
                 screen.plot_pixel(x, y0, f);
                 first = x;
             }
+            if (bytes_charged != nullptr)
+                *bytes_charged += static_cast<std::uint64_t>(last / 4 - first / 4 + 1);
         }
         const auto examine = [&](int r) {
             if (r < 0 || r > 199)

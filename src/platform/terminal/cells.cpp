@@ -1,4 +1,4 @@
-// Screen -> ColourPicture (CGA colour numbers) -> cells. Scaling works on
+// Frame -> ColourPicture (CGA colour numbers) -> cells. Scaling works on
 // boxes of source pixels: each half cell covers the pixels whose position,
 // scaled, falls into it, at least one, and takes their commonest colour.
 
@@ -64,28 +64,6 @@ PictureLayout picture_layout(int columns, int rows)
     }
     const int cell_rows = (height + 1) / 2;
     return PictureLayout { std::max(0, (columns - width) / 2), std::max(0, (rows - cell_rows) / 2), width, height };
-}
-
-void colour_picture_of(const Screen& screen, ColourPicture& picture, int first_row, int last_row)
-{
-    picture.width = screen_width;
-    picture.height = screen_height;
-    picture.colours.resize(static_cast<std::size_t>(screen_width * screen_height));
-    std::array<std::uint8_t, 4> shown {};
-    for (ColourIndex index = 0; index < 4; ++index)
-        shown[index] = static_cast<std::uint8_t>(screen.shown_colour(index));
-    const auto bytes = screen.bytes();
-    const auto first = static_cast<std::size_t>(first_row * bytes_per_row);
-    const auto last = static_cast<std::size_t>(last_row * bytes_per_row);
-    std::uint8_t* out = picture.colours.data() + first * 4;
-    for (std::size_t i = first; i < last; ++i) {
-        const std::uint8_t byte = bytes[i];
-        out[0] = shown[(byte >> 6) & 3];
-        out[1] = shown[(byte >> 4) & 3];
-        out[2] = shown[(byte >> 2) & 3];
-        out[3] = shown[byte & 3];
-        out += 4;
-    }
 }
 
 PictureScaler::PictureScaler(int picture_width, int picture_height, PictureLayout layout)
@@ -162,17 +140,17 @@ void PictureScaler::fill(const ColourPicture& picture, CellColour background, Ce
 
 void picture_cells(const ColourPicture& picture, const PictureLayout& layout, CellColour background, CellGrid& grid)
 {
-    PictureScaler(picture.width, picture.height, layout).fill(picture, background, grid);
+    PictureScaler(picture.picture.width, picture.picture.height, layout).fill(picture, background, grid);
 }
 
-void text_cells(const Screen& screen, CellGrid& grid)
+void text_cells(const Frame& frame, CellGrid& grid)
 {
     grid.clear();
     const int rows = std::min(text_rows, grid.rows());
-    const int columns = std::min(screen.text_columns(), grid.columns());
+    const int columns = std::min(frame.text_columns, grid.columns());
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const TextCell text = screen.cell(row + 1, column + 1);
+            const TextCell text = frame.cell(row + 1, column + 1);
             Cell& cell = grid.at(row, column);
             cell.glyph = cp866_unicode[text.code];
             // The blink bit changes nothing here.

@@ -5,9 +5,10 @@
 // scaled to fit the terminal and centred in a border of the background
 // colour, as the adapter shows it.
 
-#include "screen/screen.hpp"
+#include "platform/frame.hpp"
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -67,20 +68,19 @@ struct PictureLayout {
 // shown as it is; otherwise scaled down to fit, 4:3. Centred in any case.
 PictureLayout picture_layout(int columns, int rows);
 
-// A picture of CGA colour numbers, one byte a pixel, row by row.
+// A picture whose indices stand for CGA colour numbers: colours holds the
+// number of each index (Frame::dots and Frame::colour_numbers).
 struct ColourPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> colours;
-    std::uint8_t at(int x, int y) const
-    {
-        return colours[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-    }
+    const Picture& picture;
+    std::span<const std::uint8_t> colours;
+    std::uint8_t at(int x, int y) const { return colours[picture.at(x, y)]; }
 };
 
-// The graphics screen in the colours it shows: all of it, or its rows
-// first_row .. last_row - 1.
-void colour_picture_of(const Screen& screen, ColourPicture& picture, int first_row = 0, int last_row = screen_height);
+// The picture of a frame of the graphics screen in the colours it shows.
+inline ColourPicture colour_picture_of(const Frame& frame)
+{
+    return ColourPicture { frame.dots, frame.colour_numbers };
+}
 
 // Puts a picture into the cells of a grid: the picture where the layout puts
 // it, each half cell in the colour most of its pixels have (a tie goes to a
@@ -115,8 +115,9 @@ private:
 
 void picture_cells(const ColourPicture& picture, const PictureLayout& layout, CellColour background, CellGrid& grid);
 
-// Fills the grid with the text screen from its top-left corner. The adapter's
-// usual attribute, light grey on black, shows in the terminal's own colours.
-void text_cells(const Screen& screen, CellGrid& grid);
+// Fills the grid with the text screen of a frame from its top-left corner.
+// The adapter's usual attribute, light grey on black, shows in the
+// terminal's own colours.
+void text_cells(const Frame& frame, CellGrid& grid);
 
 } // namespace ormit::platform::terminal

@@ -2,7 +2,6 @@
 
 #include "platform/cp866.hpp"
 #include "platform/terminal/escapes.hpp"
-#include "screen/colours.hpp"
 
 #include <algorithm>
 #include <array>
@@ -28,12 +27,13 @@ constexpr Rgb rgb_of_256(int index)
         static_cast<std::uint8_t>(cube_levels[static_cast<std::size_t>(cube % 6)]) };
 }
 
-// Colours 0..15 of the 256 differ from terminal to terminal; the others do not.
-constexpr std::array<int, 16> make_nearest_256()
+} // namespace
+
+std::array<int, 16> nearest_256_of(const Palette& palette)
 {
     std::array<int, 16> nearest {};
-    for (std::size_t colour = 0; colour < cga_rgb.size(); ++colour) {
-        const Rgb want = cga_rgb[colour];
+    for (std::size_t colour = 0; colour < palette.size(); ++colour) {
+        const Rgb want = palette[colour];
         int best = 16;
         int best_distance = 1 << 30;
         for (int index = 16; index < 256; ++index) {
@@ -51,7 +51,8 @@ constexpr std::array<int, 16> make_nearest_256()
     }
     return nearest;
 }
-constexpr std::array<int, 16> nearest_256 = make_nearest_256();
+
+namespace {
 
 void append_number(std::string& out, int value)
 {
@@ -70,7 +71,20 @@ ColourDepth colour_depth_from(const char* colorterm)
     return value == "truecolor" || value == "24bit" ? ColourDepth::TrueColour : ColourDepth::Palette256;
 }
 
-int palette_256_of(CellColour colour) { return nearest_256[static_cast<std::size_t>(colour & 15)]; }
+FrameWriter::FrameWriter(ColourDepth depth, const Palette& palette)
+    : m_depth(depth)
+    , m_palette(palette)
+    , m_nearest_256(nearest_256_of(palette))
+{
+}
+
+void FrameWriter::set_palette(const Palette& palette)
+{
+    if (palette == m_palette)
+        return;
+    m_palette = palette;
+    m_nearest_256 = nearest_256_of(palette);
+}
 
 void FrameWriter::full_frame(const CellGrid& grid, CursorState cursor, std::string& out)
 {
@@ -321,7 +335,7 @@ void FrameWriter::use_colours(const Cell& cell, std::string& out)
               if (colour == terminal_colour) {
                   out += terminal;
               } else if (m_depth == ColourDepth::TrueColour) {
-                  const Rgb value = cga_rgb[static_cast<std::size_t>(colour & 15)];
+                  const Rgb value = m_palette[static_cast<std::size_t>(colour & 15)];
                   out += rgb;
                   append_number(out, value.r);
                   out += escapes.separator;
@@ -330,7 +344,7 @@ void FrameWriter::use_colours(const Cell& cell, std::string& out)
                   append_number(out, value.b);
               } else {
                   out += indexed;
-                  append_number(out, palette_256_of(colour));
+                  append_number(out, m_nearest_256[static_cast<std::size_t>(colour & 15)]);
               }
           };
     out += escapes.csi;

@@ -7,8 +7,10 @@
 // terminal itself. Each is one synchronized update, built in one buffer for
 // one write.
 
+#include "platform/palette.hpp"
 #include "platform/terminal/cells.hpp"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,8 +23,9 @@ enum class ColourDepth : std::uint8_t { TrueColour, Palette256 };
 // From the COLORTERM variable: truecolor or 24bit, else the 256 colours.
 ColourDepth colour_depth_from(const char* colorterm);
 
-// The nearest of the 256 colours (16..255, whose values are fixed) to each CGA colour.
-int palette_256_of(CellColour colour);
+// The nearest of the 256 colours (16..255, whose values are fixed) to each
+// colour of the palette.
+std::array<int, 16> nearest_256_of(const Palette& palette);
 
 // The terminal's cursor after an update; rows and columns from 0.
 struct CursorState {
@@ -34,10 +37,14 @@ struct CursorState {
 
 class FrameWriter {
 public:
-    explicit FrameWriter(ColourDepth depth)
-        : m_depth(depth)
-    {
-    }
+    // Colours are named by their RGB values in the palette, or by the
+    // nearest of the 256 to them.
+    FrameWriter(ColourDepth depth, const Palette& palette);
+
+    // The palette of the cells written from now on; cells already shown keep
+    // the colours they were written in.
+    void set_palette(const Palette& palette);
+    const Palette& palette() const { return m_palette; }
 
     // Appends a frame that clears the terminal and draws the grid.
     void full_frame(const CellGrid& grid, CursorState cursor, std::string& out);
@@ -78,6 +85,8 @@ private:
     void place_cursor(CursorState cursor, std::string& out);
 
     ColourDepth m_depth;
+    Palette m_palette;
+    std::array<int, 16> m_nearest_256;
     // What the terminal's pen and cursor are; a row of -1 is not known.
     CellColour m_foreground = terminal_colour;
     CellColour m_background = terminal_colour;

@@ -6,7 +6,7 @@
 
 #include "platform/terminal/key_decoder.hpp"
 
-#include "platform/cp866.hpp"
+#include "platform/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -63,29 +63,12 @@ std::optional<std::uint8_t> keypad_character(std::uint8_t letter)
     return static_cast<std::uint8_t>(characters[at]);
 }
 
-// The length of the UTF-8 character a byte begins; 0 when it cannot begin one.
-std::size_t utf8_length(std::uint8_t lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
-bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// A character of code page 866 above ASCII (a Cyrillic letter, a box piece)
-// gets its code; any other character is a key without one.
+// A character of code page 866 (a Cyrillic letter, a box piece) gets its
+// code; any other character is a key without one.
 Key character_key(char32_t code)
 {
-    for (std::size_t i = 128; i < cp866_unicode.size(); ++i) {
-        if (cp866_unicode[i] == code)
-            return char_key(static_cast<std::uint8_t>(i));
-    }
-    return other_key;
+    const std::optional<std::uint8_t> cp866 = cp866_of(code);
+    return cp866 ? char_key(*cp866) : other_key;
 }
 
 } // namespace
@@ -123,95 +106,8 @@ KeyDecoder::Step KeyDecoder::decode_one(std::span<const std::uint8_t> b, std::ve
     if (first != '\r' && first != '\n')
         m_after_carriage_return = false;
 
-    if (first == escape) {
-        if (b.size() < 2)
-            return Step::NeedMore;
-        const std::uint8_t second = b[1];
-        if (second == '[') {
-            if (b.size() < 3)
-                return Step::NeedMore;
-            if (b[2] == '[') {
-                // The Linux console: Esc [ [ A .. E are F1 .. F5.
-                if (b.size() < 4)
-                    return Step::NeedMore;
-                m_used = 4;
-                keys.push_back(b[3] >= 'A' && b[3] <= 'E'
-                        ? code_key(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (b[3] - 'A')))
-                        : other_key);
-                return Step::Done;
-            }
-            // Parameters and intermediates up to the final byte.
-            std::size_t end = 2;
-            while (end < b.size() && (b[end] < 0x40 || b[end] > 0x7E)) {
-                if (b[end] < 0x20 || b[end] > 0x3F || end >= longest_sequence) {
-                    // Not a sequence after all: Esc [ was an Alt key, the
-                    // byte that broke it is decoded afresh.
-                    m_used = end;
-                    keys.push_back(other_key);
-                    return Step::Done;
-                }
-                ++end;
-            }
-            if (end >= b.size())
-                return Step::NeedMore;
-            m_used = end + 1;
-            const std::string_view parameters(reinterpret_cast<const char*>(b.data()) + 2, end - 2);
-            const std::uint8_t final_byte = b[end];
-            if (final_byte == '~') {
-                int number = 0;
-                bool plain = !parameters.empty();
-                for (const char c : parameters) {
-                    if (c < '0' || c > '9') {
-                        plain = false;
-                        break;
-                    }
-                    number = std::min(number * 10 + (c - '0'), 1000);
-                }
-                const auto found = std::find_if(tilde_keys.begin(), tilde_keys.end(),
-                    [number](const auto& entry) { return entry.first == number; });
-                keys.push_back(plain && found != tilde_keys.end() ? code_key(found->second) : other_key);
-                return Step::Done;
-            }
-            // Esc [ D and Esc [ 1 D are the plain key; other parameters
-            // carry Shift, Ctrl or Alt and make another key.
-            const std::optional<KeyCode> code = letter_key(final_byte);
-            keys.push_back(code && (parameters.empty() || parameters == "1") ? code_key(*code) : other_key);
-            return Step::Done;
-        }
-        if (second == 'O') {
-            if (b.size() < 3)
-                return Step::NeedMore;
-            m_used = 3;
-            if (const std::optional<KeyCode> code = letter_key(b[2]))
-                keys.push_back(code_key(*code));
-            else if (const std::optional<std::uint8_t> character = keypad_character(b[2]))
-                keys.push_back(char_key(*character));
-            else
-                keys.push_back(other_key);
-            return Step::Done;
-        }
-        if (second < 0x20) {
-            // Esc before a control byte is two keys, so that an Esc typed
-            // just before another Esc, Return or Ctrl+C never swallows it.
-            keys.push_back(char_key(escape));
-            return Step::Done;
-        }
-        // Alt with a key: one key that nobody uses, a whole UTF-8 character
-        // included.
-        const std::size_t length = utf8_length(second);
-        if (length > 0) {
-            if (b.size() < 1 + length)
-                return Step::NeedMore;
-            m_used = 1
-                + (std::all_of(b.begin() + 2, b.begin() + 1 + static_cast<std::ptrdiff_t>(length), is_continuation)
-                        ? length
-                        : 1);
-        } else {
-            m_used = 2;
-        }
-        keys.push_back(other_key);
-        return Step::Done;
-    }
+    if (first == escape)
+        return decode_escape(b, keys);
 
     if (first == 0x7F) {
         keys.push_back(char_key(backspace));
@@ -228,25 +124,100 @@ KeyDecoder::Step KeyDecoder::decode_one(std::span<const std::uint8_t> b, std::ve
         return Step::Done;
     }
 
-    const std::size_t length = utf8_length(first);
-    if (length == 0) {
+    const Utf8Char character = next_utf8(b);
+    if (character.status == Utf8Status::Incomplete)
+        return Step::NeedMore;
+    // A broken character: its first byte alone, the rest afresh.
+    if (character.status == Utf8Status::Broken) {
         keys.push_back(other_key);
         return Step::Done;
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= b.size())
+    m_used = character.length;
+    keys.push_back(character_key(character.code));
+    return Step::Done;
+}
+
+KeyDecoder::Step KeyDecoder::decode_escape(std::span<const std::uint8_t> b, std::vector<Key>& keys)
+{
+    if (b.size() < 2)
+        return Step::NeedMore;
+    const std::uint8_t second = b[1];
+    if (second == '[') {
+        if (b.size() < 3)
             return Step::NeedMore;
-        if (!is_continuation(b[i])) {
-            // A broken character: its lead byte alone, the rest afresh.
-            keys.push_back(other_key);
+        if (b[2] == '[') {
+            // The Linux console: Esc [ [ A .. E are F1 .. F5.
+            if (b.size() < 4)
+                return Step::NeedMore;
+            m_used = 4;
+            keys.push_back(b[3] >= 'A' && b[3] <= 'E'
+                    ? code_key(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (b[3] - 'A')))
+                    : other_key);
             return Step::Done;
         }
+        // Parameters and intermediates up to the final byte.
+        std::size_t end = 2;
+        while (end < b.size() && (b[end] < 0x40 || b[end] > 0x7E)) {
+            if (b[end] < 0x20 || b[end] > 0x3F || end >= longest_sequence) {
+                // Not a sequence after all: Esc [ was an Alt key, the
+                // byte that broke it is decoded afresh.
+                m_used = end;
+                keys.push_back(other_key);
+                return Step::Done;
+            }
+            ++end;
+        }
+        if (end >= b.size())
+            return Step::NeedMore;
+        m_used = end + 1;
+        const std::string_view parameters(reinterpret_cast<const char*>(b.data()) + 2, end - 2);
+        const std::uint8_t final_byte = b[end];
+        if (final_byte == '~') {
+            int number = 0;
+            bool plain = !parameters.empty();
+            for (const char c : parameters) {
+                if (c < '0' || c > '9') {
+                    plain = false;
+                    break;
+                }
+                number = std::min(number * 10 + (c - '0'), 1000);
+            }
+            const auto found = std::find_if(
+                tilde_keys.begin(), tilde_keys.end(), [number](const auto& entry) { return entry.first == number; });
+            keys.push_back(plain && found != tilde_keys.end() ? code_key(found->second) : other_key);
+            return Step::Done;
+        }
+        // Esc [ D and Esc [ 1 D are the plain key; other parameters
+        // carry Shift, Ctrl or Alt and make another key.
+        const std::optional<KeyCode> code = letter_key(final_byte);
+        keys.push_back(code && (parameters.empty() || parameters == "1") ? code_key(*code) : other_key);
+        return Step::Done;
     }
-    m_used = length;
-    auto code = static_cast<char32_t>(first & (0x7F >> length));
-    for (std::size_t i = 1; i < length; ++i)
-        code = (code << 6) | static_cast<char32_t>(b[i] & 0x3F);
-    keys.push_back(character_key(code));
+    if (second == 'O') {
+        if (b.size() < 3)
+            return Step::NeedMore;
+        m_used = 3;
+        if (const std::optional<KeyCode> code = letter_key(b[2]))
+            keys.push_back(code_key(*code));
+        else if (const std::optional<std::uint8_t> character = keypad_character(b[2]))
+            keys.push_back(char_key(*character));
+        else
+            keys.push_back(other_key);
+        return Step::Done;
+    }
+    if (second < 0x20) {
+        // Esc before a control byte is two keys, so that an Esc typed
+        // just before another Esc, Return or Ctrl+C never swallows it.
+        keys.push_back(char_key(escape));
+        return Step::Done;
+    }
+    // Alt with a key: one key that nobody uses, a whole UTF-8 character
+    // included; a broken one takes only its first byte along.
+    const Utf8Char character = next_utf8(b.subspan(1));
+    if (character.status == Utf8Status::Incomplete)
+        return Step::NeedMore;
+    m_used = 1 + (character.status == Utf8Status::Complete ? character.length : 1);
+    keys.push_back(other_key);
     return Step::Done;
 }
 

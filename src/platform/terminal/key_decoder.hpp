@@ -6,7 +6,7 @@
 // decision is open (pending) and the caller, having waited long enough,
 // settles it (expire).
 
-#include "platform/platform.hpp"
+#include "screen/machine.hpp"
 
 #include <cstdint>
 #include <span>
@@ -38,6 +38,8 @@ private:
     enum class Step { Done, NeedMore };
     // Decodes one key from the front of bytes; on Done, m_used bytes made it.
     Step decode_one(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
+    // The same for bytes that begin with Esc: a sequence, an Alt key or Esc.
+    Step decode_escape(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
 
     std::vector<std::uint8_t> m_held;
     std::size_t m_used = 0;

@@ -86,6 +86,8 @@ TEST(TerminalKeyDecoderTest, DecodesWhatTerminalsSend)
               "A\x80\xff" },
             false, { other, char_key('A'), other, other } },
         { "a cut UTF-8 character, once the wait runs out", { "\xe2\x82" }, true, { other } },
+        { "overlong forms and surrogates are broken: each byte on its own", { "\xe0\x80\x80\xed\xa0\x80" }, false,
+            { other, other, other, other, other, other } },
         { "keys and sequences mixed", { "ab\x1b[Dc\r" }, false,
             { char_key('a'), char_key('b'), code_key(KeyCode::Left), char_key('c'), enter } },
     };

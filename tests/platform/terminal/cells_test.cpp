@@ -1,11 +1,12 @@
 #include "platform/terminal/cells.hpp"
 
+#include "platform/font.hpp"
 #include "platform/terminal/escapes.hpp"
-#include "support/fake_platform.hpp"
+#include "platform/terminal/screen_fixture.hpp"
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <numeric>
 
 namespace ormit::platform::terminal {
 namespace {
@@ -16,10 +17,17 @@ constexpr CellColour green = 2;
 constexpr CellColour red = 4;
 constexpr CellColour brown = 6;
 
-ColourPicture picture_from(int width, int height, std::initializer_list<std::uint8_t> colours)
-{
-    return ColourPicture { width, height, std::vector<std::uint8_t>(colours) };
-}
+// A picture whose indices are the colour numbers themselves.
+struct NumberPicture {
+    Picture picture;
+    std::vector<std::uint8_t> numbers = std::vector<std::uint8_t>(16);
+    NumberPicture(int width, int height, std::vector<std::uint8_t> colours)
+        : picture { width, height, std::move(colours), {} }
+    {
+        std::iota(numbers.begin(), numbers.end(), std::uint8_t { 0 });
+    }
+    ColourPicture view() const { return ColourPicture { picture, numbers }; }
+};
 
 TEST(TerminalCellsTest, LayoutShowsEveryPixelWhereItFitsAndKeepsFourByThree)
 {
@@ -46,13 +54,13 @@ TEST(TerminalCellsTest, LayoutShowsEveryPixelWhereItFitsAndKeepsFourByThree)
 TEST(TerminalCellsTest, HalfCellsTakeTheCommonestColourAndTiesGoToTheForeground)
 {
     // Each half cell of the 2-column, 2-half-cell layout covers 2 x 2 pixels.
-    const ColourPicture picture = picture_from(4, 4,
+    const NumberPicture picture(4, 4,
         { green, green, black, red, //
             green, black, black, red, //
             black, brown, brown, brown, //
             black, black, blue, brown });
     CellGrid grid(4, 1);
-    picture_cells(picture, PictureLayout { 1, 0, 2, 2 }, black, grid);
+    picture_cells(picture.view(), PictureLayout { 1, 0, 2, 2 }, black, grid);
     const Cell border { U' ', black, black };
     EXPECT_EQ(grid.at(0, 0), border);
     EXPECT_EQ(grid.at(0, 1), (Cell { upper_half_block, green, black })) << "3 green to 1 black; 3 black to 1 brown";
@@ -63,11 +71,12 @@ TEST(TerminalCellsTest, HalfCellsTakeTheCommonestColourAndTiesGoToTheForeground)
 TEST(TerminalCellsTest, StretchedPictureRepeatsRowsAndDropsNone)
 {
     // Each picture row in its own colour (cycling through 16).
-    ColourPicture picture { screen_width, screen_height, {} };
+    std::vector<std::uint8_t> rows;
     for (int y = 0; y < screen_height; ++y)
-        picture.colours.insert(picture.colours.end(), screen_width, static_cast<std::uint8_t>(y % 16));
+        rows.insert(rows.end(), screen_width, static_cast<std::uint8_t>(y % 16));
+    const NumberPicture picture(screen_width, screen_height, rows);
     CellGrid grid(320, 120);
-    picture_cells(picture, picture_layout(320, 120), 0, grid);
+    picture_cells(picture.view(), picture_layout(320, 120), 0, grid);
     std::vector<int> halves;
     for (int row = 0; row < grid.rows(); ++row) {
         halves.push_back(grid.at(row, 100).foreground);
@@ -90,20 +99,20 @@ TEST(TerminalCellsTest, RefillingTheCellRowsOfAChangedPictureRowIsLikeFillingAll
     const std::pair<int, int> sizes[] { { 320, 100 }, { 330, 125 }, { 80, 24 }, { 100, 37 } };
     for (const auto& [columns, rows] : sizes) {
         const PictureScaler scaler(screen_width, screen_height, picture_layout(columns, rows));
-        ColourPicture picture { screen_width, screen_height,
-            std::vector<std::uint8_t>(static_cast<std::size_t>(screen_width * screen_height), black) };
+        NumberPicture picture(screen_width, screen_height,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(screen_width * screen_height), black));
         CellGrid grid(columns, rows);
-        scaler.fill(picture, black, grid);
+        scaler.fill(picture.view(), black, grid);
         for (int y = 0; y < screen_height; ++y) {
             // The whole row turns red: every cell that shows it must notice.
-            std::fill_n(picture.colours.begin() + y * screen_width, screen_width, red);
+            std::fill_n(picture.picture.indices.begin() + y * screen_width, screen_width, red);
             for (int row = 0; row < rows; ++row) {
                 const auto [first, last] = scaler.picture_rows(row);
                 if (first <= y && y < last)
-                    scaler.fill_row(picture, black, grid, row);
+                    scaler.fill_row(picture.view(), black, grid, row);
             }
             CellGrid everything(columns, rows);
-            scaler.fill(picture, black, everything);
+            scaler.fill(picture.view(), black, everything);
             ASSERT_EQ(grid, everything) << columns << " x " << rows << ", picture row " << y;
         }
     }
@@ -111,32 +120,34 @@ TEST(TerminalCellsTest, RefillingTheCellRowsOfAChangedPictureRowIsLikeFillingAll
 
 TEST(TerminalCellsTest, GraphicsScreenShowsItsColoursAndChangesThemAllAtOnce)
 {
-    testing::GraphicsFixture f;
+    ScreenFixture f;
+    f.screen.set_screen_mode(1, 0);
+    f.screen.set_colours(0, 0, {});
     f.screen.plot_pixel(0, 0, 3);
     f.screen.plot_pixel(0, 1, 1);
-    ColourPicture picture;
     CellGrid grid(320, 100);
-    colour_picture_of(f.screen, picture);
-    picture_cells(picture, picture_layout(320, 100), 0, grid);
+    Frame frame = frame_of(f.screen, cp866_font());
+    picture_cells(colour_picture_of(frame), picture_layout(320, 100), 0, grid);
     EXPECT_EQ(grid.at(0, 0), (Cell { upper_half_block, brown, green }));
 
     f.screen.set_colours(1, 1, {});
-    colour_picture_of(f.screen, picture);
-    picture_cells(picture, picture_layout(320, 100), 1, grid);
+    frame = frame_of(f.screen, cp866_font());
+    picture_cells(colour_picture_of(frame), picture_layout(320, 100), frame.colour_numbers[0], grid);
     EXPECT_EQ(grid.at(0, 0), (Cell { upper_half_block, 7, 3 })) << "palette 1: light grey and cyan";
     EXPECT_EQ(grid.at(99, 319), (Cell { U' ', blue, blue })) << "background 1 shows blue; one colour is a blank";
 }
 
 TEST(TerminalCellsTest, TextScreenIsTheTerminalsOwnTextInAttributeColours)
 {
-    testing::FakePlatform platform(StartupDisplay { AdapterMode::Text40, {} });
-    Screen screen(platform);
-    screen.set_cell(1, 1, TextCell { 'A', 7 });
-    screen.set_cell(1, 2, TextCell { 0xA4, 0x1E }); // a Cyrillic letter, yellow on blue
-    screen.set_cell(2, 40, TextCell { 'Z', 7 });
-    screen.set_cell(3, 1, TextCell { 'Q', 7 }); // below the terminal's last row
+    ScreenFixture f(AdapterMode::Text40);
+    f.screen.set_cell(1, 1, TextCell { 'A', 7 });
+    f.screen.set_cell(1, 2, TextCell { 0xA4, 0x1E }); // a Cyrillic letter, yellow on blue
+    f.screen.set_cell(2, 40, TextCell { 'Z', 7 });
+    f.screen.set_cell(3, 1, TextCell { 'Q', 7 }); // below the terminal's last row
     CellGrid grid(50, 2);
-    text_cells(screen, grid);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    ASSERT_EQ(frame.text_columns, 40);
+    text_cells(frame, grid);
     EXPECT_EQ(grid.at(0, 0), (Cell { U'A', terminal_colour, terminal_colour }))
         << "light grey on black is the terminal's";
     EXPECT_EQ(grid.at(0, 1), (Cell { U'\u0434', 14, 1 }));

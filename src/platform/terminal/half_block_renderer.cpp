@@ -1,0 +1,98 @@
+// Frame -> the cells that changed -> a full frame (when drawn anew, after a
+// mode, size or palette change) or an update of the changed cells.
+
+#include "platform/terminal/half_block_renderer.hpp"
+
+#include <algorithm>
+
+namespace ormit::platform::terminal {
+
+HalfBlockRenderer::HalfBlockRenderer(ColourDepth depth)
+    : m_writer(depth, adapter_palette)
+{
+}
+
+void HalfBlockRenderer::draw(const Frame& frame, TerminalSize size, bool anew, std::string& out)
+{
+    const bool full = anew || m_drawn == 0 || frame.graphics != m_graphics || m_grid.columns() != size.columns
+        || m_grid.rows() != size.rows || frame.palette != m_writer.palette();
+    // The colours stay: only the cell rows that show changed picture rows
+    // need to be made again and compared.
+    const bool some_rows = !full && frame.graphics && frame.colour_numbers == m_colours;
+    if (m_next.columns() != size.columns || m_next.rows() != size.rows)
+        m_next = CellGrid(size.columns, size.rows);
+    m_writer.set_palette(frame.palette);
+    m_changed_cell_rows.clear();
+    CursorState cursor {};
+    if (frame.graphics) {
+        if (!make_picture_cells(frame, some_rows)) {
+            m_drawn = frame.number;
+            return;
+        }
+    } else {
+        cursor = make_text_cells(frame);
+        if (!full && frame.number == m_drawn + 1 && !frame.picture_changed && cursor == m_cursor) {
+            m_drawn = frame.number;
+            return;
+        }
+    }
+    if (full)
+        m_writer.full_frame(m_next, cursor, out);
+    else
+        m_writer.update(m_grid, m_next, cursor, out, m_changed_cell_rows);
+    remember(frame, cursor, some_rows);
+}
+
+bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
+{
+    const PictureLayout layout = picture_layout(m_next.columns(), m_next.rows());
+    if (!(m_scaler.layout() == layout))
+        m_scaler = PictureScaler(frame.dots.width, frame.dots.height, layout);
+    const ColourPicture picture = colour_picture_of(frame);
+    const auto background = static_cast<CellColour>(frame.colour_numbers[0]);
+    if (!some_rows) {
+        m_scaler.fill(picture, background, m_next);
+        return true;
+    }
+    // The frame's changed rows are the changes since the frame drawn last
+    // when it follows that one; otherwise any row may have changed.
+    const bool follows = frame.number == m_drawn + 1;
+    if (follows && !frame.picture_changed)
+        return false;
+    m_changed_cell_rows.assign(static_cast<std::size_t>(m_next.rows()), 0);
+    for (int row = 0; row < m_next.rows(); ++row) {
+        const auto [first, last] = m_scaler.picture_rows(row);
+        const auto begin = frame.changed_rows.begin();
+        if (first == last || (follows && std::find(begin + first, begin + last, std::uint8_t { 1 }) == begin + last))
+            continue;
+        m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
+        m_scaler.fill_row(picture, background, m_next, row);
+    }
+    return true;
+}
+
+CursorState HalfBlockRenderer::make_text_cells(const Frame& frame)
+{
+    text_cells(frame, m_next);
+    const TextCursor at = frame.text_cursor;
+    return CursorState { frame.cursor_visible && at.row <= m_next.rows() && at.column <= m_next.columns(), at.row - 1,
+        at.column - 1 };
+}
+
+void HalfBlockRenderer::remember(const Frame& frame, CursorState cursor, bool some_rows)
+{
+    if (some_rows) {
+        for (int row = 0; row < m_next.rows(); ++row) {
+            if (m_changed_cell_rows[static_cast<std::size_t>(row)] != 0)
+                m_grid.copy_row(m_next, row);
+        }
+    } else {
+        m_grid = m_next;
+    }
+    m_drawn = frame.number;
+    m_graphics = frame.graphics;
+    m_colours = frame.colour_numbers;
+    m_cursor = cursor;
+}
+
+} // namespace ormit::platform::terminal

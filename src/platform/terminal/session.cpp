@@ -1,0 +1,246 @@
+#include "platform/terminal/session.hpp"
+
+#include "platform/terminal/escapes.hpp"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+
+namespace ormit::platform::terminal {
+
+namespace {
+
+// Signals that end the program or change what is shown, handled by the
+// caller of wait; and the signals of a crash, handled at once.
+constexpr std::array<int, 7> notified_signals { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP };
+constexpr std::array<int, 5> crash_signals { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
+static_assert(notified_signals.size() + crash_signals.size() == std::tuple_size_v<Session::OldActions>);
+
+// What the signal handlers need. Written by the main loop only while the
+// handlers cannot run into a half-written value (single words, or before the
+// handlers are installed).
+struct HandlerState {
+    int wake_write = -1;
+    int in = -1;
+    int out = -1;
+    termios saved {};
+    bool saved_valid = false;
+    volatile std::sig_atomic_t taken = 0;
+    volatile std::sig_atomic_t alternate = 0;
+};
+HandlerState g_handler_state;
+
+void write_raw(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// The sequences that give the terminal's looks back, in order.
+constexpr std::array<std::string_view, 5> restore_sequences { escapes.end_update, escapes.reset_colours,
+    escapes.autowrap_on, escapes.default_cursor, escapes.show_cursor };
+
+extern "C" void notify_signal(int number)
+{
+    const int saved_errno = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    if (g_handler_state.wake_write >= 0) {
+        // A full pipe already holds a wake-up; losing this one is fine.
+        [[maybe_unused]] const ssize_t written = ::write(g_handler_state.wake_write, &byte, 1);
+    }
+    errno = saved_errno;
+}
+
+extern "C" void crash_signal(int number)
+{
+    if (g_handler_state.taken != 0) {
+        for (const std::string_view sequence : restore_sequences)
+            write_raw(g_handler_state.out, sequence);
+        if (g_handler_state.alternate != 0)
+            write_raw(g_handler_state.out, escapes.leave_alternate_screen);
+        write_raw(g_handler_state.out, escapes.next_line);
+        if (g_handler_state.saved_valid)
+            ::tcsetattr(g_handler_state.in, TCSANOW, &g_handler_state.saved);
+    }
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
+void set_handler(int number, void (*handler)(int), struct sigaction* old)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(number, &action, old);
+}
+
+} // namespace
+
+Session::Session() { read_size(); }
+
+Session::~Session()
+{
+    if (m_taken || m_handlers_installed)
+        release(true);
+}
+
+void Session::read_size()
+{
+    winsize size {};
+    if (::ioctl(m_out, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        ::ioctl(m_in, TIOCGWINSZ, &size);
+    if (size.ws_col > 0 && size.ws_row > 0)
+        m_size = TerminalSize { size.ws_col, size.ws_row };
+}
+
+void Session::take()
+{
+    if (!m_handlers_installed) {
+        m_handlers_installed = true;
+        int fds[2] = { -1, -1 };
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+            m_wake_read = fds[0];
+            m_wake_write = fds[1];
+        }
+        if (::tcgetattr(m_in, &m_saved) == 0)
+            m_saved_valid = true;
+        g_handler_state.wake_write = m_wake_write;
+        g_handler_state.in = m_in;
+        g_handler_state.out = m_out;
+        g_handler_state.saved = m_saved;
+        g_handler_state.saved_valid = m_saved_valid;
+        std::size_t slot = 0;
+        for (const int number : notified_signals)
+            set_handler(number, notify_signal, &m_old_actions[slot++]);
+        for (const int number : crash_signals)
+            set_handler(number, crash_signal, &m_old_actions[slot++]);
+    }
+    if (m_saved_valid) {
+        termios raw = m_saved;
+        raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+        // Bytes go out as written: a line feed moves down and nothing more.
+        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        raw.c_cflag |= CS8;
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        // Keys typed ahead stay in the queue: the prompt reads them.
+        ::tcsetattr(m_in, TCSANOW, &raw);
+    }
+    std::string bytes;
+    bytes += escapes.autowrap_off;
+    bytes += escapes.underline_cursor;
+    write(bytes);
+    m_taken = true;
+    g_handler_state.taken = 1;
+}
+
+void Session::release(bool final)
+{
+    if (m_taken) {
+        std::string bytes;
+        for (const std::string_view sequence : restore_sequences)
+            bytes += sequence;
+        if (m_alternate)
+            bytes += escapes.leave_alternate_screen;
+        write(bytes);
+        g_handler_state.taken = 0;
+        g_handler_state.alternate = 0;
+        m_alternate = false;
+        if (m_saved_valid)
+            ::tcsetattr(m_in, TCSANOW, &m_saved);
+        m_taken = false;
+    }
+    if (final && m_handlers_installed) {
+        m_handlers_installed = false;
+        std::size_t slot = 0;
+        for (const int number : notified_signals)
+            ::sigaction(number, &m_old_actions[slot++], nullptr);
+        for (const int number : crash_signals)
+            ::sigaction(number, &m_old_actions[slot++], nullptr);
+        g_handler_state.wake_write = -1;
+        if (m_wake_read >= 0) {
+            ::close(m_wake_read);
+            ::close(m_wake_write);
+        }
+        m_wake_read = -1;
+        m_wake_write = -1;
+    }
+}
+
+void Session::suspend()
+{
+    release(false);
+    // Stopped as the terminal would stop it: the whole process group, with
+    // the default action.
+    struct sigaction ours {};
+    set_handler(SIGTSTP, SIG_DFL, &ours);
+    ::kill(0, SIGTSTP);
+    // Continued.
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    read_size();
+    take();
+}
+
+void Session::use_alternate_screen(bool alternate, std::string& out)
+{
+    if (alternate == m_alternate)
+        return;
+    out += alternate ? escapes.enter_alternate_screen : escapes.leave_alternate_screen;
+    m_alternate = alternate;
+    g_handler_state.alternate = alternate ? 1 : 0;
+}
+
+void Session::write(std::string_view bytes)
+{
+    while (!bytes.empty() && !m_output_failed) {
+        const ssize_t written = ::write(m_out, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Output set to not block by someone else: wait as a blocking
+            // write would.
+            pollfd ready { m_out, POLLOUT, 0 };
+            ::poll(&ready, 1, -1);
+        } else {
+            m_output_failed = true;
+        }
+    }
+}
+
+Arrivals Session::wait(int timeout_ms)
+{
+    Arrivals arrivals;
+    std::array<pollfd, 2> watched { { { m_in, POLLIN, 0 }, { m_wake_read, POLLIN, 0 } } };
+    const int ready = ::poll(watched.data(), m_wake_read >= 0 ? 2 : 1, timeout_ms);
+    if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+        std::array<unsigned char, 64> numbers {};
+        ssize_t count = 0;
+        while ((count = ::read(m_wake_read, numbers.data(), numbers.size())) > 0) {
+            for (ssize_t i = 0; i < count; ++i)
+                arrivals.signals.push_back(numbers[static_cast<std::size_t>(i)]);
+        }
+    }
+    if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        const ssize_t count = ::read(m_in, m_read.data(), m_read.size());
+        if (count > 0)
+            arrivals.bytes = std::span<const std::uint8_t>(m_read.data(), static_cast<std::size_t>(count));
+        else if (count == 0 || (errno != EINTR && errno != EAGAIN))
+            arrivals.hung_up = true;
+    }
+    return arrivals;
+}
+
+} // namespace ormit::platform::terminal

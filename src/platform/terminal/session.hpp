@@ -1,0 +1,95 @@
+#pragma once
+// The terminal as a device: raw mode, the signals, standard input and
+// output. Taking the terminal puts it in raw mode (no echo, no line editing,
+// no signals from keys, so Ctrl+C arrives as a byte; no output processing),
+// turns autowrap off and shows the adapter's underline cursor; releasing it
+// puts everything back. Signal handlers only write the signal's number into
+// a pipe that wait watches beside the keyboard; the crash handlers alone
+// write to the terminal themselves, with write and tcsetattr, and re-raise.
+// What a key or a signal means is for the caller to decide.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ormit::platform::terminal {
+
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+    friend constexpr bool operator==(TerminalSize, TerminalSize) = default;
+};
+
+// What came in while waiting.
+struct Arrivals {
+    // The numbers of the signals that came, in order.
+    std::vector<int> signals;
+    // The bytes read from the keyboard; valid until the next wait.
+    std::span<const std::uint8_t> bytes;
+    // The keyboard is gone: the terminal has hung up.
+    bool hung_up = false;
+};
+
+class Session {
+public:
+    // The actions of the signals handled here, put back at the end.
+    using OldActions = std::array<struct sigaction, 12>;
+
+    // Reads the terminal's size; the terminal is taken by take.
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    TerminalSize size() const { return m_size; }
+    void read_size();
+
+    bool taken() const { return m_taken; }
+    // Takes the terminal, again after a stop; the first time the signal
+    // handlers are installed too.
+    void take();
+    // Undoes take and leaves the alternate screen; the final time the
+    // signal handlers go too.
+    void release(bool final);
+    // Stops the process as the terminal would on Ctrl+Z, with the terminal
+    // given back meanwhile, and takes it again once continued.
+    void suspend();
+
+    // Appends what moves to the alternate screen (or back to the main one)
+    // where that is not where the terminal is.
+    void use_alternate_screen(bool alternate, std::string& out);
+    bool on_alternate_screen() const { return m_alternate; }
+
+    // Writes all the bytes, waiting where output does not take them at once.
+    void write(std::string_view bytes);
+    // A write failed: the terminal is gone, nothing more is written.
+    bool output_failed() const { return m_output_failed; }
+
+    // Waits up to timeout_ms (-1: no limit, 0: only looks) for keys or
+    // signals and reads what came.
+    Arrivals wait(int timeout_ms);
+
+private:
+    int m_in = STDIN_FILENO;
+    int m_out = STDOUT_FILENO;
+    TerminalSize m_size {};
+    termios m_saved {};
+    bool m_saved_valid = false;
+    bool m_taken = false;
+    bool m_alternate = false;
+    bool m_handlers_installed = false;
+    bool m_output_failed = false;
+    int m_wake_read = -1;
+    int m_wake_write = -1;
+    OldActions m_old_actions {};
+    std::array<std::uint8_t, 4096> m_read {};
+};
+
+} // namespace ormit::platform::terminal
