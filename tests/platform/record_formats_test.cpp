@@ -51,7 +51,7 @@ TEST(RecordFormatsTest, EveryFormatPlaysTheSameFramesForTheSameTime)
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_TRUE(recorders[i]->failures().empty()) << recorded[i].ending;
         const std::string path = stem + recorded[i].ending;
-        const RecordFormat format = *record_format_of(path);
+        [[maybe_unused]] const RecordFormat format = *record_format_of(path);
 #ifdef ORMIT_WITH_GIF
         if (format == RecordFormat::Gif)
             recorded[i].playback = playback::play_gif(path);

@@ -38,7 +38,7 @@ std::string any_ending()
     return {};
 }
 
-Playback play(const std::string& path, Keep keep = Keep::Hashes)
+Playback play(const std::string& path, [[maybe_unused]] Keep keep = Keep::Hashes)
 {
     switch (*record_format_of(path)) {
     case RecordFormat::Gif:
