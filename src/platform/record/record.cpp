@@ -74,6 +74,48 @@ void render_dot_row(
         std::memcpy(picture + static_cast<std::ptrdiff_t>(y) * width, out, static_cast<std::size_t>(width));
 }
 
+// One step of the choice of transparent pixels. What counts is how many
+// more colour changes the pixels so far need when the last one is written
+// as transparent than when it is written as itself: -1, 0 or 1 (states 0 to
+// 2), or state 3 when it cannot be transparent. Indexed by state, whether
+// the pixel's colour differs from the one before, and whether a viewer
+// already sees it; came_from as Recorder::choose_transparent reads it.
+struct TransparencyStep {
+    std::uint8_t next = 0;
+    std::uint8_t came_from = 0;
+};
+constexpr std::uint8_t unreachable_state = 3;
+constexpr std::array<TransparencyStep, 16> transparency_steps = [] {
+    std::array<TransparencyStep, 16> steps {};
+    for (int state = 0; state < 4; ++state) {
+        for (int differs = 0; differs < 2; ++differs) {
+            for (int seen = 0; seen < 2; ++seen) {
+                const bool reachable = state != unreachable_state;
+                const int lead = state - 1; // transparent's count less itself's
+                // Written as itself: after itself it costs differs more,
+                // after a transparent one lead + 1; ties keep itself.
+                const bool itself_after_transparent = reachable && differs == 1 && lead == -1;
+                const int itself = differs - (itself_after_transparent ? 1 : 0);
+                int next = unreachable_state;
+                bool transparent_after_transparent = false;
+                if (seen == 1) {
+                    // Written as transparent: after a transparent one it
+                    // costs nothing, after itself one; ties go to staying.
+                    transparent_after_transparent = reachable;
+                    const int transparent = reachable ? std::min(lead, 1) : 1;
+                    next = transparent - itself + 1;
+                }
+                steps[static_cast<std::size_t>(state * 4 + differs * 2 + seen)] = TransparencyStep {
+                    static_cast<std::uint8_t>(next),
+                    static_cast<std::uint8_t>(
+                        (itself_after_transparent ? 1 : 0) | (transparent_after_transparent ? 2 : 0)),
+                };
+            }
+        }
+    }
+    return steps;
+}();
+
 } // namespace
 
 std::optional<RecordFormat> record_format_of(std::string_view path)
@@ -390,36 +432,28 @@ void Recorder::choose_transparent(Held& held, bool first)
     // came_from[i]: bit 0, the state before pixel i when it is written as
     // itself; bit 1, when transparent (1: the one before was transparent).
     m_came_from.resize(count);
-    constexpr int unreachable = 1 << 30;
-    int as_itself = 0;
-    int as_transparent = unreachable;
-    std::uint8_t before = 0;
+    std::uint8_t state = unreachable_state;
+    std::uint8_t before = out[0];
     std::size_t i = 0;
     for (int y = 0; y < rect.height; ++y) {
         const auto start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
         const std::uint8_t* seen = &m_shown[start];
         for (int x = 0; x < rect.width; ++x, ++i) {
             const std::uint8_t colour = out[i];
-            const int from_itself = as_itself + (i > 0 && before != colour ? 1 : 0);
-            const int from_transparent = as_transparent + 1;
-            const bool itself_after_transparent = from_transparent < from_itself;
-            const int next_itself = itself_after_transparent ? from_transparent : from_itself;
-            int next_transparent = unreachable;
-            bool transparent_after_transparent = false;
-            if (seen[x] == colour) {
-                const int stay = as_transparent;
-                const int change = as_itself + 1;
-                transparent_after_transparent = stay <= change;
-                next_transparent = std::min(stay, change);
+            if (colour == before && seen[x] == colour && state != unreachable_state) {
+                // Along a run of one colour that is seen already nothing
+                // changes: the quick way through the common case.
+                m_came_from[i] = 2;
+                continue;
             }
-            m_came_from[i] = static_cast<std::uint8_t>(
-                (itself_after_transparent ? 1 : 0) | (transparent_after_transparent ? 2 : 0));
-            as_itself = next_itself;
-            as_transparent = next_transparent;
+            const TransparencyStep step = transparency_steps[static_cast<std::size_t>(
+                state * 4 + (before != colour ? 2 : 0) + (seen[x] == colour ? 1 : 0))];
+            m_came_from[i] = step.came_from;
+            state = step.next;
             before = colour;
         }
     }
-    bool transparent = as_transparent <= as_itself;
+    bool transparent = state <= 1;
     for (std::size_t k = count; k-- > 0;) {
         const bool previous_transparent = (m_came_from[k] & (transparent ? 2 : 1)) != 0;
         if (transparent)
