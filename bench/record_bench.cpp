@@ -1,6 +1,7 @@
-// The GIF recording: one whole cycle run headless at full speed with and
-// without a recorder (items are cycles; the recording's size is a counter),
-// and the cost of a present that repeats the screen before.
+// The recording: one whole cycle run headless at full speed without a
+// recorder and with one in each format at scales 1 and 2 (items are cycles;
+// the file's size is a counter), and the cost of a present that repeats the
+// screen before.
 
 #include "platform/record/record.hpp"
 
@@ -18,34 +19,66 @@
 namespace ormit::platform {
 namespace {
 
+// A watcher that looks at nothing: the Host makes the frames as for any.
+class Idle final : public Watcher {};
+
+// Arguments: -1 for nothing watching the run, 0 for an idle watcher (the
+// frames made, nothing recorded), else 1 GIF, 2 animated PNG, 3 WebP; the
+// scale; 0 for one frame per animation frame, 1 for every screen.
 void record_cycle(benchmark::State& state)
 {
-    const bool recording = state.range(0) != 0;
-    const int scale = static_cast<int>(state.range(1));
-    const std::string path
-        = (std::filesystem::temp_directory_path() / ("ormit-bench-" + std::to_string(::getpid()) + ".gif")).string();
+    static constexpr const char* endings[] = { "", ".gif", ".png", ".webp" };
+    const bool watched = state.range(0) >= 0;
+    const auto format = static_cast<std::size_t>(std::max<std::int64_t>(0, state.range(0)));
+    const std::string path = (std::filesystem::temp_directory_path()
+        / ("ormit-bench-" + std::to_string(::getpid()) + endings[format == 0 ? 1 : format]))
+                                 .string();
+    if (format != 0 && !can_record(*record_format_of(path))) {
+        state.SkipWithError("this build does not write the format");
+        return;
+    }
+    const RecordSettings settings { static_cast<int>(state.range(1)), RecordAspect::Square,
+        state.range(2) != 0 ? RecordFrames::Screen : RecordFrames::Frames };
     for (auto _ : state) {
         HeadlessFrontend frontend;
         Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
-        GifRecorder recorder(path, scale);
-        if (recording)
-            host.watch(recorder);
+        std::optional<Recorder> recorder;
+        Idle idle;
+        if (format != 0) {
+            recorder.emplace(path, settings);
+            host.watch(*recorder);
+        } else if (watched) {
+            host.watch(idle);
+        }
         Screen screen(host);
         demo::Demo demo(screen);
         benchmark::DoNotOptimize(demo.run());
     }
-    if (recording)
-        state.counters["gif_bytes"] = static_cast<double>(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
+    if (format != 0) {
+        state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
+        std::filesystem::remove(path);
+    }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(record_cycle)->Args({ 0, 1 })->Args({ 1, 1 })->Args({ 1, 2 })->Unit(benchmark::kMillisecond);
+BENCHMARK(record_cycle)
+    ->ArgNames({ "format", "scale", "screen" })
+    ->Args({ -1, 1, 0 })
+    ->Args({ 0, 1, 0 })
+    ->Args({ 1, 1, 0 })
+    ->Args({ 1, 2, 0 })
+    ->Args({ 1, 1, 1 })
+    ->Args({ 1, 2, 1 })
+    ->Args({ 2, 1, 0 })
+    ->Args({ 2, 2, 0 })
+    ->Args({ 3, 1, 0 })
+    ->Args({ 3, 2, 0 })
+    ->Unit(benchmark::kMillisecond);
 
 void present_unchanged(benchmark::State& state)
 {
     testing::GraphicsFixture f;
     FrameBuilder frames(cp866_font());
-    GifRecorder recorder("unused.gif", 1);
+    Recorder recorder("unused.gif", RecordSettings { 1, RecordAspect::Square, RecordFrames::Screen });
     EmulatedUs at = 0;
     for (auto _ : state)
         recorder.presented(frames.update(f.screen), at += 16667);

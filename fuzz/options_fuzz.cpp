@@ -31,7 +31,19 @@ std::vector<std::string> arguments_of(const app::Options& options)
             "--shot=" + (shot.pause == 0 ? std::string("end") : std::to_string(shot.pause)) + ":" + shot.path);
     if (options.record)
         out.push_back("--record=" + *options.record);
-    out.push_back("--record-scale=" + std::to_string(options.record_scale));
+    out.push_back("--record-scale=" + std::to_string(options.recording.scale));
+    out.push_back(options.recording.aspect == platform::RecordAspect::FourThree ? std::string("--record-aspect=4:3")
+                                                                                : "--record-aspect=square");
+    out.push_back(options.recording.frames == platform::RecordFrames::Screen ? std::string("--record-frames=screen")
+                                                                             : "--record-frames=frames");
+    out.push_back(options.recording.start == platform::RecordStart::Still ? std::string("--record-start=still")
+                                                                          : "--record-start=beginning");
+    out.push_back(options.shot_aspect == platform::RecordAspect::FourThree ? std::string("--shot-aspect=4:3")
+                                                                           : "--shot-aspect=square");
+    if (options.attract_seconds)
+        out.push_back("--attract=" + std::to_string(*options.attract_seconds));
+    if (options.cycles > 0)
+        out.push_back("--cycles=" + std::to_string(options.cycles));
     out.push_back(
         options.backend.shape == platform::DisplayShape::Square ? std::string("--aspect=square") : "--aspect=4:3");
     if (options.backend.window_scale)
@@ -63,8 +75,11 @@ bool same(const app::Options& a, const app::Options& b)
     };
     return a.display == b.display && a.keys == b.keys && a.shots.size() == b.shots.size()
         && std::equal(a.shots.begin(), a.shots.end(), b.shots.begin(), shots_equal) && a.record == b.record
-        && a.record_scale == b.record_scale && a.backend.shape == b.backend.shape
-        && a.backend.window_scale == b.backend.window_scale && a.speed.has_value() == b.speed.has_value()
+        && a.recording.scale == b.recording.scale && a.recording.aspect == b.recording.aspect
+        && a.recording.frames == b.recording.frames && a.recording.start == b.recording.start
+        && a.shot_aspect == b.shot_aspect && a.attract_seconds == b.attract_seconds && a.cycles == b.cycles
+        && a.backend.shape == b.backend.shape && a.backend.window_scale == b.backend.window_scale
+        && a.speed.has_value() == b.speed.has_value()
         && (!a.speed || (a.speed->pacing == b.speed->pacing && a.speed->factor == b.speed->factor));
 }
 

@@ -78,12 +78,16 @@ int run(int argc, char** argv)
         unattended.answer_after_us = static_cast<platform::EmulatedUs>(*options.attract_seconds) * 1'000'000;
     unattended.cycles = options.cycles;
     host.run_unattended(unattended);
-    platform::ShotWriter shots(options.shots, platform::cp866_font());
+    const platform::ShotPicture shot_picture = options.shot_aspect == platform::RecordAspect::FourThree
+        ? [](const platform::Frame&
+                  frame) { return platform::recorded_picture(frame, 1, platform::RecordAspect::FourThree); }
+        : platform::ShotPicture { nullptr };
+    platform::ShotWriter shots(options.shots, platform::cp866_font(), shot_picture);
     if (!options.shots.empty())
         host.watch(shots);
-    std::optional<platform::GifRecorder> recorder;
+    std::optional<platform::Recorder> recorder;
     if (options.record) {
-        recorder.emplace(*options.record, options.record_scale);
+        recorder.emplace(*options.record, options.recording);
         host.watch(*recorder);
     }
     Screen screen(host);

@@ -99,8 +99,10 @@ std::optional<int> parse_count(std::string_view text, int highest)
 std::string usage_line()
 {
     return "Usage: ormit-demo [--display=auto|headless|terminal|window] [--speed=original|max|X] [--keys=TEXT] "
-           "[--shot=N:FILE|end:FILE]... [--record=FILE.gif] [--record-scale=N] [--aspect=4:3|square] [--scale=N] "
-           "[--attract[=SECONDS]] [--cycles=N] [--help] [--version]\n";
+           "[--shot=N:FILE|end:FILE]... [--shot-aspect=square|4:3] [--record=FILE.gif|FILE.png|FILE.webp] "
+           "[--record-scale=N] [--record-aspect=square|4:3] [--record-frames=frames|screen] "
+           "[--record-start=beginning|still] [--aspect=4:3|square] [--scale=N] [--attract[=SECONDS]] [--cycles=N] "
+           "[--help] [--version]\n";
 }
 
 std::string help_text()
@@ -125,9 +127,18 @@ Options:
                       animation begins (1 is the finished still picture)
   --shot=end:FILE     write the screen when the program ends
                       (a FILE ending in .png gets a picture, .txt the text)
-  --record=FILE.gif   record the screens as shown, as an animated GIF that
-                      plays at the original pace whatever the speed
-  --record-scale=N    each pixel N by N pixels in the recording (1 to 8; 1)
+  --shot-aspect=SHAPE square: the dots as they are, 320x200 (the default);
+                      4:3: 640x480, as a 4:3 recording shows the screen
+  --record=FILE       record the screens as shown, as an animated GIF
+                      (.gif), PNG (.png) or lossless WebP (.webp) that plays
+                      at the original pace whatever the speed
+  --record-scale=N    the recording N times 640x400 or 640x480 (1 to 8; 1)
+  --record-aspect=SHAPE  square pixels, 640x400 (the default), or 4:3 as on
+                      the original monitor, 640x480
+  --record-frames=WHAT  frames: one recorded frame for each frame of the
+                      animation (the default); screen: every state shown
+  --record-start=WHEN beginning (the default), or still: from the finished
+                      still picture to the end of the animation
   --aspect=SHAPE      window: 4:3 as on the original monitor (the default),
                       or square for square pixels of the picture
   --scale=N           window: open at N times 320x240 (1 to 12)
@@ -197,20 +208,71 @@ std::optional<std::string> add_shot(Options& options, std::string_view text)
 
 std::optional<std::string> set_record(Options& options, std::string_view path)
 {
-    if (path.size() <= 4 || !ends_with_folded(path, ".gif"))
-        return "bad recording '" + std::string(path) + "' (write a FILE ending in .gif)";
-    if (!platform::can_record_gif())
-        return "this build records no GIF files: " + std::string(path);
+    const auto format = platform::record_format_of(path);
+    if (!format)
+        return "bad recording '" + std::string(path) + "' (write a FILE ending in .gif, .png or .webp)";
+    if (!platform::can_record(*format))
+        return "this build records no " + std::string(platform::record_format_name(*format))
+            + " files: " + std::string(path);
     options.record = std::string(path);
     return std::nullopt;
 }
 
 std::optional<std::string> set_record_scale(Options& options, std::string_view text)
 {
-    const auto value = parse_count(text, 8);
+    const auto value = parse_count(text, platform::max_record_scale);
     if (!value)
         return "bad recording scale '" + std::string(text) + "' (write a whole number from 1 to 8)";
-    options.record_scale = *value;
+    options.recording.scale = *value;
+    return std::nullopt;
+}
+
+std::optional<platform::RecordAspect> parse_record_aspect(std::string_view text)
+{
+    if (text == "square")
+        return platform::RecordAspect::Square;
+    if (text == "4:3")
+        return platform::RecordAspect::FourThree;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_record_aspect(Options& options, std::string_view text)
+{
+    const auto aspect = parse_record_aspect(text);
+    if (!aspect)
+        return "unknown recording aspect '" + std::string(text) + "' (choose square or 4:3)";
+    options.recording.aspect = *aspect;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_shot_aspect(Options& options, std::string_view text)
+{
+    const auto aspect = parse_record_aspect(text);
+    if (!aspect)
+        return "unknown shot aspect '" + std::string(text) + "' (choose square or 4:3)";
+    options.shot_aspect = *aspect;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_record_frames(Options& options, std::string_view text)
+{
+    if (text == "frames")
+        options.recording.frames = platform::RecordFrames::Frames;
+    else if (text == "screen")
+        options.recording.frames = platform::RecordFrames::Screen;
+    else
+        return "unknown recording frames '" + std::string(text) + "' (choose frames or screen)";
+    return std::nullopt;
+}
+
+std::optional<std::string> set_record_start(Options& options, std::string_view text)
+{
+    if (text == "beginning")
+        options.recording.start = platform::RecordStart::Beginning;
+    else if (text == "still")
+        options.recording.start = platform::RecordStart::Still;
+    else
+        return "unknown recording start '" + std::string(text) + "' (choose beginning or still)";
     return std::nullopt;
 }
 
@@ -270,6 +332,10 @@ constexpr OptionRule option_rules[] = {
     { "--shot", false, add_shot },
     { "--record", true, set_record },
     { "--record-scale", true, set_record_scale },
+    { "--record-aspect", true, set_record_aspect },
+    { "--record-frames", true, set_record_frames },
+    { "--record-start", true, set_record_start },
+    { "--shot-aspect", true, set_shot_aspect },
     { "--aspect", true, set_aspect },
     { "--scale", true, set_scale },
     { "--speed", true, set_speed },

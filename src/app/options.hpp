@@ -2,6 +2,7 @@
 // The command line.
 
 #include "platform/backend.hpp"
+#include "platform/record/record.hpp"
 #include "platform/shots.hpp"
 #include "screen/machine.hpp"
 
@@ -24,8 +25,11 @@ struct Options {
     std::vector<platform::ShotRequest> shots;
     // No value: the back end's default.
     std::optional<Speed> speed;
-    std::optional<std::string> record; // a GIF file
-    int record_scale = 1;
+    std::optional<std::string> record; // a .gif, .png or .webp file
+    platform::RecordSettings recording;
+    // Square: the shot holds the dots as they are (320 x 200 on the
+    // graphics screen); 4:3: the picture a 4:3 recording at scale 1 shows.
+    platform::RecordAspect shot_aspect = platform::RecordAspect::Square;
     platform::BackendSettings backend;
     // Seconds a prompt waits before Return is typed for nobody; no value: off.
     std::optional<int> attract_seconds;

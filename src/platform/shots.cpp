@@ -39,10 +39,12 @@ std::optional<ShotRequest> parse_shot(std::string_view text)
     return request;
 }
 
-void write_shot(const Frame& frame, const Font& font, const std::string& path)
+void write_shot(const Frame& frame, const Font& font, const std::string& path, ShotPicture picture)
 {
     if (ends_with(path, ".txt"))
         write_file(path, text_of(frame, font));
+    else if (picture != nullptr)
+        write_png(path, picture(frame));
     else
         write_png(path, frame.dots);
 }
@@ -58,7 +60,7 @@ void ShotWriter::write_due(const Frame& frame, long pause)
         if (request.pause != pause)
             continue;
         try {
-            write_shot(frame, m_font, request.path);
+            write_shot(frame, m_font, request.path, m_picture);
             ++m_written;
         } catch (const PlatformError& error) {
             m_failures.emplace_back(error.what());

@@ -20,14 +20,18 @@ struct ShotRequest {
 // "N:FILE" or "end:FILE"; no value when the text is not of that form.
 std::optional<ShotRequest> parse_shot(std::string_view text);
 
+// The picture a PNG shot holds; none: the frame's dots as they are.
+using ShotPicture = Picture (*)(const Frame&);
+
 // Writes the frame as the path's ending says; throws FileError.
-void write_shot(const Frame& frame, const Font& font, const std::string& path);
+void write_shot(const Frame& frame, const Font& font, const std::string& path, ShotPicture picture = nullptr);
 
 class ShotWriter final : public Watcher {
 public:
-    ShotWriter(std::vector<ShotRequest> requests, const Font& font)
+    ShotWriter(std::vector<ShotRequest> requests, const Font& font, ShotPicture picture = nullptr)
         : m_requests(std::move(requests))
         , m_font(font)
+        , m_picture(picture)
     {
     }
 
@@ -43,6 +47,7 @@ private:
 
     std::vector<ShotRequest> m_requests;
     const Font& m_font;
+    ShotPicture m_picture;
     std::vector<std::string> m_failures;
     int m_written = 0;
 };

@@ -49,7 +49,13 @@ TEST(OptionsTest, RefusalsAreOneLineAndStatusTwo)
         { { "--speed" }, "--speed needs a value" },
         { { "--display=nowhere" }, "unknown display" },
         { { "--keys=\\q" }, "bad keys" },
-        { { "--record=a.png" }, "bad recording" },
+        { { "--record=a.jpg" }, "bad recording" },
+        { { "--record=.gif" }, "bad recording" },
+        { { "--record-aspect=wide" }, "unknown recording aspect" },
+        { { "--shot-aspect=16:9" }, "unknown shot aspect" },
+        { { "--record-frames=all" }, "unknown recording frames" },
+        { { "--record-start=end" }, "unknown recording start" },
+        { { "--record-scale=9" }, "bad recording scale" },
         { { "--frobnicate" }, "unknown option" },
         { { "-x" }, "unknown option" },
     };
@@ -105,8 +111,12 @@ TEST(OptionsTest, FilesThatThisBuildCannotWriteAreRefusedBeforeTheRun)
 {
     const auto shot = parse({ "--shot=1:a.png" });
     EXPECT_EQ(std::holds_alternative<Options>(shot), platform::can_write_png());
-    const auto record = parse({ "--record=C.GIF" });
-    EXPECT_EQ(std::holds_alternative<Options>(record), platform::can_record_gif());
+    for (const auto& [path, format] : { std::pair { "--record=C.GIF", platform::RecordFormat::Gif },
+             std::pair { "--record=c.Png", platform::RecordFormat::Png },
+             std::pair { "--record=c.webp", platform::RecordFormat::Webp } }) {
+        const auto record = parse({ path });
+        EXPECT_EQ(std::holds_alternative<Options>(record), platform::can_record(format)) << path;
+    }
     EXPECT_EQ(std::holds_alternative<Options>(parse({ "--shot=1:A.PNG" })), platform::can_write_png());
     EXPECT_TRUE(std::holds_alternative<Options>(parse({ "--shot=1:a.txt" })));
 }

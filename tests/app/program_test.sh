@@ -84,7 +84,8 @@ cmp -s "$work/snow.png" "$work/hello.png" || fail "snow: CGASNOWCHK=F changed th
 # before anything starts.
 bad=(--bogus --display=nowhere --display= --speed=0 --speed=fast --shot=0:a.png --shot=1:a.gif --shot=end:
     "--display=headless --keys=\\q" "--display=headless --keys=\\x4"
-    --record=a.png --record= --record-scale=0 --record-scale=9 --aspect=wide --scale=0 --scale=13)
+    --record=a.jpg --record= --record-scale=0 --record-scale=9 --record-aspect=8:5 --record-frames=all
+    --record-start=end --shot-aspect=wide --aspect=wide --scale=0 --scale=13)
 i=0
 for arguments in "${bad[@]}"; do
     i=$((i + 1))
@@ -119,12 +120,28 @@ expect_in taken "$work/taken.err" "$work/taken/end.png"
 [ "$(ls -A "$work/taken")" = "end.png" ] || fail "taken: left $(ls -A "$work/taken")"
 [ -z "$(ls -A "$work/taken/end.png")" ] || fail "taken: wrote into the directory"
 
-# A recording: an animated GIF of the logical size 320 x 200.
+# A recording: an animated GIF of the logical size 640 x 400, or 640 x 480
+# at 4:3; an animated PNG and, where the build has it, a WebP file.
 run record --display=headless --keys='\r' --record="$work/cycle.gif"
 expect_status record 0
 [ "$(head -c 6 "$work/cycle.gif")" = GIF89a ] || fail "record: not a GIF89a file"
-[ "$(od -An -tu1 -j6 -N4 "$work/cycle.gif" | awk '{ print $1 + 256 * $2, $3 + 256 * $4 }')" = "320 200" ] \
-    || fail "record: the GIF is not 320 x 200"
+[ "$(od -An -tu1 -j6 -N4 "$work/cycle.gif" | awk '{ print $1 + 256 * $2, $3 + 256 * $4 }')" = "640 400" ] \
+    || fail "record: the GIF is not 640 x 400"
+run record_png --display=headless --keys='\r' --record="$work/cycle.png" --record-aspect=4:3 --record-frames=screen
+expect_status record_png 0
+[ "$(od -An -tu1 -j16 -N8 "$work/cycle.png" | awk '{ print $3 * 256 + $4, $7 * 256 + $8 }')" = "640 480" ] \
+    || fail "record_png: the PNG is not 640 x 480"
+[ "$(od -An -c -j37 -N4 "$work/cycle.png" | tr -d ' ')" = acTL ] || fail "record_png: not an animated PNG"
+if [ "${ORMIT_WITH_WEBP:-0}" = 1 ]; then
+    run record_webp --display=headless --keys='\r' --record="$work/cycle.webp" --record-start=still
+    expect_status record_webp 0
+    [ "$(head -c 4 "$work/cycle.webp")$(od -An -c -j8 -N8 "$work/cycle.webp" | tr -d ' ')" = RIFFWEBPVP8X ] \
+        || fail "record_webp: not a WebP file"
+fi
+run shot_aspect --display=headless --keys='\r' --shot=1:"$work/still43.png" --shot-aspect=4:3
+expect_status shot_aspect 0
+[ "$(od -An -tu1 -j16 -N8 "$work/still43.png" | awk '{ print $3 * 256 + $4, $7 * 256 + $8 }')" = "640 480" ] \
+    || fail "shot_aspect: the shot is not 640 x 480"
 run record_missing_dir --display=headless --keys='N\r' --record="$work/no-such-dir/a.gif"
 expect_status record_missing_dir 2
 expect_in record_missing_dir "$work/record_missing_dir.err" "$work/no-such-dir/a.gif"

@@ -1,22 +1,25 @@
 #include "platform/record/record.hpp"
 
-#include "app/key_script.hpp"
 #include "demo/demo.hpp"
 #include "platform/font.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/host.hpp"
+#include "record_playback.hpp"
 #include "support/fake_machine.hpp"
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace ormit::platform {
 namespace {
+
+using playback::Keep;
+using playback::Playback;
 
 std::string temporary_path(const std::string& name)
 {
@@ -24,60 +27,65 @@ std::string temporary_path(const std::string& name)
         .string();
 }
 
-// A recording played back: the whole picture after each frame, and its delay.
-struct Playback {
-    int width = 0;
-    int height = 0;
-    std::vector<std::vector<Rgb>> frames;
-    std::vector<int> delays_cs;
-    int total_cs() const { return std::accumulate(delays_cs.begin(), delays_cs.end(), 0); }
-};
-
-Playback play(const std::string& path)
+// The first format this build writes, as a file ending; none: empty.
+std::string any_ending()
 {
-    Playback out;
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (gif == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
-        return out;
+    for (const auto& [format, ending] : { std::pair { RecordFormat::Gif, ".gif" },
+             std::pair { RecordFormat::Png, ".png" }, std::pair { RecordFormat::Webp, ".webp" } }) {
+        if (can_record(format))
+            return ending;
     }
-    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
-    out.width = gif->SWidth;
-    out.height = gif->SHeight;
-    std::vector<Rgb> canvas(static_cast<std::size_t>(out.width * out.height));
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        const GifImageDesc& desc = image.ImageDesc;
-        const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-        for (int y = 0; y < desc.Height; ++y) {
-            for (int x = 0; x < desc.Width; ++x) {
-                const GifColorType c = colours->Colors[image.RasterBits[y * desc.Width + x]];
-                canvas[static_cast<std::size_t>((desc.Top + y) * out.width + desc.Left + x)]
-                    = Rgb { c.Red, c.Green, c.Blue };
-            }
-        }
-        GraphicsControlBlock control {};
-        DGifSavedExtensionToGCB(gif, i, &control);
-        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
-        out.frames.push_back(canvas);
-        out.delays_cs.push_back(control.DelayTime);
+    return {};
+}
+
+Playback play(const std::string& path, [[maybe_unused]] Keep keep = Keep::Hashes)
+{
+    switch (*record_format_of(path)) {
+    case RecordFormat::Gif:
+#ifdef ORMIT_WITH_GIF
+        return playback::play_gif(path, keep);
+#else
+        break;
+#endif
+    case RecordFormat::Png:
+#ifdef ORMIT_WITH_PNG
+        return playback::play_png(path, keep);
+#else
+        break;
+#endif
+    case RecordFormat::Webp:
+#ifdef ORMIT_WITH_WEBP
+        return playback::play_webp(path, keep);
+#else
+        break;
+#endif
     }
-    DGifCloseFile(gif, &error);
+    ADD_FAILURE() << "no decoder for " << path;
+    return {};
+}
+
+std::vector<Rgb> colours_of(const Picture& picture)
+{
+    std::vector<Rgb> out;
+    out.reserve(picture.indices.size());
+    for (const std::uint8_t index : picture.indices)
+        out.push_back(picture.palette[index]);
     return out;
 }
 
-// The colour of each pixel of a picture, enlarged scale_x by scale_y.
-std::vector<Rgb> colours_of(const Picture& picture, int scale_x, int scale_y)
+// The recording's picture of a frame, the cursor drawn when asked.
+std::vector<Rgb> recorded_colours(const Frame& frame, bool with_cursor, RecordAspect aspect = RecordAspect::Square)
 {
-    std::vector<Rgb> out;
-    for (int y = 0; y < picture.height * scale_y; ++y) {
-        for (int x = 0; x < picture.width * scale_x; ++x)
-            out.push_back(
-                picture
-                    .palette[picture.indices[static_cast<std::size_t>((y / scale_y) * picture.width + x / scale_x)]]);
-    }
-    return out;
+    if (!with_cursor || !frame.cursor.shown)
+        return colours_of(recorded_picture(frame, 1, aspect));
+    Frame drawn = frame;
+    for (std::uint8_t& index : drawn.dots.indices)
+        index = frame.colour_numbers[index];
+    drawn.colour_numbers.resize(16);
+    for (std::uint8_t colour = 0; colour < 16; ++colour)
+        drawn.colour_numbers[colour] = colour;
+    draw_cursor(drawn.dots, frame.cursor);
+    return colours_of(recorded_picture(drawn, 1, aspect));
 }
 
 // Screens told apart by the colour of their first pixel.
@@ -102,13 +110,19 @@ struct TimelineCase {
     std::vector<ExpectedFrame> frames;
 };
 
-TEST(GifRecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
+TEST(RecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
 {
+    if (any_ending().empty())
+        GTEST_SKIP() << "this build records nothing";
     const std::vector<TimelineCase> cases {
         { "a repeated screen only lengthens its frame", { { 0, 1 }, { 100, 1 }, { 300, 2 } }, 500,
             { { 1, 30 }, { 2, 20 } } },
         { "screens shorter than 2/100 s give way to the next", { { 0, 1 }, { 5, 2 }, { 10, 3 } }, 1000,
             { { 3, 100 } } },
+        { "a screen back within 2/100 s joins the frame before", { { 0, 1 }, { 100, 2 }, { 105, 1 } }, 300,
+            { { 1, 30 } } },
+        { "screens that come back later are frames of their own", { { 0, 1 }, { 100, 2 }, { 200, 1 } }, 300,
+            { { 1, 10 }, { 2, 10 }, { 1, 10 } } },
         { "frames at 60 a second: every other one is dropped, the time is kept",
             { { 0, 1 }, { 15, 2 }, { 33, 3 }, { 50, 0 } }, 67, { { 1, 2 }, { 3, 3 }, { 0, 2 } } },
         { "a screen waiting for a key is held 1.5 s", { { 0, 1, true }, { 1, 2 } }, 1001, { { 1, 150 }, { 2, 100 } } },
@@ -116,16 +130,18 @@ TEST(GifRecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
             { { 1, 300 }, { 2, 10 } } },
         { "the screen the program ends on lasts 2/100 s at least", { { 0, 1 }, { 500, 2 } }, 500,
             { { 1, 50 }, { 2, 2 } } },
+        { "a frame longer than 655.35 s is split", { { 0, 1 }, { 700'000, 2 } }, 700'010,
+            { { 1, 65535 }, { 1, 4465 }, { 2, 2 } } },
     };
     for (const TimelineCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = temporary_path("timeline.gif");
+        const std::string path = temporary_path("timeline" + any_ending());
         testing::FakeMachine fake;
         Screen screen(fake);
         screen.set_screen_mode(1, 0);
         FrameBuilder builder(cp866_font());
         {
-            GifRecorder recorder(path, 1);
+            Recorder recorder(path);
             for (const Moment& moment : c.moments) {
                 screen.plot_pixel(0, 0, moment.screen);
                 const auto at = static_cast<EmulatedUs>(moment.at_ms) * 1000;
@@ -138,7 +154,7 @@ TEST(GifRecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
             recorder.finish();
             EXPECT_TRUE(recorder.failures().empty());
         }
-        const Playback playback = play(path);
+        const Playback playback = play(path, Keep::Pictures);
         std::vector<ExpectedFrame> frames;
         for (std::size_t i = 0; i < playback.frames.size(); ++i) {
             const Rgb first = playback.frames[i][0];
@@ -152,133 +168,263 @@ TEST(GifRecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
     }
 }
 
-TEST(GifRecorderTest, ReportsAFileThatCannotBeWritten)
+TEST(RecorderTest, TheCursorBlinksOnAHeldPromptFromTheMomentItAppears)
 {
+    if (any_ending().empty())
+        GTEST_SKIP() << "this build records nothing";
+    testing::FakeMachine fake(StartupDisplay { AdapterMode::Text80, {} });
+    Screen screen(fake);
+    screen.set_text_cursor(TextCursor { 3, 10 });
+    FrameBuilder builder(cp866_font());
+    const std::string path = temporary_path("cursor" + any_ending());
+    {
+        Recorder recorder(path);
+        recorder.presented(builder.update(screen), 0);
+        screen.set_display_cursor_visible(true);
+        const Frame& prompt = builder.update(screen);
+        recorder.presented(prompt, 100'000);
+        recorder.key_awaited(prompt, 100'000);
+        screen.set_display_cursor_visible(false);
+        recorder.program_ends(builder.update(screen), 100'000);
+        recorder.finish();
+        ASSERT_TRUE(recorder.failures().empty());
+    }
+    const Playback playback = play(path, Keep::Pictures);
+    // Blank 10 cs; the cursor on 0.267 s, off, on ... for the 1.5 s held;
+    // the end, without it, joins the last phase without it.
+    EXPECT_EQ(playback.delays_cs, (std::vector<int> { 10, 27, 26, 27, 27, 27, 18 }));
+    const std::size_t under_cursor = std::size_t { (2 * 8 + 7) * 2 } * 640 + 9 * 8 + 3;
+    std::vector<bool> shown;
+    for (const std::vector<Rgb>& frame : playback.frames)
+        shown.push_back(frame[under_cursor] == adapter_palette[7]);
+    EXPECT_EQ(shown, (std::vector<bool> { false, true, false, true, false, true, false }));
+    std::filesystem::remove(path);
+}
+
+TEST(RecorderTest, ReportsAFileThatCannotBeWrittenOrAFormatItHasNot)
+{
+    if (any_ending().empty())
+        GTEST_SKIP() << "this build records nothing";
     testing::FakeMachine fake;
     Screen screen(fake);
     FrameBuilder frames(cp866_font());
-    GifRecorder recorder("/nonexistent-folder/x.gif", 1);
+    Recorder recorder("/nonexistent-folder/x" + any_ending());
     recorder.presented(frames.update(screen), 0);
     recorder.program_ends(frames.update(screen), 1000);
     recorder.finish();
     ASSERT_EQ(recorder.failures().size(), 1U);
-    EXPECT_NE(recorder.failures()[0].find("/nonexistent-folder/x.gif"), std::string::npos);
+    EXPECT_NE(recorder.failures()[0].find("/nonexistent-folder/x"), std::string::npos);
+    EXPECT_THROW(Recorder("x.jpg"), PlatformError);
 }
 
-// What a run showed, for comparing the recording with it.
+// What a run showed, as the recording's pictures: every screen presented
+// (with and without the cursor), the screens at pauses and key waits.
 class RunLog final : public Watcher {
 public:
+    explicit RunLog(RecordAspect aspect)
+        : m_aspect(aspect)
+    {
+    }
     void presented(const Frame& frame, EmulatedUs) override
     {
-        Picture picture = frame.dots;
-        if (m_last.indices.empty() || picture.indices != m_last.indices || picture.palette != m_last.palette)
-            ++distinct_screens;
-        m_last = std::move(picture);
+        if (frame.picture_changed || frame.cursor_changed)
+            shown_screen(frame);
+        if (pauses == 0)
+            before_animation.insert(last);
     }
     void key_awaited(const Frame& frame, EmulatedUs) override
     {
         if (key_waits++ == 0)
-            first_prompt = frame.dots;
+            first_prompt = playback::hash_of(recorded_colours(frame, true, m_aspect));
+        taken.insert(last);
+        taken.insert(last_with_cursor);
     }
-    void pause_begins(const Frame& frame, long pause, EmulatedUs at) override
+    void pause_begins(const Frame&, long pause, EmulatedUs at) override
     {
         ++pauses;
+        taken.insert(last);
+        pause_screens.push_back(last);
         if (pause == 1) {
-            still = frame.dots;
             still_us = at;
             key_waits_before_still = key_waits;
         }
     }
     void program_ends(const Frame& frame, EmulatedUs at) override
     {
-        last = frame.dots;
+        shown_screen(frame);
+        taken.insert(last);
         end_us = at;
     }
 
-    int distinct_screens = 0;
+    std::vector<std::uint64_t> screens; // in the order shown
+    std::set<std::uint64_t> before_animation;
+    std::set<std::uint64_t> taken; // at pauses, key waits, the end
+    std::vector<std::uint64_t> pause_screens;
+    std::uint64_t first_prompt = 0;
+    std::uint64_t last = 0;
+    std::uint64_t last_with_cursor = 0;
     EmulatedUs key_waits = 0;
     EmulatedUs key_waits_before_still = 0;
     long pauses = 0;
-    Picture first_prompt;
-    Picture still;
     EmulatedUs still_us = 0;
-    Picture last;
     EmulatedUs end_us = 0;
 
 private:
-    Picture m_last;
+    void shown_screen(const Frame& frame)
+    {
+        last = playback::hash_of(recorded_colours(frame, false, m_aspect));
+        last_with_cursor = frame.cursor.shown ? playback::hash_of(recorded_colours(frame, true, m_aspect)) : last;
+        screens.push_back(last);
+        if (last_with_cursor != last)
+            screens.push_back(last_with_cursor);
+    }
+    RecordAspect m_aspect;
 };
 
-TEST(GifRecorderTest, RecordsOneCycleAsItWasShown)
+struct CycleRun {
+    Playback playback;
+    RunLog log;
+};
+
+CycleRun record_cycle(const std::string& ending, RecordSettings settings)
 {
     // Return alone at the first prompt; the keyboard closes at the next one.
-    // At scale 2 the 80-column text screen's dots are 1 x 2 pixels and the
-    // picture's 2 x 2, so both compare exactly.
-    const std::string path = temporary_path("cycle.gif");
+    const std::string path = temporary_path("cycle" + ending);
     HeadlessFrontend frontend;
     Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
-    RunLog log;
-    GifRecorder recorder(path, 2);
-    host.watch(log);
+    CycleRun run { {}, RunLog(settings.aspect) };
+    Recorder recorder(path, settings);
+    host.watch(run.log);
     host.watch(recorder);
     Screen screen(host);
     demo::Demo demo(screen);
     EXPECT_EQ(demo.run(), 0);
-    ASSERT_TRUE(recorder.failures().empty()) << recorder.failures()[0];
+    EXPECT_TRUE(recorder.failures().empty()) << recorder.failures()[0];
+    run.playback = play(path);
+    std::filesystem::remove(path);
+    return run;
+}
 
-    const Playback playback = play(path);
+// Every frame a viewer sees is a screen that was shown, in the order shown:
+// transparent pixels let through exactly what the frames below showed.
+void expect_screens_in_order(const Playback& playback, const RunLog& log)
+{
+    std::size_t next = 0;
+    for (std::size_t frame = 0; frame < playback.hashes.size(); ++frame) {
+        // A blinking cursor goes back to the screen without it.
+        next = next > 0 && playback.hashes[frame] == log.screens[next - 1] ? next - 1 : next;
+        while (next < log.screens.size() && log.screens[next] != playback.hashes[frame])
+            ++next;
+        ASSERT_LT(next, log.screens.size()) << "frame " << frame << " shows no screen that was shown then";
+    }
+}
+
+TEST(RecorderTest, RecordsEveryScreenOfOneCycleAsItWasShown)
+{
+    if (any_ending().empty())
+        GTEST_SKIP() << "this build records nothing";
+    const CycleRun run = record_cycle(any_ending(), RecordSettings { 1, RecordAspect::Square, RecordFrames::Screen });
+    const Playback& playback = run.playback;
+    const RunLog& log = run.log;
     EXPECT_EQ(playback.width, 640);
     EXPECT_EQ(playback.height, 400);
-    ASSERT_FALSE(playback.frames.empty());
-    // Every pause shows a new frame of the animation; nothing is shown twice.
-    EXPECT_GE(static_cast<long>(playback.frames.size()), log.pauses);
-    EXPECT_LE(static_cast<int>(playback.frames.size()), log.distinct_screens);
+    ASSERT_FALSE(playback.hashes.empty());
+    expect_screens_in_order(playback, log);
     for (const int delay : playback.delays_cs)
         EXPECT_GE(delay, 2);
+    // No two frames in a row are the same picture.
+    EXPECT_EQ(std::adjacent_find(playback.hashes.begin(), playback.hashes.end()), playback.hashes.end());
     // The emulated time, plus the holds of the prompts that scripted keys
     // answered at once; the last frame may add its 2/100 s.
     const auto held_cs = static_cast<int>(log.key_waits * key_wait_hold_us / 10000);
     const auto emulated_cs = static_cast<int>((log.end_us + 5000) / 10000);
     EXPECT_GE(playback.total_cs(), emulated_cs + held_cs);
     EXPECT_LE(playback.total_cs(), emulated_cs + held_cs + 2);
+    EXPECT_EQ(playback.hashes.front(), log.first_prompt);
+    EXPECT_EQ(playback.hashes.back(), log.last);
 
-    EXPECT_EQ(playback.frames.front(), colours_of(log.first_prompt, 1, 2));
-    EXPECT_EQ(playback.frames.back(), colours_of(log.last, 2, 2));
     // The still picture is on show at the moment its pause begins.
     ASSERT_GT(log.pauses, 0);
     const auto at_cs = static_cast<int>((log.still_us + log.key_waits_before_still * key_wait_hold_us + 5000) / 10000);
     std::size_t frame = 0;
-    for (int start = 0; frame < playback.frames.size(); ++frame) {
+    for (int start = 0; frame < playback.hashes.size(); ++frame) {
         start += playback.delays_cs[frame];
         if (start > at_cs)
             break;
     }
-    ASSERT_LT(frame, playback.frames.size());
-    EXPECT_EQ(playback.frames[frame], colours_of(log.still, 2, 2));
-    std::filesystem::remove(path);
+    ASSERT_LT(frame, playback.hashes.size());
+    EXPECT_EQ(playback.hashes[frame], log.pause_screens.front());
 }
 
-TEST(RecordedPictureTest, NarrowsTheEightyColumnTextScreenLettingInkWin)
+TEST(RecorderTest, RecordsOneFrameForEachFrameOfTheAnimation)
 {
-    // At scale 1 a pixel covers two dots; it takes the dot that is not the
-    // cell's background whenever one of them is not.
-    testing::FakeMachine fake(StartupDisplay { AdapterMode::Text80, {} });
-    Screen screen(fake);
-    const std::string text = "Demo program. Return or No? |!il";
-    for (std::size_t i = 0; i < text.size(); ++i)
-        screen.set_cell(10, static_cast<int>(i) + 1, TextCell { static_cast<std::uint8_t>(text[i]), 0x1E });
-    const Frame frame = frame_of(screen, cp866_font());
-    const Picture& dots = frame.dots;
-    const Picture recorded = recorded_picture(frame, 1);
-    ASSERT_EQ(recorded.width, 320);
-    ASSERT_EQ(recorded.height, 200);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            const std::uint8_t background = y / 8 == 9 && x / 4 < static_cast<int>(text.size()) ? 1 : 0;
-            const std::uint8_t left = dots.indices[static_cast<std::size_t>(y * 640 + 2 * x)];
-            const std::uint8_t right = dots.indices[static_cast<std::size_t>(y * 640 + 2 * x + 1)];
-            const std::uint8_t expected = left != background ? left : right;
-            ASSERT_EQ(recorded.indices[static_cast<std::size_t>(y * 320 + x)], expected) << "at " << x << "," << y;
+    if (any_ending().empty())
+        GTEST_SKIP() << "this build records nothing";
+    const CycleRun run = record_cycle(any_ending(), RecordSettings { 1, RecordAspect::FourThree });
+    const Playback& playback = run.playback;
+    const RunLog& log = run.log;
+    EXPECT_EQ(playback.height, 480);
+    expect_screens_in_order(playback, log);
+    // Once the animation runs, only the screens of its pauses (and of the
+    // prompt and the end) are seen, each pause's screen once.
+    const auto first_pause = std::find(playback.hashes.begin(), playback.hashes.end(), log.pause_screens.front());
+    ASSERT_NE(first_pause, playback.hashes.end());
+    for (auto frame = first_pause; frame != playback.hashes.end(); ++frame)
+        EXPECT_TRUE(log.taken.count(*frame) == 1) << "frame " << frame - playback.hashes.begin();
+    std::vector<std::uint64_t> pauses = log.pause_screens;
+    pauses.erase(std::unique(pauses.begin(), pauses.end()), pauses.end());
+    const std::vector<std::uint64_t> seen(first_pause, first_pause + static_cast<std::ptrdiff_t>(pauses.size()));
+    EXPECT_EQ(seen, pauses);
+    const auto held_cs = static_cast<int>(log.key_waits * key_wait_hold_us / 10000);
+    EXPECT_LE(std::abs(playback.total_cs() - static_cast<int>((log.end_us + 5000) / 10000) - held_cs), 2);
+}
+
+TEST(RecorderTest, StartsAtTheStillPictureAndEndsWithTheAnimation)
+{
+    if (any_ending().empty())
+        GTEST_SKIP() << "this build records nothing";
+    const CycleRun run = record_cycle(
+        any_ending(), RecordSettings { 1, RecordAspect::Square, RecordFrames::Frames, RecordStart::Still });
+    std::vector<std::uint64_t> pauses = run.log.pause_screens;
+    pauses.erase(std::unique(pauses.begin(), pauses.end()), pauses.end());
+    EXPECT_EQ(run.playback.hashes.size(), pauses.size());
+
+    EXPECT_EQ(run.playback.hashes, pauses);
+}
+
+TEST(RecordedPictureTest, KeepsEveryDotAndRepeatsWholeRows)
+{
+    // The 80-column text screen's dots one pixel across, the 320-dot
+    // screens' two, times the scale; row y shows dot row y * 200 / height.
+    testing::FakeMachine text_machine(StartupDisplay { AdapterMode::Text80, {} });
+    Screen text(text_machine);
+    const std::string line = "Demo program. Return or No? |!il";
+    for (std::size_t i = 0; i < line.size(); ++i)
+        text.set_cell(10, static_cast<int>(i) + 1, TextCell { static_cast<std::uint8_t>(line[i]), 0x1E });
+    testing::GraphicsFixture graphics;
+    for (int x = 0; x < 320; x += 3)
+        graphics.screen.plot_pixel(x, (x * 7) % 200, static_cast<ColourIndex>(1 + x % 3));
+    const Frame frames[] = { frame_of(text, cp866_font()), frame_of(graphics.screen, cp866_font()) };
+    struct Case {
+        int scale;
+        RecordAspect aspect;
+        int width;
+        int height;
+    };
+    for (const Case c : { Case { 1, RecordAspect::Square, 640, 400 }, Case { 2, RecordAspect::Square, 1280, 800 },
+             Case { 1, RecordAspect::FourThree, 640, 480 }, Case { 3, RecordAspect::FourThree, 1920, 1440 } }) {
+        for (const Frame& frame : frames) {
+            SCOPED_TRACE(std::to_string(c.scale) + (frame.graphics ? " graphics" : " text"));
+            const Picture picture = recorded_picture(frame, c.scale, c.aspect);
+            ASSERT_EQ(picture.width, c.width);
+            ASSERT_EQ(picture.height, c.height);
+            const int across = c.width / frame.dots.width;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    const std::uint8_t dot = frame.dots.at(x / across, y * 200 / c.height);
+                    ASSERT_EQ(picture.at(x, y), frame.colour_numbers[dot]) << x << "," << y;
+                }
+            }
         }
     }
 }

@@ -222,15 +222,15 @@ TEST(SoakTest, ARecordingHoldsTheSameMemoryAtEveryPromptHoweverLongItGrows)
 {
     // The same answer every cycle: the recording goes to its file as it is
     // made, so what the program holds at a prompt never grows.
-    if (!platform::can_record_gif())
+    if (!platform::can_record(platform::RecordFormat::Gif))
         GTEST_SKIP() << "this build records no GIF files";
     const std::vector<std::string> answers(24, "Hello");
     const std::string path
         = (std::filesystem::temp_directory_path() / ("ormit-soak-" + std::to_string(::getpid()) + ".gif")).string();
     SoakKeyboard keyboard(answers);
     platform::Host host(keyboard, platform::PaceSettings { platform::Pacing::Unlimited, 1.0, {} });
-    std::optional<platform::GifRecorder> recorder;
-    recorder.emplace(path, 1);
+    std::optional<platform::Recorder> recorder;
+    recorder.emplace(path);
     host.watch(*recorder);
     auto screen = std::make_unique<Screen>(host);
     auto demo = std::make_unique<demo::Demo>(*screen);

@@ -1,12 +1,7 @@
 #include "platform/record/record.hpp"
 
-#include "platform/files.hpp"
-#include "screen/colours.hpp"
-
-#include <gif_lib.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <cstring>
 
 namespace ormit::platform {
@@ -14,212 +9,222 @@ namespace ormit::platform {
 namespace {
 
 constexpr int min_delay_cs = 2;
+constexpr std::int64_t blink_us = std::int64_t { cursor_blink_ms } * 1000;
+constexpr int dots_per_cell = 8;
+constexpr int recorded_base_width = 640;
 
 // Hundredths of a second on the recording's clock, rounded, so that the
 // delays add up to the whole time however the frames fall.
 std::int64_t centiseconds(std::int64_t us) { return (us + 5000) / 10000; }
 
-Picture enlarged(const Picture& source, int scale)
+bool ends_with_folded(std::string_view text, std::string_view tail)
 {
-    Picture out { source.width * scale, source.height * scale, {}, source.palette };
-    out.indices.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* from = &source.indices[static_cast<std::size_t>((y / scale) * source.width)];
-        std::uint8_t* to = &out.indices[static_cast<std::size_t>(y * out.width)];
-        for (int x = 0; x < out.width; ++x)
-            to[x] = from[x / scale];
+    if (text.size() <= tail.size())
+        return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i])
+            return false;
     }
-    return out;
+    return true;
 }
 
-// 640 dots a row into 320 * scale pixels.
-Picture narrowed_text(const Frame& frame, int scale)
+std::array<int, screen_height + 1> first_rows(int height)
+{
+    std::array<int, screen_height + 1> rows {};
+    for (int r = 0; r <= screen_height; ++r)
+        rows[static_cast<std::size_t>(r)] = (r * height + screen_height - 1) / screen_height;
+    return rows;
+}
+
+// One dot row as K pixels a dot, through the colour number of each index.
+template<int K> void widen(const std::uint8_t* dots, int count, const std::uint8_t* numbers, std::uint8_t* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t colour = numbers[dots[i]];
+        for (int k = 0; k < K; ++k)
+            out[i * K + k] = colour;
+    }
+}
+
+void widen_any(const std::uint8_t* dots, int count, const std::uint8_t* numbers, std::uint8_t* out, int across)
+{
+    switch (across) {
+    case 1: widen<1>(dots, count, numbers, out); break;
+    case 2: widen<2>(dots, count, numbers, out); break;
+    case 4: widen<4>(dots, count, numbers, out); break;
+    default:
+        for (int i = 0; i < count; ++i)
+            std::fill_n(out + static_cast<std::ptrdiff_t>(i) * across, across, numbers[dots[i]]);
+    }
+}
+
+// Draws dot row r of the frame into its recorded rows: the first one widened,
+// the others copied whole.
+void render_dot_row(
+    const Frame& frame, int r, int width, const std::array<int, screen_height + 1>& first_row, std::uint8_t* picture)
 {
     const Picture& dots = frame.dots;
-    Picture out { screen_width * scale, screen_height * scale, {}, dots.palette };
-    out.indices.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    for (int y = 0; y < out.height; ++y) {
-        const int dot_row = y / scale;
-        const std::uint8_t* from = &dots.indices[static_cast<std::size_t>(dot_row * dots.width)];
-        std::uint8_t* to = &out.indices[static_cast<std::size_t>(y * out.width)];
-        for (int x = 0; x < out.width; ++x) {
-            const int first = 2 * x / scale;
-            const int last = (2 * (x + 1) + scale - 1) / scale - 1;
-            std::uint8_t chosen = from[first];
-            for (int dot = first; dot <= last; ++dot) {
-                const TextCell cell = frame.cell(dot_row / 8 + 1, dot / 8 + 1);
-                if (from[dot] != attribute_background(cell.attribute)) {
-                    chosen = from[dot];
-                    break;
+    const int across = width / dots.width;
+    const int top = first_row[static_cast<std::size_t>(r)];
+    const int end = first_row[static_cast<std::size_t>(r) + 1];
+    std::uint8_t* out = picture + static_cast<std::ptrdiff_t>(top) * width;
+    widen_any(
+        &dots.indices[static_cast<std::size_t>(r * dots.width)], dots.width, frame.colour_numbers.data(), out, across);
+    for (int y = top + 1; y < end; ++y)
+        std::memcpy(picture + static_cast<std::ptrdiff_t>(y) * width, out, static_cast<std::size_t>(width));
+}
+
+// One step of the choice of transparent pixels. What counts is how many
+// more colour changes the pixels so far need when the last one is written
+// as transparent than when it is written as itself: -1, 0 or 1 (states 0 to
+// 2), or state 3 when it cannot be transparent. Indexed by state, whether
+// the pixel's colour differs from the one before, and whether a viewer
+// already sees it; came_from as Recorder::choose_transparent reads it.
+struct TransparencyStep {
+    std::uint8_t next = 0;
+    std::uint8_t came_from = 0;
+};
+constexpr std::uint8_t unreachable_state = 3;
+constexpr std::array<TransparencyStep, 16> transparency_steps = [] {
+    std::array<TransparencyStep, 16> steps {};
+    for (int state = 0; state < 4; ++state) {
+        for (int differs = 0; differs < 2; ++differs) {
+            for (int seen = 0; seen < 2; ++seen) {
+                const bool reachable = state != unreachable_state;
+                const int lead = state - 1; // transparent's count less itself's
+                // Written as itself: after itself it costs differs more,
+                // after a transparent one lead + 1; ties keep itself.
+                const bool itself_after_transparent = reachable && differs == 1 && lead == -1;
+                const int itself = differs - (itself_after_transparent ? 1 : 0);
+                int next = unreachable_state;
+                bool transparent_after_transparent = false;
+                if (seen == 1) {
+                    // Written as transparent: after a transparent one it
+                    // costs nothing, after itself one; ties go to staying.
+                    transparent_after_transparent = reachable;
+                    const int transparent = reachable ? std::min(lead, 1) : 1;
+                    next = transparent - itself + 1;
                 }
+                steps[static_cast<std::size_t>(state * 4 + differs * 2 + seen)] = TransparencyStep {
+                    static_cast<std::uint8_t>(next),
+                    static_cast<std::uint8_t>(
+                        (itself_after_transparent ? 1 : 0) | (transparent_after_transparent ? 2 : 0)),
+                };
             }
-            to[x] = chosen;
         }
     }
-    return out;
-}
+    return steps;
+}();
 
 } // namespace
 
-bool can_record_gif() { return true; }
-
-Picture recorded_picture(const Frame& frame, int scale)
+std::optional<RecordFormat> record_format_of(std::string_view path)
 {
-    if (frame.dots.width == screen_width)
-        return scale == 1 ? frame.dots : enlarged(frame.dots, scale);
-    return narrowed_text(frame, scale);
+    if (ends_with_folded(path, ".gif"))
+        return RecordFormat::Gif;
+    if (ends_with_folded(path, ".png"))
+        return RecordFormat::Png;
+    if (ends_with_folded(path, ".webp"))
+        return RecordFormat::Webp;
+    return std::nullopt;
 }
 
-// giflib writing into the file as the frames are closed: only the frame
-// shown last is kept, however long the recording.
-struct GifRecorder::Encoder {
-    std::string path;
-    std::optional<PendingFile> file;
-    GifFileType* gif = nullptr;
-    Picture shown; // what a viewer sees after the frames written so far
-    std::vector<Rgb> global_colours; // the file's own colour map
-    bool failed = false;
-
-    ~Encoder()
-    {
-        if (gif != nullptr) {
-            int error = 0;
-            EGifCloseFile(gif, &error);
-        }
+bool can_record(RecordFormat format)
+{
+    switch (format) {
+    case RecordFormat::Gif: return can_write_gif_recording();
+    case RecordFormat::Png: return can_write_png_recording();
+    case RecordFormat::Webp: return can_write_webp_recording();
     }
+    return false;
+}
 
-    static int write(GifFileType* gif_file, const GifByteType* data, int length)
-    {
-        auto* self = static_cast<Encoder*>(gif_file->UserData);
-        return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(length), self->file->stream()));
+const char* record_format_name(RecordFormat format)
+{
+    switch (format) {
+    case RecordFormat::Gif: return "GIF";
+    case RecordFormat::Png: return "animated PNG";
+    case RecordFormat::Webp: return "WebP";
     }
+    return "";
+}
 
-    static ColorMapObject* colour_map(const std::vector<Rgb>& palette)
-    {
-        int size = 2;
-        while (size < static_cast<int>(palette.size()))
-            size *= 2;
-        std::vector<GifColorType> colours(static_cast<std::size_t>(size), GifColorType { 0, 0, 0 });
-        for (std::size_t i = 0; i < palette.size(); ++i)
-            colours[i] = GifColorType { palette[i].r, palette[i].g, palette[i].b };
-        return GifMakeMapObject(size, colours.data());
-    }
+int recorded_width(int scale) { return recorded_base_width * scale; }
 
-    // Throws PlatformError when the file cannot be made.
-    bool open(int width, int height, const Palette& palette)
-    {
-        file.emplace(path);
-        int error = 0;
-        gif = EGifOpen(this, &Encoder::write, &error);
-        if (gif == nullptr)
-            return false;
-        EGifSetGifVersion(gif, true);
-        global_colours.assign(palette.begin(), palette.end());
-        ColorMapObject* global = colour_map(global_colours);
-        bool ok = global != nullptr && EGifPutScreenDesc(gif, width, height, 8, 0, global) == GIF_OK;
-        GifFreeMapObject(global);
-        // Played in a loop for ever.
-        static constexpr GifByteType loop[] = { 1, 0, 0 };
-        ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
-            && EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK
-            && EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
-        return ok;
-    }
+int recorded_height(int scale, RecordAspect aspect) { return (aspect == RecordAspect::Square ? 400 : 480) * scale; }
 
-    // The smallest rectangle holding every pixel that changes; the whole
-    // picture when the colours changed.
-    struct Area {
-        int left = 0;
-        int top = 0;
-        int width = 0;
-        int height = 0;
-    };
-    Area changed_area(const Picture& picture) const
-    {
-        if (shown.indices.empty() || shown.palette != picture.palette)
-            return Area { 0, 0, picture.width, picture.height };
-        int left = picture.width, right = -1, top = picture.height, bottom = -1;
-        for (int y = 0; y < picture.height; ++y) {
-            const auto row = static_cast<std::size_t>(y * picture.width);
-            for (int x = 0; x < picture.width; ++x) {
-                if (picture.indices[row + static_cast<std::size_t>(x)]
-                    != shown.indices[row + static_cast<std::size_t>(x)]) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-            }
-        }
-        if (right < 0)
-            return Area { 0, 0, 1, 1 }; // nothing changed, but the delay must be written
-        return Area { left, top, right - left + 1, bottom - top + 1 };
-    }
+Picture recorded_picture(const Frame& frame, int scale, RecordAspect aspect)
+{
+    Picture out { recorded_width(scale), recorded_height(scale, aspect), {}, {} };
+    out.palette.assign(frame.palette.begin(), frame.palette.end());
+    out.indices.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    const auto first_row = first_rows(out.height);
+    for (int r = 0; r < screen_height; ++r)
+        render_dot_row(frame, r, out.width, first_row, out.indices.data());
+    return out;
+}
 
-    bool add(const Picture& picture, const Palette& palette, int delay_cs)
-    {
-        if (gif == nullptr && !open(picture.width, picture.height, palette))
-            return false;
-        const Area area = changed_area(picture);
-        GraphicsControlBlock control {};
-        control.DisposalMode = DISPOSE_DO_NOT;
-        control.UserInputFlag = false;
-        control.DelayTime = std::min(delay_cs, 65535);
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType extension[4] {};
-        EGifGCBToExtension(&control, extension);
-        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK)
-            return false;
-        const bool own_colours = picture.palette != global_colours;
-        ColorMapObject* local = own_colours ? colour_map(picture.palette) : nullptr;
-        if (local == nullptr && gif->Image.ColorMap != nullptr) {
-            // giflib drops the copy of the last frame's own colours without
-            // freeing it when a frame without its own comes next.
-            GifFreeMapObject(gif->Image.ColorMap);
-            gif->Image.ColorMap = nullptr;
-        }
-        bool ok = (!own_colours || local != nullptr)
-            && EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) == GIF_OK;
-        GifFreeMapObject(local);
-        std::vector<GifPixelType> line(static_cast<std::size_t>(area.width));
-        for (int y = area.top; ok && y < area.top + area.height; ++y) {
-            std::memcpy(
-                line.data(), &picture.indices[static_cast<std::size_t>(y * picture.width + area.left)], line.size());
-            ok = EGifPutLine(gif, line.data(), area.width) == GIF_OK;
-        }
-        shown = picture;
-        return ok;
-    }
+void write_bytes(std::FILE* file, const void* data, std::size_t size)
+{
+    if (size != 0 && std::fwrite(data, 1, size, file) != size)
+        throw PlatformError(std::strerror(errno != 0 ? errno : EIO));
+}
 
-    bool close()
-    {
-        if (gif == nullptr)
-            return true;
-        int error = 0;
-        const bool ok = EGifCloseFile(gif, &error) == GIF_OK;
-        gif = nullptr;
-        return ok;
-    }
-};
-
-GifRecorder::GifRecorder(std::string path, int scale)
+Recorder::Recorder(std::string path, RecordSettings settings)
     : m_path(std::move(path))
-    , m_scale(std::clamp(scale, 1, max_record_scale))
-    , m_encoder(std::make_unique<Encoder>())
+    , m_format(record_format_of(m_path).value_or(RecordFormat::Gif))
+    , m_settings(settings)
+    , m_started(settings.start == RecordStart::Beginning)
 {
-    m_encoder->path = m_path;
+    if (!record_format_of(m_path))
+        throw PlatformError("cannot record " + m_path + ": write a name ending in .gif, .png or .webp");
+    if (!can_record(m_format))
+        throw PlatformError(
+            "cannot record " + m_path + ": this build records no " + record_format_name(m_format) + " files");
+    m_settings.scale = std::clamp(m_settings.scale, 1, max_record_scale);
+    m_width = recorded_width(m_settings.scale);
+    m_height = recorded_height(m_settings.scale, m_settings.aspect);
+    m_first_row = first_rows(m_height);
+    m_screen.resize(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height));
 }
 
-GifRecorder::~GifRecorder() = default;
+Recorder::~Recorder() = default;
 
-void GifRecorder::fail(const std::string& message)
+void Recorder::fail(const std::string& message)
 {
-    if (!m_encoder->failed)
+    if (!m_failed)
         m_failures.push_back(message);
-    m_encoder->failed = true;
+    m_failed = true;
 }
 
-std::int64_t GifRecorder::end_of_pending(std::int64_t now_us)
+void Recorder::note(const Frame& frame)
+{
+    if (frame.number == m_noted)
+        return;
+    m_noted = frame.number;
+    m_everything_changed = m_everything_changed || frame.everything_changed;
+    m_anything_changed = m_anything_changed || frame.picture_changed || frame.cursor_changed;
+    for (std::size_t r = 0; r < m_changed.size(); ++r)
+        m_changed[r] = m_changed[r] || frame.changed_rows[r] != 0;
+}
+
+void Recorder::render_changed_rows(const Frame& frame)
+{
+    m_palette = frame.palette;
+    m_dot_width = m_width / frame.dots.width;
+    for (int r = 0; r < screen_height; ++r) {
+        const auto row = static_cast<std::size_t>(r);
+        if (!m_everything_changed && !m_changed[row])
+            continue;
+        render_dot_row(frame, r, m_width, m_first_row, m_screen.data());
+        m_dirty[row] = true;
+        m_changed[row] = false;
+    }
+    m_everything_changed = false;
+    m_anything_changed = false;
+}
+
+std::int64_t Recorder::end_of_pending(std::int64_t now_us)
 {
     const std::int64_t held_until = m_pending->start_us + static_cast<std::int64_t>(key_wait_hold_us);
     if (m_pending->key_awaited && now_us < held_until) {
@@ -229,85 +234,319 @@ std::int64_t GifRecorder::end_of_pending(std::int64_t now_us)
     return now_us;
 }
 
-void GifRecorder::emit(int delay_cs)
+void Recorder::take(const Frame& frame, EmulatedUs at)
 {
-    if (m_encoder->failed)
+    if (m_pending && !m_anything_changed)
         return;
-    try {
-        if (!m_encoder->add(m_pending->picture, m_palette, delay_cs))
-            fail("cannot write the recording " + m_path + ": " + std::strerror(errno != 0 ? errno : EIO));
-    } catch (const PlatformError& error) {
-        fail(error.what());
-    }
-}
-
-void GifRecorder::presented(const Frame& frame, EmulatedUs at)
-{
-    if (m_finished)
-        return;
-    const bool repeat = frame.number == m_last_frame || !frame.picture_changed;
-    m_last_frame = frame.number;
-    if (m_pending && repeat)
-        return;
-    m_palette = frame.palette;
     const std::int64_t now_us = static_cast<std::int64_t>(at) + m_shift_us;
     if (!m_pending) {
-        m_pending = Pending { recorded_picture(frame, m_scale), now_us, false };
+        render_changed_rows(frame);
+        m_pending = Pending { now_us, false, frame.cursor, now_us };
         return;
     }
     const std::int64_t end_us = end_of_pending(now_us);
-    const std::int64_t delay_cs = centiseconds(end_us) - centiseconds(m_pending->start_us);
-    if (delay_cs >= min_delay_cs) {
-        emit(static_cast<int>(delay_cs));
-        m_pending = Pending { recorded_picture(frame, m_scale), end_us, false };
+    if (centiseconds(end_us) - centiseconds(m_pending->start_us) >= min_delay_cs) {
+        close_pending(end_us);
+        const Pending before = *m_pending;
+        m_pending
+            = Pending { end_us, false, frame.cursor, frame.cursor == before.cursor ? before.cursor_since_us : end_us };
     } else {
         // Too short to be seen: the new screen takes this frame's place.
-        m_pending->picture = recorded_picture(frame, m_scale);
         m_pending->key_awaited = false;
+        if (frame.cursor != m_pending->cursor) {
+            m_pending->cursor = frame.cursor;
+            m_pending->cursor_since_us = m_pending->start_us;
+        }
+    }
+    render_changed_rows(frame);
+}
+
+void Recorder::show_cursor(bool shown)
+{
+    const CursorMark& mark = m_pending->cursor;
+    const int left = (mark.column - 1) * dots_per_cell * m_dot_width;
+    const int width = std::min(dots_per_cell * m_dot_width, m_width - left);
+    const int first_dot_row = (mark.row - 1) * dots_per_cell + 6;
+    const int top = m_first_row[static_cast<std::size_t>(first_dot_row)];
+    const int end = m_first_row[static_cast<std::size_t>(first_dot_row) + 2];
+    if (width <= 0)
+        return;
+    if (shown)
+        m_under_cursor.resize(static_cast<std::size_t>((end - top) * width));
+    for (int y = top; y < end; ++y) {
+        std::uint8_t* row = &m_screen[static_cast<std::size_t>(y * m_width + left)];
+        std::uint8_t* saved = &m_under_cursor[static_cast<std::size_t>((y - top) * width)];
+        if (shown) {
+            std::memcpy(saved, row, static_cast<std::size_t>(width));
+            std::fill_n(row, width, mark.colour);
+        } else {
+            std::memcpy(row, saved, static_cast<std::size_t>(width));
+        }
+    }
+    m_dirty[static_cast<std::size_t>(first_dot_row)] = true;
+    m_dirty[static_cast<std::size_t>(first_dot_row) + 1] = true;
+}
+
+void Recorder::close_pending(std::int64_t end_us)
+{
+    const Pending& pending = *m_pending;
+    if (!pending.cursor.shown) {
+        emit(static_cast<int>(centiseconds(end_us) - centiseconds(pending.start_us)));
+        return;
+    }
+    // The cursor blinks from the moment it appeared: on, off, on...; a
+    // phase too short to be seen joins the one before.
+    std::int64_t from_us = pending.start_us;
+    while (from_us < end_us) {
+        const std::int64_t phase = (from_us - pending.cursor_since_us) / blink_us;
+        std::int64_t to_us = std::min(end_us, pending.cursor_since_us + (phase + 1) * blink_us);
+        while (to_us < end_us
+            && (centiseconds(to_us) - centiseconds(from_us) < min_delay_cs
+                || centiseconds(end_us) - centiseconds(to_us) < min_delay_cs))
+            to_us = std::min(end_us, to_us + blink_us);
+        const bool on = phase % 2 == 0;
+        if (on)
+            show_cursor(true);
+        emit(static_cast<int>(centiseconds(to_us) - centiseconds(from_us)));
+        if (on)
+            show_cursor(false);
+        from_us = to_us;
     }
 }
 
-void GifRecorder::key_awaited(const Frame& frame, EmulatedUs at)
+void Recorder::open_file()
+{
+    m_file.emplace(m_path);
+    switch (m_format) {
+    case RecordFormat::Gif: m_writer = make_gif_writer(m_file->stream(), m_width, m_height, m_palette); break;
+    case RecordFormat::Png: m_writer = make_png_writer(m_file->stream(), m_width, m_height, m_palette); break;
+    case RecordFormat::Webp: m_writer = make_webp_writer(m_file->stream(), m_width, m_height, m_palette); break;
+    }
+}
+
+void Recorder::write_held()
+{
+    if (!m_held || m_failed)
+        return;
+    try {
+        if (!m_writer)
+            open_file();
+    } catch (const PlatformError& error) {
+        fail(error.what());
+        return;
+    }
+    try {
+        m_writer->add(m_held->rect, m_held->pixels.data(), m_held->delay_cs);
+    } catch (const PlatformError& error) {
+        fail("cannot write the recording " + m_path + ": " + error.what());
+    }
+    m_held.reset();
+}
+
+// The rectangle of the latest screen that differs from what a viewer sees,
+// unchanged pixels in it transparent, becomes the held frame; a screen equal
+// to what is seen only lengthens the held frame.
+void Recorder::emit(int delay_cs)
+{
+    if (m_failed)
+        return;
+    const bool first = m_shown.empty();
+    int left = m_width;
+    int right = -1;
+    int top = m_height;
+    int bottom = -1;
+    for (int r = 0; r < screen_height; ++r) {
+        const auto row = static_cast<std::size_t>(r);
+        if (!m_dirty[row] && !first)
+            continue;
+        m_dirty[row] = false;
+        const int y = m_first_row[row];
+        const std::uint8_t* now = &m_screen[static_cast<std::size_t>(y * m_width)];
+        if (!first) {
+            const std::uint8_t* seen = &m_shown[static_cast<std::size_t>(y * m_width)];
+            if (std::memcmp(now, seen, static_cast<std::size_t>(m_width)) == 0)
+                continue;
+            int x = 0;
+            while (now[x] == seen[x])
+                ++x;
+            left = std::min(left, x);
+            x = m_width - 1;
+            while (now[x] == seen[x])
+                --x;
+            right = std::max(right, x);
+        } else {
+            left = 0;
+            right = m_width - 1;
+        }
+        top = std::min(top, y);
+        bottom = std::max(bottom, m_first_row[row + 1] - 1);
+    }
+    if (right < 0) {
+        // Nothing changed: the held frame lasts longer.
+        while (delay_cs > 0) {
+            if (m_held && m_held->delay_cs < max_frame_delay_cs) {
+                const int added = std::min(delay_cs, max_frame_delay_cs - m_held->delay_cs);
+                m_held->delay_cs += added;
+                delay_cs -= added;
+                continue;
+            }
+            write_held();
+            m_held = Held { FrameRect { 0, 0, 1, 1 }, { transparent_pixel }, 0 };
+        }
+        return;
+    }
+    write_held();
+    if (first)
+        m_shown.resize(m_screen.size());
+    Held held { FrameRect { left, top, right - left + 1, bottom - top + 1 }, {},
+        std::min(delay_cs, max_frame_delay_cs) };
+    held.pixels.resize(static_cast<std::size_t>(held.rect.width) * static_cast<std::size_t>(held.rect.height));
+    choose_transparent(held, first);
+    for (int y = top; y <= bottom; ++y) {
+        const auto start = static_cast<std::size_t>(y * m_width + left);
+        std::memcpy(&m_shown[start], &m_screen[start], static_cast<std::size_t>(held.rect.width));
+    }
+    m_held = std::move(held);
+    if (delay_cs > max_frame_delay_cs)
+        emit(delay_cs - max_frame_delay_cs);
+}
+
+// Each pixel of the rectangle that a viewer already sees may be written as
+// itself or as transparent; the choice that gives the fewest changes from
+// one pixel to the next (row after row, as the encoders read them) makes
+// the longest runs, which every format compresses best. Found by a pass over
+// the pixels with two states (the last pixel written as itself, or as
+// transparent) and a pass back through the choices; ties go to transparent.
+void Recorder::choose_transparent(Held& held, bool first)
+{
+    const FrameRect& rect = held.rect;
+    const std::size_t count = held.pixels.size();
+    std::uint8_t* out = held.pixels.data();
+    for (int y = 0; y < rect.height; ++y) {
+        const auto start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
+        std::memcpy(out + static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.width), &m_screen[start],
+            static_cast<std::size_t>(rect.width));
+    }
+    if (first)
+        return;
+    // came_from[i]: bit 0, the state before pixel i when it is written as
+    // itself; bit 1, when transparent (1: the one before was transparent).
+    m_came_from.resize(count);
+    std::uint8_t state = unreachable_state;
+    std::uint8_t before = out[0];
+    std::size_t i = 0;
+    for (int y = 0; y < rect.height; ++y) {
+        const auto start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
+        const std::uint8_t* seen = &m_shown[start];
+        for (int x = 0; x < rect.width; ++x, ++i) {
+            const std::uint8_t colour = out[i];
+            if (colour == before && seen[x] == colour && state != unreachable_state) {
+                // Along a run of one colour that is seen already nothing
+                // changes: the quick way through the common case.
+                m_came_from[i] = 2;
+                continue;
+            }
+            const TransparencyStep step = transparency_steps[static_cast<std::size_t>(
+                state * 4 + (before != colour ? 2 : 0) + (seen[x] == colour ? 1 : 0))];
+            m_came_from[i] = step.came_from;
+            state = step.next;
+            before = colour;
+        }
+    }
+    bool transparent = state <= 1;
+    for (std::size_t k = count; k-- > 0;) {
+        const bool previous_transparent = (m_came_from[k] & (transparent ? 2 : 1)) != 0;
+        if (transparent)
+            out[k] = transparent_pixel;
+        transparent = previous_transparent;
+    }
+}
+
+void Recorder::presented(const Frame& frame, EmulatedUs at)
 {
     if (m_finished)
         return;
-    presented(frame, at);
-    m_pending->key_awaited = true;
+    note(frame);
+    if (!m_started || (m_settings.frames == RecordFrames::Frames && m_in_animation))
+        return;
+    take(frame, at);
 }
 
-void GifRecorder::close_last(std::int64_t now_us)
+void Recorder::pause_begins(const Frame& frame, long, EmulatedUs at)
+{
+    if (m_finished)
+        return;
+    note(frame);
+    m_started = true;
+    m_in_animation = true;
+    take(frame, at);
+}
+
+void Recorder::key_awaited(const Frame& frame, EmulatedUs at)
+{
+    if (m_finished)
+        return;
+    note(frame);
+    m_in_animation = false;
+    if (!m_started)
+        return;
+    if (m_settings.start == RecordStart::Still) {
+        // The animation is over; the screen that waits is not part of it.
+        const std::int64_t now_us = static_cast<std::int64_t>(at) + m_shift_us;
+        if (m_pending && m_held && m_pending->start_us >= now_us)
+            m_pending.reset();
+        close_last(now_us);
+        return;
+    }
+    take(frame, at);
+    if (m_pending)
+        m_pending->key_awaited = true;
+}
+
+void Recorder::close_last(std::int64_t now_us)
 {
     if (m_pending) {
         const std::int64_t end_us = end_of_pending(now_us);
-        emit(static_cast<int>(
-            std::max<std::int64_t>(min_delay_cs, centiseconds(end_us) - centiseconds(m_pending->start_us))));
+        // The last screen lasts 2/100 s at least.
+        close_pending(std::max(end_us, m_pending->start_us + std::int64_t { min_delay_cs } * 10000));
         m_pending.reset();
     }
+    write_held();
     m_finished = true;
-    if (!m_encoder->failed && !m_encoder->close())
-        fail("cannot encode the recording for " + m_path);
+    if (m_failed || !m_writer)
+        return;
+    try {
+        m_writer->close();
+    } catch (const PlatformError& error) {
+        fail("cannot write the recording " + m_path + ": " + error.what());
+    }
 }
 
-void GifRecorder::program_ends(const Frame& frame, EmulatedUs at)
+void Recorder::program_ends(const Frame& frame, EmulatedUs at)
 {
     if (m_finished)
         return;
-    presented(frame, at);
-    close_last(static_cast<std::int64_t>(at) + m_shift_us);
+    note(frame);
+    m_in_animation = false;
+    if (m_started) {
+        take(frame, at);
+        close_last(static_cast<std::int64_t>(at) + m_shift_us);
+    }
+    m_finished = true;
 }
 
-void GifRecorder::finish()
+void Recorder::finish()
 {
     if (!m_finished)
         close_last(m_pending ? m_pending->start_us : 0);
-    if (m_encoder->failed)
+    if (m_failed)
         return;
-    if (!m_encoder->file) {
+    if (!m_file) {
         fail("nothing was shown to record in " + m_path);
         return;
     }
     try {
-        m_encoder->file->commit();
+        m_file->commit();
     } catch (const PlatformError& error) {
         fail(error.what());
     }

@@ -1,46 +1,96 @@
 #pragma once
-// A recording of the run as an animated GIF. Every present hands the screen
-// over with its emulated time; a screen equal to the one before only makes
-// the frame before last longer. A frame shorter than two hundredths of a
-// second (browsers ignore shorter delays) is overwritten by the next one.
-// A screen on which the program waits for a key is held for at least
-// key_wait_hold_us, so a run with scripted keys still shows its prompts.
-// Frames are encoded as they are closed, as the rectangle that changed;
-// the file is written in one go when the program has ended.
+// A recording of the run as an animated GIF, PNG (APNG) or WebP file, which
+// plays at the original pace whatever the speed. The Host hands every
+// present over with its emulated time:
+//
+//   Frame -> recorded picture (colour numbers, the rows that changed scaled
+//            up by whole-row copies) -> pending frame (its start, the key
+//            wait, the cursor) -> the rectangle that changed against what a
+//            viewer sees, unchanged pixels transparent -> held frame (a frame
+//            equal to the one before only lengthens it) -> RecordWriter
+//
+// A screen equal to the one before only makes the frame before longer. A
+// frame shorter than two hundredths of a second (browsers ignore shorter
+// delays) is overwritten by the next one. A screen on which the program
+// waits for a key is held for at least key_wait_hold_us, so a run with
+// scripted keys still shows its prompts; the cursor blinks on it as in the
+// window. Frames go into the file as they are closed; only the picture a
+// viewer sees, the latest screen and one held frame are kept, however long
+// the recording. The file is renamed into place when the program has ended.
 
 #include "platform/error.hpp"
+#include "platform/files.hpp"
 #include "platform/frontend.hpp"
+#include "platform/record/writer.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ormit::platform {
 
 constexpr EmulatedUs key_wait_hold_us = 1'500'000;
-
-// Whether this build can record GIF files.
-bool can_record_gif();
 constexpr int max_record_scale = 8;
 
-// The screen as the recording shows it: 320 * scale by 200 * scale pixels,
-// each pixel of the four-colour picture (and of the 40-column text screen)
-// scale by scale. An 80-column text screen has dots half as wide; where a
-// recorded pixel covers dots of two colours, the one that is not the cell's
-// background wins, so one-dot strokes of the font survive at scale 1.
-Picture recorded_picture(const Frame& frame, int scale);
+enum class RecordFormat : std::uint8_t { Gif, Png, Webp };
 
-class GifRecorder final : public Watcher {
+// The format a file name's ending asks for (.gif, .png, .webp in any case).
+std::optional<RecordFormat> record_format_of(std::string_view path);
+// Whether this build can write recordings in that format.
+bool can_record(RecordFormat format);
+const char* record_format_name(RecordFormat format);
+
+// Square pixels (8:5, 640 x 400 at scale 1) or the original monitor's 4:3
+// (640 x 480 at scale 1, 200 rows shown as 240 for every 320 columns).
+enum class RecordAspect : std::uint8_t { Square, FourThree };
+// Frames: one recorded frame for each frame of the animation, taken when its
+// pause begins (what was drawn in between is not shown). Screen: every state
+// shown, as the window showed it.
+enum class RecordFrames : std::uint8_t { Frames, Screen };
+// Beginning: from the first screen to the end of the run. Still: from the
+// finished still picture (the first pause) until the program next waits for
+// a key, for a loop of the animation alone.
+enum class RecordStart : std::uint8_t { Beginning, Still };
+
+struct RecordSettings {
+    int scale = 1;
+    RecordAspect aspect = RecordAspect::Square;
+    RecordFrames frames = RecordFrames::Frames;
+    RecordStart start = RecordStart::Beginning;
+};
+
+// The size of a recording: 640 * scale by 400 * scale (square) or
+// 480 * scale (4:3) pixels.
+int recorded_width(int scale);
+int recorded_height(int scale, RecordAspect aspect);
+
+// The screen as a recording shows it, in colour numbers (the palette holds
+// the 16 RGB of Frame::palette): every dot kept, the 320-dot screens two
+// pixels across for each dot, the 640-dot text screen one, each times scale;
+// dot row r shown on recorded rows [r * height / 200, (r + 1) * height / 200):
+// two each at square scale 1; at 4:3 as evenly as whole rows allow (at scale
+// 1 three of every five twice and two three times, exact at scale 5). The
+// cursor is not drawn.
+Picture recorded_picture(const Frame& frame, int scale, RecordAspect aspect);
+
+class RecordWriter;
+
+class Recorder final : public Watcher {
 public:
-    GifRecorder(std::string path, int scale);
-    ~GifRecorder() override;
-    GifRecorder(const GifRecorder&) = delete;
-    GifRecorder& operator=(const GifRecorder&) = delete;
+    // The format follows the path's ending (see record_format_of); throws
+    // PlatformError when there is none or this build cannot write it.
+    Recorder(std::string path, RecordSettings settings = {});
+    ~Recorder() override;
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
 
     void presented(const Frame& frame, EmulatedUs at) override;
     void key_awaited(const Frame& frame, EmulatedUs at) override;
+    void pause_begins(const Frame& frame, long pause, EmulatedUs at) override;
     void program_ends(const Frame& frame, EmulatedUs at) override;
     void finish() override;
 
@@ -48,31 +98,77 @@ public:
     std::vector<std::string> failures() const override { return m_failures; }
 
 private:
-    struct Encoder;
     struct Pending {
-        Picture picture;
         std::int64_t start_us = 0; // on the recording's own clock
         bool key_awaited = false;
+        CursorMark cursor;
+        std::int64_t cursor_since_us = 0; // the blink counts from here
+    };
+    // A frame written once the next differs: its rectangle, its pixels
+    // (colour numbers, or transparent_pixel), its delay.
+    struct Held {
+        FrameRect rect;
+        std::vector<std::uint8_t> pixels;
+        int delay_cs = 0;
     };
 
+    // Adds what changed on a frame to what changed since the screen was
+    // taken last.
+    void note(const Frame& frame);
+    // The frame becomes the latest screen of the recording.
+    void take(const Frame& frame, EmulatedUs at);
+    void render_changed_rows(const Frame& frame);
     // When the pending frame ends, given the time of the next screen.
     std::int64_t end_of_pending(std::int64_t now_us);
+    // Closes the pending frame at end_us, the cursor blinking on it.
+    void close_pending(std::int64_t end_us);
     void emit(int delay_cs);
+    void choose_transparent(Held& held, bool first);
+    void write_held();
     void close_last(std::int64_t now_us);
     void fail(const std::string& message);
+    // Draws the pending frame's cursor into the latest screen, or puts back
+    // what it covered.
+    void show_cursor(bool shown);
+    void open_file();
 
     std::string m_path;
-    int m_scale;
-    std::unique_ptr<Encoder> m_encoder;
-    // The frame seen last: a frame seen twice, or one that shows what the
-    // one before showed, only lengthens the pending one.
-    std::uint64_t m_last_frame = 0;
+    RecordFormat m_format;
+    RecordSettings m_settings;
+    int m_width;
+    int m_height;
+    // The first recorded row of each dot row, and one past the last.
+    std::array<int, screen_height + 1> m_first_row {};
+    // Recorded pixels across for each dot of the screen taken last.
+    int m_dot_width = 2;
     Palette m_palette = adapter_palette;
+
+    // The latest screen (the pending frame's picture) and what a viewer sees
+    // after the frames given to the writer and the held one.
+    std::vector<std::uint8_t> m_screen;
+    std::vector<std::uint8_t> m_shown;
+    // Dot rows of m_screen that may differ from m_shown.
+    std::array<bool, screen_height> m_dirty {};
+    std::vector<std::uint8_t> m_under_cursor;
+    std::vector<std::uint8_t> m_came_from;
+
+    // What changed on the frames presented since the screen was taken last.
+    std::array<bool, screen_height> m_changed {};
+    bool m_everything_changed = true;
+    bool m_anything_changed = true;
+    std::uint64_t m_noted = 0;
+
     std::optional<Pending> m_pending;
+    std::optional<Held> m_held;
+    std::optional<PendingFile> m_file;
+    std::unique_ptr<RecordWriter> m_writer;
+    bool m_in_animation = false;
+    bool m_started;
     // The recording's clock runs ahead of the emulated one by the time that
     // held screens added.
     std::int64_t m_shift_us = 0;
     bool m_finished = false;
+    bool m_failed = false;
     std::vector<std::string> m_failures;
 };
 

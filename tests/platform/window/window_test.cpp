@@ -304,9 +304,9 @@ TEST_F(WindowTest, AScreenshotThatCannotBeWrittenIsSaidAndTheRunGoesOn)
         Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
         ShotWriter shots({ ShotRequest { 0, end_shot } }, cp866_font());
         host.watch(shots);
-        std::optional<GifRecorder> recorder;
-        if (can_record_gif()) {
-            recorder.emplace(recording, 1);
+        std::optional<Recorder> recorder;
+        if (can_record(RecordFormat::Gif)) {
+            recorder.emplace(recording);
             host.watch(*recorder);
         }
         ScreenshotThenClose presser(frontend);
@@ -325,7 +325,7 @@ TEST_F(WindowTest, AScreenshotThatCannotBeWrittenIsSaidAndTheRunGoesOn)
     EXPECT_NE(said.find(": No such file or directory\n"), std::string::npos) << said;
     EXPECT_EQ(title, "ormit-demo \u2014 screenshot failed: No such file or directory");
     EXPECT_TRUE(std::filesystem::is_regular_file(end_shot));
-    EXPECT_EQ(std::filesystem::is_regular_file(recording), can_record_gif());
+    EXPECT_EQ(std::filesystem::is_regular_file(recording), can_record(RecordFormat::Gif));
     std::filesystem::remove_all(folder);
 }
 
