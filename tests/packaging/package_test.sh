@@ -94,7 +94,8 @@ expect_completion() { # LINE EXPECTED
 }
 expect_completion "ormit-demo --dis" "(nospace) --display="
 expect_completion "ormit-demo --ve" "--version"
-expect_completion "ormit-demo --record-s" "(nospace) --record-scale="
+expect_completion "ormit-demo --record-sc" "(nospace) --record-scale="
+expect_completion "ormit-demo --record-start=st" "still"
 expect_completion "ormit-demo --display=he" "headless"
 expect_completion "ormit-demo --aspect=4" "4:3"
 expect_completion "ormit-demo --shot=e" "(nospace) end:"
