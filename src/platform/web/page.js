@@ -3,9 +3,10 @@
 // keys typed, keeps the speed and the pause the program's clock reads, and
 // says when the program has ended.
 //
-//   program: page.show(heap, pointer, width, height) -> ImageData (320 or
-//            640 x 200) -> an enlarged copy at a whole factor -> the canvas,
-//            stretched smoothly by the browser to the exact 4:3 size
+//   program: page.show(heap, pointer, width, first, last) -> the rows that
+//            changed into an ImageData (320 or 640 x 200) -> enlarged at a
+//            whole factor into the canvas -> stretched smoothly by the
+//            browser to the exact 4:3 size
 //   keydown -> keys -> page.takeKey() -> the program's keyboard queue
 "use strict";
 
@@ -35,7 +36,10 @@
   dots.height = dotRows;
   const dotsContext = dots.getContext("2d");
   let image = dotsContext.createImageData(320, dotRows);
-  let shown = null; // { heap, pointer, width, height } of the last show
+  let shown = null; // { heap, pointer, width } of the last show
+  // The rows to draw again, first > last when none.
+  let firstRow = 0;
+  let lastRow = dotRows - 1;
   let drawPending = false;
 
   function pictureRect() {
@@ -48,15 +52,21 @@
   // The dots enlarged by whole factors to at most the canvas's size in
   // device pixels; the browser stretches that smoothly to the exact size, so
   // only the edges of the dots are blended.
+  // Only the rows that changed are copied and drawn.
   function draw() {
     drawPending = false;
-    if (shown !== null) {
+    if (shown !== null && firstRow <= lastRow) {
       if (image.width !== shown.width) {
         dots.width = shown.width;
-        image = dotsContext.createImageData(shown.width, shown.height);
+        image = dotsContext.createImageData(shown.width, dotRows);
+        firstRow = 0;
+        lastRow = dotRows - 1;
       }
-      image.data.set(shown.heap.subarray(shown.pointer, shown.pointer + shown.width * shown.height * 4));
-      dotsContext.putImageData(image, 0, 0);
+      const rowBytes = shown.width * 4;
+      image.data.set(
+        shown.heap.subarray(shown.pointer + firstRow * rowBytes, shown.pointer + (lastRow + 1) * rowBytes),
+        firstRow * rowBytes);
+      dotsContext.putImageData(image, 0, 0, 0, firstRow, shown.width, lastRow + 1 - firstRow);
     }
     const rect = pictureRect();
     const ratio = window.devicePixelRatio || 1;
@@ -65,12 +75,25 @@
     if (picture.width !== dots.width * across || picture.height !== dots.height * down) {
       picture.width = dots.width * across;
       picture.height = dots.height * down;
+      firstRow = 0;
+      lastRow = dotRows - 1;
     }
     picture.style.width = rect.width + "px";
     picture.style.height = rect.height + "px";
-    const context = picture.getContext("2d");
-    context.imageSmoothingEnabled = false;
-    context.drawImage(dots, 0, 0, picture.width, picture.height);
+    if (firstRow <= lastRow) {
+      const context = picture.getContext("2d");
+      context.imageSmoothingEnabled = false;
+      const rows = lastRow + 1 - firstRow;
+      context.drawImage(dots, 0, firstRow, dots.width, rows, 0, firstRow * down, picture.width, rows * down);
+    }
+    firstRow = dotRows;
+    lastRow = -1;
+  }
+
+  function redrawAll() {
+    firstRow = 0;
+    lastRow = dotRows - 1;
+    drawSoon();
   }
 
   function drawSoon() {
@@ -79,7 +102,7 @@
       requestAnimationFrame(draw);
     }
   }
-  new ResizeObserver(drawSoon).observe(screenArea);
+  new ResizeObserver(redrawAll).observe(screenArea);
 
   // The program's waits: each ends at its time or as soon as anything
   // happens (a key, a pause, a new speed). A wait of 0 only lets the page
@@ -192,8 +215,14 @@
           wake = resolve;
           if (ms > 0) setTimeout(() => { if (wake === resolve) wakeProgram(); }, ms);
         }),
-      show: (heap, pointer, width, height) => {
-        shown = { heap, pointer, width, height };
+      show: (heap, pointer, width, first, last) => {
+        if (shown !== null && shown.width !== width) {
+          first = 0;
+          last = dotRows - 1;
+        }
+        shown = { heap, pointer, width };
+        firstRow = Math.min(firstRow, first);
+        lastRow = Math.max(lastRow, last);
         drawSoon();
       },
       keyAwaited: () => {

@@ -17,8 +17,8 @@ EM_JS(double, page_speed, (), { return Module["page"].speed(); });
 EM_JS(int, page_paused, (), { return Module["page"].paused() ? 1 : 0; });
 EM_JS(int, page_take_key, (), { return Module["page"].takeKey(); });
 EM_ASYNC_JS(void, page_wait, (double ms), { await Module["page"].wait(ms); });
-EM_JS(void, page_show, (const std::uint8_t* pixels, int width, int height), {
-    Module["page"].show(HEAPU8, pixels, width, height);
+EM_JS(void, page_show, (const std::uint8_t* pixels, int width, int first, int last), {
+    Module["page"].show(HEAPU8, pixels, width, first, last);
 });
 EM_JS(void, page_pause_begins, (long pause, const std::uint8_t* indices, int width, int height), {
     if (Module["page"].pauseBegins) Module["page"].pauseBegins(pause, HEAPU8, indices, width, height);
@@ -38,6 +38,10 @@ constexpr double wait_for_event_ms = -1.0;
 // At the speed "max" the thread goes back to the browser this often, so
 // that the page draws and takes in keys.
 constexpr double max_speed_slice_ms = 15.0;
+// How far the program may run ahead of the page's time while it has nothing
+// new to show: far enough to pass a counted empty loop of the animation in
+// one go, near enough for a pause or a key to be seen at once.
+constexpr RealUs most_ahead_us = 250'000;
 // What page.takeKey answers for a key without a character: this plus its KeyCode.
 constexpr int key_code_base = 0x110000;
 constexpr int no_key = -1;
@@ -77,12 +81,36 @@ RealUs PageClock::now_us() const
     return m_program_us;
 }
 
+void PageClock::show_when_due(const std::uint8_t* pixels, int width, int first, int last)
+{
+    if (m_pixels == nullptr || width != m_width) {
+        m_first = first;
+        m_last = last;
+    } else {
+        m_first = std::min(m_first, first);
+        m_last = std::max(m_last, last);
+    }
+    m_pixels = pixels;
+    m_width = width;
+}
+
+void PageClock::show_now()
+{
+    if (m_pixels != nullptr && m_first <= m_last)
+        page_show(m_pixels, m_width, m_first, m_last);
+    m_pixels = nullptr;
+}
+
 void PageClock::sleep_until(RealUs when)
 {
+    if (m_pixels == nullptr && when - now_us() < most_ahead_us && page_speed() > 0.0)
+        return;
     for (;;) {
         const RealUs now = now_us();
-        if (now >= when)
+        if (now >= when) {
+            show_now();
             return;
+        }
         if (page_paused() != 0) {
             page_wait(wait_for_event_ms);
             continue;
@@ -90,6 +118,7 @@ void PageClock::sleep_until(RealUs when)
         const double speed = page_speed();
         if (speed <= 0.0) {
             m_program_us = when;
+            show_now();
             const double page_ms = emscripten_get_now();
             if (page_ms - m_yielded_ms >= max_speed_slice_ms) {
                 page_wait(0.0);
@@ -104,8 +133,9 @@ void PageClock::sleep_until(RealUs when)
     }
 }
 
-PageFrontend::PageFrontend()
-    : m_pixels(static_cast<std::size_t>(widest_picture * picture_height) * 4)
+PageFrontend::PageFrontend(PageClock& clock)
+    : m_clock(clock)
+    , m_pixels(static_cast<std::size_t>(widest_picture * picture_height) * 4)
 {
 }
 
@@ -141,14 +171,25 @@ void PageFrontend::present(const Frame& frame)
             m_colours.push_back(static_cast<std::uint32_t>(rgb.r) | static_cast<std::uint32_t>(rgb.g) << 8
                 | static_cast<std::uint32_t>(rgb.b) << 16);
     }
+    int first = dots.height;
+    int last = -1;
     for (int y = 0; y < dots.height; ++y) {
-        if (whole || frame.changed_rows[static_cast<std::size_t>(y)] != 0)
+        if (whole || frame.changed_rows[static_cast<std::size_t>(y)] != 0) {
             paint_row(dots, y);
+            first = std::min(first, y);
+            last = y;
+        }
     }
     // The rows under the cursor were drawn without it.
     m_cursor_drawn = CursorMark {};
     paint_cursor(frame);
-    page_show(m_pixels.data(), m_width, dots.height);
+    m_clock.show_when_due(m_pixels.data(), m_width, first, last);
+}
+
+void PageFrontend::give_back(const Frame& shown)
+{
+    present(shown);
+    m_clock.show_now();
 }
 
 bool PageFrontend::cursor_on(double now_ms) const
@@ -174,12 +215,13 @@ void PageFrontend::paint_cursor(const Frame& shown)
     // The cursor covers the two bottom lines of its cell.
     for (const CursorMark* mark : { &old_rows, &rows }) {
         if (mark->shown) {
-            for (int line = 6; line < 8; ++line)
-                paint_row(*picture, (mark->row - 1) * 8 + line);
+            const int top = (mark->row - 1) * 8 + 6;
+            paint_row(*picture, top);
+            paint_row(*picture, top + 1);
+            m_clock.show_when_due(m_pixels.data(), m_width, top, top + 1);
         }
     }
     m_cursor_drawn = wanted;
-    page_show(m_pixels.data(), m_width, shown.dots.height);
 }
 
 Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
@@ -195,6 +237,8 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
         }
     };
     take_all();
+    if (wait == Wait::ForInput)
+        m_clock.show_now();
     if (wait == Wait::ForInput && !typed) {
         double wait_ms = wait_for_event_ms;
         if (m_cursor.shown) {
@@ -204,8 +248,9 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
         page_wait(wait_ms);
         wait_while_paused();
         take_all();
+        paint_cursor(shown);
+        m_clock.show_now();
     }
-    paint_cursor(shown);
     return Input::Open;
 }
 

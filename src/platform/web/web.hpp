@@ -24,20 +24,35 @@ namespace ormit::platform {
 // page, stands still while the page is paused, and at the speed "max" leaps
 // to whatever time it is asked to sleep until, handing the thread to the
 // browser once a display frame so that the page stays alive.
+//
+// A picture presented goes to the page when the clock has slept until its
+// time. While nothing new is to be shown the program may run ahead of the
+// page's time, up to most_ahead_us: the thread goes back to the browser a
+// few times a frame of the animation rather than at every present.
 class PageClock final : public Clock {
 public:
     RealUs now_us() const override;
     void sleep_until(RealUs when) override;
 
+    // The pixels to give the page at the end of the next sleep; rows first
+    // to last changed.
+    void show_when_due(const std::uint8_t* pixels, int width, int first, int last);
+    // Gives the page the pixels waiting, if any.
+    void show_now();
+
 private:
     mutable RealUs m_program_us = 0;
     mutable double m_page_ms = -1.0; // the page's time when last read
     double m_yielded_ms = 0.0;
+    const std::uint8_t* m_pixels = nullptr; // waiting to be shown
+    int m_width = 0;
+    int m_first = 0; // the rows changed, first > last when none
+    int m_last = -1;
 };
 
 class PageFrontend final : public Frontend {
 public:
-    PageFrontend();
+    explicit PageFrontend(PageClock& clock);
 
     StartupDisplay startup_display() const override
     {
@@ -45,7 +60,7 @@ public:
     }
     void present(const Frame& frame) override;
     Input pump(KeyQueue& keys, Wait wait, const Frame& shown) override;
-    void give_back(const Frame& shown) override { present(shown); }
+    void give_back(const Frame& shown) override;
 
 private:
     void paint_row(const Picture& picture, int y);
@@ -53,6 +68,7 @@ private:
     void paint_cursor(const Frame& shown);
     bool cursor_on(double now_ms) const;
 
+    PageClock& m_clock;
     std::vector<std::uint8_t> m_pixels; // RGBA, row by row
     int m_width = 0;
     std::vector<std::uint32_t> m_colours; // RGBA of each index, little-endian

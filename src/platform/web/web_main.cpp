@@ -78,7 +78,7 @@ int run(const std::vector<std::string_view>& parameters)
         return 2;
     }
     platform::PageClock clock;
-    platform::PageFrontend frontend;
+    platform::PageFrontend frontend(clock);
     // The page's clock carries the speed, which the visitor may change at
     // any time: the Host keeps to it at the factor 1.
     platform::Host host(frontend, platform::PaceSettings {}, std::get<Settings>(parsed).keys, &clock);
