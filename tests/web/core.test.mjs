@@ -89,7 +89,7 @@ test("every pause of a cycle shows the native program's picture, index for index
   console.log(`frame equality: ${equal} of ${native.length} pauses equal, index for index`);
 });
 
-test("the keys of the URL are read as the native --keys reads them, and a bad one is reported", async () => {
+test("the keys of the URL are read as the native --keys reads them, and a bad parameter is reported", async () => {
   const ended = await runInNode(["keys=n\\r", "speed=max"]);
   assert.deepEqual([ended.status, ended.keyWaits, ended.pauses.length], [0, 2, 0]);
   await assert.rejects(runInNode(["keys=\\"]), /keys: a lone backslash/);

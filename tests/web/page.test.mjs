@@ -1,7 +1,8 @@
 // The site in a real browser: headless Chromium loads it from a local server.
 // With ?keys=%0D a screenshot after a budget of virtual time shows the still
 // picture in 4:3, each of its four colours where the native program puts it;
-// N and Return typed into the page end the program, and the page says so.
+// N and Return typed into the page end the program, and the page says so;
+// a bad parameter is reported in the page; the pause holds the program.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { launch, loadOnVirtualTime, serve, waitFor, press } from "./browser.mjs";
@@ -75,6 +76,34 @@ test("N and Return typed into the page end the program; the page says so and sta
     assert.equal(await page.evaluate("document.getElementById('again').hidden"), false);
     await page.evaluate("document.getElementById('again').click()");
     await waitFor(page, "!window.ormitPage.ended && window.ormitPage.prompts > 2");
+  } finally {
+    await page.close();
+  }
+});
+
+test("a parameter the program cannot take is reported in the page", async () => {
+  const page = await launch();
+  try {
+    await page.send("Page.navigate", { url: server.url + "?speed=fast" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.ended");
+    assert.match(await page.evaluate("document.getElementById('status').textContent"), /could not run: bad speed 'fast'/);
+    assert.equal(await page.evaluate("document.getElementById('again').hidden"), false);
+  } finally {
+    await page.close();
+  }
+});
+
+test("the pause holds the program until it is let go on", async () => {
+  const page = await launch();
+  try {
+    await page.send("Page.navigate", { url: server.url + "?keys=%0D&speed=8" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.pauses > 0");
+    await page.evaluate("document.getElementById('pause').click()");
+    const held = await page.evaluate("window.ormitPage.pauses");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await page.evaluate("window.ormitPage.pauses"), held);
+    await page.evaluate("document.getElementById('pause').click()");
+    await waitFor(page, `window.ormitPage.pauses > ${held}`);
   } finally {
     await page.close();
   }

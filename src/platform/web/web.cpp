@@ -42,6 +42,10 @@ constexpr double max_speed_slice_ms = 15.0;
 // new to show: far enough to pass a counted empty loop of the animation in
 // one go, near enough for a pause or a key to be seen at once.
 constexpr RealUs most_ahead_us = 250'000;
+// A page in the background gets its timers late, by seconds. The program's
+// time goes on by at most this much between two readings, or the program
+// would rush to catch up once the page is seen again.
+constexpr double longest_step_ms = 250.0;
 // What page.takeKey answers for a key without a character: this plus its KeyCode.
 constexpr int key_code_base = 0x110000;
 constexpr int no_key = -1;
@@ -76,7 +80,8 @@ RealUs PageClock::now_us() const
         m_page_ms = page_ms;
     const double speed = page_speed();
     if (page_paused() == 0 && speed > 0.0)
-        m_program_us += static_cast<RealUs>(std::llround((page_ms - m_page_ms) * 1000.0 * speed));
+        m_program_us
+            += static_cast<RealUs>(std::llround(std::min(page_ms - m_page_ms, longest_step_ms) * 1000.0 * speed));
     m_page_ms = page_ms;
     return m_program_us;
 }
