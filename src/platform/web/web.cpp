@@ -42,6 +42,10 @@ constexpr double max_speed_slice_ms = 15.0;
 // new to show: far enough to pass a counted empty loop of the animation in
 // one go, near enough for a pause or a key to be seen at once.
 constexpr RealUs most_ahead_us = 250'000;
+// The changes of this much of the program's time go to the page as one: the
+// puts and the ticker of a frame of the animation are one picture for the
+// browser to draw, shown at most this much late.
+constexpr RealUs gathered_us = 50'000;
 // A page in the background gets its timers late, by seconds. The program's
 // time goes on by at most this much between two readings, or the program
 // would rush to catch up once the page is seen again.
@@ -104,12 +108,17 @@ void PageClock::show_now()
     if (m_pixels != nullptr && m_first <= m_last)
         page_show(m_pixels, m_width, m_first, m_last);
     m_pixels = nullptr;
+    m_first_due_us = -1;
 }
 
 void PageClock::sleep_until(RealUs when)
 {
-    if (m_pixels == nullptr && when - now_us() < most_ahead_us && page_speed() > 0.0)
+    if (m_pixels != nullptr && m_first_due_us < 0)
+        m_first_due_us = when;
+    const bool gathering = m_pixels == nullptr || when - m_first_due_us < gathered_us;
+    if (gathering && when - now_us() < most_ahead_us && page_speed() > 0.0)
         return;
+    m_first_due_us = -1;
     for (;;) {
         const RealUs now = now_us();
         if (now >= when) {

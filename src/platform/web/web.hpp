@@ -26,9 +26,10 @@ namespace ormit::platform {
 // browser once a display frame so that the page stays alive.
 //
 // A picture presented goes to the page when the clock has slept until its
-// time. While nothing new is to be shown the program may run ahead of the
-// page's time, up to most_ahead_us: the thread goes back to the browser a
-// few times a frame of the animation rather than at every present.
+// time; the changes of a few presents go together. While nothing new is to
+// be shown the program may run ahead of the page's time, up to a quarter of
+// a second: the thread goes back to the browser about once a frame of the
+// animation rather than at every present.
 class PageClock final : public Clock {
 public:
     RealUs now_us() const override;
@@ -48,6 +49,7 @@ private:
     int m_width = 0;
     int m_first = 0; // the rows changed, first > last when none
     int m_last = -1;
+    RealUs m_first_due_us = -1; // the time of the first change waiting, or -1
 };
 
 class PageFrontend final : public Frontend {
