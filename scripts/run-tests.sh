@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole
-# suite in the normal build and again under AddressSanitizer and
+# suite in the normal build, the web page under Node and in headless
+# Chromium, and the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the fuzz targets replaying their seeds and past
 # findings, and the soak run, among them), then each fuzz target with
 # libFuzzer for a bounded time, then the Debian package, then clang-tidy.
@@ -37,6 +38,20 @@ step "build with every optional part switched off"
 cmake --preset minimal -DORMIT_WERROR=$werror
 cmake --build --preset minimal -j"$jobs"
 ctest --preset minimal -j"$jobs" || failed+=("tests of the minimal build")
+
+step "web page"
+# The core as WebAssembly: under Node, every pause of a cycle against the
+# native program of the normal build; then the site in headless Chromium,
+# the server and the browser in a network namespace of their own.
+if ! command -v em++ >/dev/null 2>&1; then
+    echo "web page: SKIPPED, emscripten could not be installed"
+elif ORMIT_WERROR=$werror scripts/build-web.sh; then
+    netns=(unshare -n)
+    [ "$(id -u)" -ne 0 ] && netns=(unshare -rn)
+    "${netns[@]}" sh -c 'ip link set lo up && exec node --test --test-timeout=120000 tests/web/' || failed+=("web page")
+else
+    failed+=("web page build")
+fi
 
 step "build under the sanitizers"
 cmake --preset sanitize -DORMIT_WERROR=$werror

@@ -4,7 +4,9 @@
 #
 #   scripts/setup.sh           what building and running the program needs
 #   scripts/setup.sh --tests   that, and what the tests, the fuzzing, the
-#                              static checks and the package checks add
+#                              static checks, the package checks and the
+#                              web page's tests add
+#   scripts/setup.sh --web     what building the web page needs
 set -euo pipefail
 
 run_packages=(
@@ -16,14 +18,19 @@ test_packages=(
   tmux xvfb imagemagick gifsicle
   clang libclang-rt-14-dev clang-tidy clang-format
   dpkg-dev file lintian help2man man-db desktop-file-utils bash-completion
+  nodejs chromium-headless-shell iproute2 util-linux
+)
+web_packages=(
+  emscripten
 )
 
 packages=("${run_packages[@]}")
 case "${1:-}" in
   "") ;;
-  --tests) packages+=("${test_packages[@]}") ;;
+  --tests) packages+=("${test_packages[@]}" "${web_packages[@]}") ;;
+  --web) packages=("${web_packages[@]}") ;;
   *)
-    echo "Usage: scripts/setup.sh [--tests]" >&2
+    echo "Usage: scripts/setup.sh [--tests|--web]" >&2
     exit 2
     ;;
 esac

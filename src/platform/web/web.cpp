@@ -1,0 +1,284 @@
+#include "platform/web/web.hpp"
+
+#include "platform/utf8.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+// The page's side of the back end: an object `page` handed to the module at
+// its start (the page's script, or a test under Node), with these members.
+// Waiting is the only call that gives the thread to the browser.
+
+// clang-format off
+EM_JS(double, page_speed, (), { return Module["page"].speed(); });
+EM_JS(int, page_paused, (), { return Module["page"].paused() ? 1 : 0; });
+EM_JS(int, page_take_key, (), { return Module["page"].takeKey(); });
+EM_ASYNC_JS(void, page_wait, (double ms), { await Module["page"].wait(ms); });
+EM_JS(void, page_show, (const std::uint8_t* pixels, int width, int first, int last), {
+    Module["page"].show(HEAPU8, pixels, width, first, last);
+});
+EM_JS(void, page_pause_begins, (long pause, const std::uint8_t* indices, int width, int height), {
+    if (Module["page"].pauseBegins) Module["page"].pauseBegins(pause, HEAPU8, indices, width, height);
+});
+EM_JS(void, page_key_awaited, (), { if (Module["page"].keyAwaited) Module["page"].keyAwaited(); });
+EM_JS(void, page_ended, (int status), { Module["page"].ended(status); });
+EM_JS(void, page_failed, (const char* message), { Module["page"].failed(UTF8ToString(message)); });
+EM_JS(void, page_set_speed, (double factor), { Module["page"].setSpeed(factor); });
+// clang-format on
+
+namespace ormit::platform {
+
+namespace {
+
+// How long the page waits when nothing is due: until something happens.
+constexpr double wait_for_event_ms = -1.0;
+// At the speed "max" the thread goes back to the browser this often, so
+// that the page draws and takes in keys.
+constexpr double max_speed_slice_ms = 15.0;
+// How far the program may run ahead of the page's time while it has nothing
+// new to show: far enough to pass a counted empty loop of the animation in
+// one go, near enough for a pause or a key to be seen at once.
+constexpr RealUs most_ahead_us = 250'000;
+// The changes of this much of the program's time go to the page as one: the
+// puts and the ticker of a frame of the animation are one picture for the
+// browser to draw, shown at most this much late.
+constexpr RealUs gathered_us = 50'000;
+// A page in the background gets its timers late, by seconds. The program's
+// time goes on by at most this much between two readings, or the program
+// would rush to catch up once the page is seen again.
+constexpr double longest_step_ms = 250.0;
+// What page.takeKey answers for a key without a character: this plus its KeyCode.
+constexpr int key_code_base = 0x110000;
+constexpr int no_key = -1;
+
+constexpr int picture_height = 200;
+constexpr int widest_picture = 640;
+
+std::optional<Key> key_of(int taken)
+{
+    if (taken >= key_code_base)
+        return code_key(static_cast<KeyCode>(taken - key_code_base));
+    // Return, Backspace and Esc come as their control characters.
+    if (taken < 0x20)
+        return char_key(static_cast<std::uint8_t>(taken));
+    if (const auto code = cp866_of(static_cast<char32_t>(taken)))
+        return char_key(*code);
+    return std::nullopt;
+}
+
+void wait_while_paused()
+{
+    while (page_paused() != 0)
+        page_wait(wait_for_event_ms);
+}
+
+} // namespace
+
+RealUs PageClock::now_us() const
+{
+    const double page_ms = emscripten_get_now();
+    if (m_page_ms < 0.0)
+        m_page_ms = page_ms;
+    const double speed = page_speed();
+    if (page_paused() == 0 && speed > 0.0)
+        m_program_us
+            += static_cast<RealUs>(std::llround(std::min(page_ms - m_page_ms, longest_step_ms) * 1000.0 * speed));
+    m_page_ms = page_ms;
+    return m_program_us;
+}
+
+void PageClock::show_when_due(const std::uint8_t* pixels, int width, int first, int last)
+{
+    if (m_pixels == nullptr || width != m_width) {
+        m_first = first;
+        m_last = last;
+    } else {
+        m_first = std::min(m_first, first);
+        m_last = std::max(m_last, last);
+    }
+    m_pixels = pixels;
+    m_width = width;
+}
+
+void PageClock::show_now()
+{
+    if (m_pixels != nullptr && m_first <= m_last)
+        page_show(m_pixels, m_width, m_first, m_last);
+    m_pixels = nullptr;
+    m_first_due_us = -1;
+}
+
+void PageClock::sleep_until(RealUs when)
+{
+    if (m_pixels != nullptr && m_first_due_us < 0)
+        m_first_due_us = when;
+    const bool gathering = m_pixels == nullptr || when - m_first_due_us < gathered_us;
+    if (gathering && when - now_us() < most_ahead_us && page_speed() > 0.0)
+        return;
+    m_first_due_us = -1;
+    for (;;) {
+        const RealUs now = now_us();
+        if (now >= when) {
+            show_now();
+            return;
+        }
+        if (page_paused() != 0) {
+            page_wait(wait_for_event_ms);
+            continue;
+        }
+        const double speed = page_speed();
+        if (speed <= 0.0) {
+            m_program_us = when;
+            show_now();
+            const double page_ms = emscripten_get_now();
+            if (page_ms - m_yielded_ms >= max_speed_slice_ms) {
+                page_wait(0.0);
+                m_yielded_ms = emscripten_get_now();
+                // The time the browser had is not the program's.
+                m_page_ms = m_yielded_ms;
+            }
+            return;
+        }
+        // Wakes early on a key, a pause or a new speed, and sleeps again.
+        page_wait(static_cast<double>(when - now) / 1000.0 / speed);
+    }
+}
+
+PageFrontend::PageFrontend(PageClock& clock)
+    : m_clock(clock)
+    , m_pixels(static_cast<std::size_t>(widest_picture * picture_height) * 4)
+{
+}
+
+void PageFrontend::paint_row(const Picture& picture, int y)
+{
+    const auto width = static_cast<std::size_t>(picture.width);
+    const std::uint8_t* in = &picture.indices[static_cast<std::size_t>(y) * width];
+    std::uint8_t* out = &m_pixels[static_cast<std::size_t>(y) * width * 4];
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint32_t rgba = m_colours[in[x]];
+        out[x * 4] = static_cast<std::uint8_t>(rgba);
+        out[x * 4 + 1] = static_cast<std::uint8_t>(rgba >> 8);
+        out[x * 4 + 2] = static_cast<std::uint8_t>(rgba >> 16);
+        out[x * 4 + 3] = 0xFF;
+    }
+}
+
+void PageFrontend::present(const Frame& frame)
+{
+    const Picture& dots = frame.dots;
+    if (frame.cursor.shown && frame.cursor != m_cursor)
+        m_cursor_since_ms = emscripten_get_now(); // the cursor shows at once where it lands
+    m_cursor = frame.cursor;
+    if (!frame.picture_changed && !frame.cursor_changed && !frame.everything_changed && dots.width == m_width) {
+        paint_cursor(frame);
+        return;
+    }
+    const bool whole = frame.everything_changed || dots.width != m_width;
+    if (whole) {
+        m_width = dots.width;
+        m_colours.clear();
+        for (const Rgb& rgb : dots.palette)
+            m_colours.push_back(static_cast<std::uint32_t>(rgb.r) | static_cast<std::uint32_t>(rgb.g) << 8
+                | static_cast<std::uint32_t>(rgb.b) << 16);
+    }
+    int first = dots.height;
+    int last = -1;
+    for (int y = 0; y < dots.height; ++y) {
+        if (whole || frame.changed_rows[static_cast<std::size_t>(y)] != 0) {
+            paint_row(dots, y);
+            first = std::min(first, y);
+            last = y;
+        }
+    }
+    // The rows under the cursor were drawn without it.
+    m_cursor_drawn = CursorMark {};
+    paint_cursor(frame);
+    m_clock.show_when_due(m_pixels.data(), m_width, first, last);
+}
+
+void PageFrontend::give_back(const Frame& shown)
+{
+    present(shown);
+    m_clock.show_now();
+}
+
+bool PageFrontend::cursor_on(double now_ms) const
+{
+    return m_cursor.shown
+        && static_cast<long>((now_ms - m_cursor_since_ms) / static_cast<double>(cursor_blink_ms)) % 2 == 0;
+}
+
+void PageFrontend::paint_cursor(const Frame& shown)
+{
+    CursorMark wanted = m_cursor;
+    wanted.shown = cursor_on(emscripten_get_now());
+    if (wanted == m_cursor_drawn)
+        return;
+    const CursorMark& rows = wanted.shown ? wanted : m_cursor_drawn;
+    const CursorMark& old_rows = m_cursor_drawn;
+    const Picture* picture = &shown.dots;
+    if (wanted.shown) {
+        m_with_cursor = shown.dots;
+        draw_cursor(m_with_cursor, wanted);
+        picture = &m_with_cursor;
+    }
+    // The cursor covers the two bottom lines of its cell.
+    for (const CursorMark* mark : { &old_rows, &rows }) {
+        if (mark->shown) {
+            const int top = (mark->row - 1) * 8 + 6;
+            paint_row(*picture, top);
+            paint_row(*picture, top + 1);
+            m_clock.show_when_due(m_pixels.data(), m_width, top, top + 1);
+        }
+    }
+    m_cursor_drawn = wanted;
+}
+
+Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
+{
+    wait_while_paused();
+    bool typed = false;
+    const auto take_all = [&] {
+        for (int taken = page_take_key(); taken != no_key; taken = page_take_key()) {
+            if (const auto key = key_of(taken)) {
+                keys.type(*key);
+                typed = true;
+            }
+        }
+    };
+    take_all();
+    if (wait == Wait::ForInput)
+        m_clock.show_now();
+    if (wait == Wait::ForInput && !typed) {
+        double wait_ms = wait_for_event_ms;
+        if (m_cursor.shown) {
+            const double since_ms = emscripten_get_now() - m_cursor_since_ms;
+            wait_ms = static_cast<double>(cursor_blink_ms) - std::fmod(since_ms, static_cast<double>(cursor_blink_ms));
+        }
+        page_wait(wait_ms);
+        wait_while_paused();
+        take_all();
+        paint_cursor(shown);
+        m_clock.show_now();
+    }
+    return Input::Open;
+}
+
+void PageWatcher::pause_begins(const Frame& frame, long pause, EmulatedUs)
+{
+    page_pause_begins(pause, frame.dots.indices.data(), frame.dots.width, frame.dots.height);
+}
+
+void PageWatcher::key_awaited(const Frame&, EmulatedUs) { page_key_awaited(); }
+
+void tell_page_ended(int status) { page_ended(status); }
+
+void tell_page_failed(std::string_view message) { page_failed(std::string(message).c_str()); }
+
+void tell_page_speed(double factor) { page_set_speed(factor); }
+
+} // namespace ormit::platform

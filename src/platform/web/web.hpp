@@ -1,0 +1,99 @@
+#pragma once
+// The web back end: the program runs as WebAssembly in a page, and everything
+// it shows, hears and waits for goes through the page's script.
+//
+//   Frame -> PageFrontend::present -> RGBA pixels -> page.show -> ImageData
+//   keydown -> page queue -> page.takeKey -> KeyQueue
+//   Host::keep_pace -> PageClock::sleep_until -> page.wait (the stack is
+//   unwound and the browser runs until the promise resolves)
+//
+// The core is one blocking loop; the page gets the thread back whenever the
+// Host sleeps or waits for a key, so nothing of the core had to be turned
+// inside out to run here.
+
+#include "platform/clock.hpp"
+#include "platform/frontend.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ormit::platform {
+
+// The program's time as the page keeps it: it runs at the speed chosen on the
+// page, stands still while the page is paused, and at the speed "max" leaps
+// to whatever time it is asked to sleep until, handing the thread to the
+// browser once a display frame so that the page stays alive.
+//
+// A picture presented goes to the page when the clock has slept until its
+// time; the changes of a few presents go together. While nothing new is to
+// be shown the program may run ahead of the page's time, up to a quarter of
+// a second: the thread goes back to the browser about once a frame of the
+// animation rather than at every present.
+class PageClock final : public Clock {
+public:
+    RealUs now_us() const override;
+    void sleep_until(RealUs when) override;
+
+    // The pixels to give the page at the end of the next sleep; rows first
+    // to last changed.
+    void show_when_due(const std::uint8_t* pixels, int width, int first, int last);
+    // Gives the page the pixels waiting, if any.
+    void show_now();
+
+private:
+    mutable RealUs m_program_us = 0;
+    mutable double m_page_ms = -1.0; // the page's time when last read
+    double m_yielded_ms = 0.0;
+    const std::uint8_t* m_pixels = nullptr; // waiting to be shown
+    int m_width = 0;
+    int m_first = 0; // the rows changed, first > last when none
+    int m_last = -1;
+    RealUs m_first_due_us = -1; // the time of the first change waiting, or -1
+};
+
+class PageFrontend final : public Frontend {
+public:
+    explicit PageFrontend(PageClock& clock);
+
+    StartupDisplay startup_display() const override
+    {
+        return StartupDisplay { AdapterMode::Text80, TextCursor { 1, 1 } };
+    }
+    void present(const Frame& frame) override;
+    Input pump(KeyQueue& keys, Wait wait, const Frame& shown) override;
+    void give_back(const Frame& shown) override;
+
+private:
+    void paint_row(const Picture& picture, int y);
+    // Draws the cursor's rows again when it blinked or moved.
+    void paint_cursor(const Frame& shown);
+    bool cursor_on(double now_ms) const;
+
+    PageClock& m_clock;
+    std::vector<std::uint8_t> m_pixels; // RGBA, row by row
+    int m_width = 0;
+    std::vector<std::uint32_t> m_colours; // RGBA of each index, little-endian
+    CursorMark m_cursor;
+    CursorMark m_cursor_drawn;
+    double m_cursor_since_ms = 0.0;
+    Picture m_with_cursor;
+};
+
+// Tells the page what the program is at: a counted empty loop begins (the
+// page's tests compare those pictures), a key is awaited.
+class PageWatcher final : public Watcher {
+public:
+    void pause_begins(const Frame& frame, long pause, EmulatedUs) override;
+    void key_awaited(const Frame& frame, EmulatedUs) override;
+};
+
+// The program ended with this exit status; the report line, if any, went to
+// the standard error, which the page shows.
+void tell_page_ended(int status);
+// The program could not start or stopped on a failure of its own.
+void tell_page_failed(std::string_view message);
+// The speed the URL asked for: a factor, 0 for as fast as it goes.
+void tell_page_speed(double factor);
+
+} // namespace ormit::platform

@@ -1,0 +1,106 @@
+// The program in a web page. The page's script passes the URL's parameters
+// as arguments "name=value" (keys, speed); main reads them, runs the
+// demonstration on the page's back end and tells the page how it ended.
+
+#include "app/key_script.hpp"
+#include "demo/demo.hpp"
+#include "platform/host.hpp"
+#include "platform/web/web.hpp"
+#include "screen/screen.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+using namespace ormit;
+
+namespace {
+
+constexpr double min_speed = 0.01;
+constexpr double max_speed = 1000.0;
+
+// "original", "max" (0) or a factor.
+std::optional<double> speed_of(std::string_view text)
+{
+    if (text == "original")
+        return 1.0;
+    if (text == "max")
+        return 0.0;
+    // This library's from_chars reads integers only.
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(value) || value < min_speed
+        || value > max_speed)
+        return std::nullopt;
+    return value;
+}
+
+struct Settings {
+    std::vector<Key> keys;
+};
+
+// The settings, or what is wrong with a parameter.
+std::variant<Settings, std::string> settings_of(const std::vector<std::string_view>& parameters)
+{
+    Settings settings;
+    for (const std::string_view parameter : parameters) {
+        const std::size_t equals = parameter.find('=');
+        const std::string_view name = parameter.substr(0, equals);
+        const std::string_view value = equals == std::string_view::npos ? "" : parameter.substr(equals + 1);
+        if (name == "keys") {
+            auto keys = app::parse_key_script(value);
+            if (auto* message = std::get_if<std::string>(&keys))
+                return "keys: " + *message;
+            settings.keys = std::get<std::vector<Key>>(std::move(keys));
+        } else if (name == "speed") {
+            const auto speed = speed_of(value);
+            if (!speed)
+                return "bad speed '" + std::string(value) + "' (write original, max or a factor from 0.01 to 1000)";
+            platform::tell_page_speed(*speed);
+        } else {
+            return "unknown parameter '" + std::string(name) + "'";
+        }
+    }
+    return settings;
+}
+
+int run(const std::vector<std::string_view>& parameters)
+{
+    const auto parsed = settings_of(parameters);
+    if (const auto* message = std::get_if<std::string>(&parsed)) {
+        platform::tell_page_failed(*message);
+        return 2;
+    }
+    platform::PageClock clock;
+    platform::PageFrontend frontend(clock);
+    // The page's clock carries the speed, which the visitor may change at
+    // any time: the Host keeps to it at the factor 1.
+    platform::Host host(frontend, platform::PaceSettings {}, std::get<Settings>(parsed).keys, &clock);
+    platform::PageWatcher watcher;
+    host.watch(watcher);
+    Screen screen(host);
+    demo::Demo demo(screen);
+    const int status = demo.run();
+    platform::tell_page_ended(status);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        platform::tell_page_failed(error.what());
+    } catch (...) {
+        platform::tell_page_failed("stopped by an unexpected failure");
+    }
+    return 2;
+}

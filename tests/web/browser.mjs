@@ -1,0 +1,143 @@
+// A headless Chromium driven over its DevTools pipe, and a static server for
+// the site on 127.0.0.1. Run inside a private network namespace: the browser
+// looks outside even with its background networking switched off.
+import { spawn } from "node:child_process";
+import { createServer } from "node:http";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".png": "image/png" };
+
+// Serves the files of folder; resolves to { url, close }.
+export function serve(folder) {
+  const server = createServer((request, response) => {
+    const name = path.basename(new URL(request.url, "http://127.0.0.1").pathname) || "index.html";
+    try {
+      const body = readFileSync(path.join(folder, name));
+      response.writeHead(200, { "Content-Type": types[path.extname(name)] ?? "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () =>
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        close: () => {
+          server.closeAllConnections();
+          server.close();
+        },
+      }));
+  });
+}
+
+export const chromiumFlags = [
+  "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--hide-scrollbars", "--mute-audio",
+];
+
+// Starts the browser; resolves to a page: send(method, params) for its one
+// tab, on(method, handler) for its events, browser() for the pid, close().
+export async function launch({ width = 800, height = 700 } = {}) {
+  const profile = mkdtempSync(path.join(tmpdir(), "ormit-chromium-"));
+  const program = process.env.ORMIT_CHROMIUM ?? "chromium-headless-shell";
+  const flags = [...chromiumFlags, `--user-data-dir=${profile}`, "--remote-debugging-pipe"];
+  // The sandbox cannot start as root; as anyone else it stays on.
+  if (process.getuid() === 0) flags.push("--no-sandbox");
+  const child = spawn(program, [...flags, "about:blank"], { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+  let log = "";
+  child.stderr.on("data", (data) => (log += data));
+  const toBrowser = child.stdio[3];
+  const fromBrowser = child.stdio[4];
+  let next = 1;
+  const pending = new Map();
+  const handlers = new Map();
+  let received = Buffer.alloc(0);
+  fromBrowser.on("data", (data) => {
+    received = Buffer.concat([received, data]);
+    for (let end = received.indexOf(0); end >= 0; end = received.indexOf(0)) {
+      const message = JSON.parse(received.subarray(0, end).toString());
+      received = received.subarray(end + 1);
+      if (message.id !== undefined && pending.has(message.id)) {
+        const { resolve, reject } = pending.get(message.id);
+        pending.delete(message.id);
+        if (message.error) reject(new Error(`${message.error.message} (${JSON.stringify(message.error)})`));
+        else resolve(message.result);
+      } else if (message.method) {
+        for (const handler of handlers.get(message.method) ?? []) handler(message.params);
+      }
+    }
+  });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  function call(method, params = {}, sessionId = undefined) {
+    const id = next++;
+    toBrowser.write(JSON.stringify({ id, method, params, sessionId }) + "\0");
+    return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+  }
+  const { targetId } = await call("Target.createTarget", { url: "about:blank" });
+  const { sessionId } = await call("Target.attachToTarget", { targetId, flatten: true });
+  const send = (method, params) => call(method, params, sessionId);
+  await send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: false });
+  await send("Page.enable");
+  await send("Runtime.enable");
+  return {
+    send,
+    on: (method, handler) => handlers.set(method, [...(handlers.get(method) ?? []), handler]),
+    once: (method) =>
+      new Promise((resolve) => {
+        const list = handlers.get(method) ?? [];
+        const handler = (params) => {
+          handlers.set(method, (handlers.get(method) ?? []).filter((h) => h !== handler));
+          resolve(params);
+        };
+        handlers.set(method, [...list, handler]);
+      }),
+    // The value of a JavaScript expression in the page.
+    evaluate: async (expression) => {
+      const { result, exceptionDetails } = await send("Runtime.evaluate", { expression, returnByValue: true });
+      if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.text}`);
+      return result.value;
+    },
+    pid: child.pid,
+    log: () => log,
+    close: async () => {
+      call("Browser.close").catch(() => {});
+      const killer = setTimeout(() => child.kill("SIGKILL"), 5000);
+      await exited;
+      clearTimeout(killer);
+      // Helpers of the browser that are still going keep the pipes open.
+      for (const stream of [child.stderr, toBrowser, fromBrowser]) stream.destroy();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Loads url on virtual time: the page's clock and timers run only as far as
+// budget_ms, as fast as the page's work allows, and then stand still.
+export async function loadOnVirtualTime(page, url, budgetMs) {
+  await page.send("Emulation.setVirtualTimePolicy", { policy: "pause" });
+  const started = page.once("Page.frameStartedLoading");
+  await page.send("Page.navigate", { url });
+  await started;
+  const expired = page.once("Emulation.virtualTimeBudgetExpired");
+  await page.send("Emulation.setVirtualTimePolicy", { policy: "pauseIfNetworkFetchesPending", budget: budgetMs });
+  await expired;
+}
+
+// Polls the expression in the page until it is true; throws after timeout_ms.
+export async function waitFor(page, expression, timeoutMs = 10000) {
+  const start = Date.now();
+  while (!(await page.evaluate(expression))) {
+    if (Date.now() - start > timeoutMs) throw new Error(`still false after ${timeoutMs} ms: ${expression}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// Types one key as a keyboard would: down (with its text), up.
+export async function press(page, { key, code, keyCode, text }) {
+  await page.send("Input.dispatchKeyEvent", { type: "keyDown", key, code, windowsVirtualKeyCode: keyCode, text });
+  await page.send("Input.dispatchKeyEvent", { type: "keyUp", key, code, windowsVirtualKeyCode: keyCode });
+}

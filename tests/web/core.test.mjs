@@ -1,0 +1,98 @@
+// The core as WebAssembly under Node: the module loaded from its file, Return
+// typed, the demonstration run at full speed to the second prompt, where N
+// and Return end it. Every counted empty loop's picture must be the native
+// program's, index for index: the same core gives the same pixels.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { site, nativeShots } from "./program.mjs";
+
+// The program in the module, driven by a page of its own: full speed, keys
+// from a list, waits that only let Node's event loop run.
+// onKeyAwaited(pauses) answers the keys to type when the program waits for
+// one, after that many pauses.
+function runInNode(parameters, onKeyAwaited = () => []) {
+  const createOrmitDemo = createRequire(import.meta.url)(path.join(site, "ormit-demo.js"));
+  const pauses = [];
+  const lines = [];
+  let keys = [];
+  let keyWaits = 0;
+  let wake = null;
+  const run = new Promise((resolve, reject) => {
+    const page = {
+      speed: () => 0,
+      paused: () => false,
+      takeKey: () => (keys.length > 0 ? keys.shift() : -1),
+      wait: (ms) =>
+        new Promise((done) => {
+          wake = done;
+          if (ms >= 0) setTimeout(done, ms);
+        }),
+      show: () => {},
+      setSpeed: () => {},
+      pauseBegins: (pause, heap, pointer, width, height) =>
+        pauses.push({ pause, width, height, indices: Uint8Array.from(heap.subarray(pointer, pointer + width * height)) }),
+      keyAwaited: () => {
+        keyWaits += 1;
+        const typed = onKeyAwaited(pauses.length);
+        if (typed.length > 0) {
+          keys = keys.concat(typed);
+          if (wake) wake();
+        }
+      },
+      ended: (status) => resolve({ status, pauses, keyWaits, lines }),
+      failed: (message) => reject(new Error(message)),
+    };
+    createOrmitDemo({
+      arguments: parameters,
+      wasmBinary: readFileSync(path.join(site, "ormit-demo.wasm")),
+      page,
+      print: (line) => lines.push(line),
+      printErr: (line) => lines.push(line),
+    }).catch(reject);
+  });
+  // Under Node the module hands the program's exit status to the process;
+  // the test's own outcome is what counts.
+  return run.finally(() => {
+    process.exitCode = 0;
+  });
+}
+
+const N = 78;
+const RETURN = 13;
+
+test("every pause of a cycle shows the native program's picture, index for index", async () => {
+  // The second prompt is the first wait for a key after the pauses began.
+  let answered = false;
+  const run = await runInNode(["keys=\r"], (pauses) => {
+    if (pauses === 0 || answered) return [];
+    answered = true;
+    return [N, RETURN];
+  });
+  assert.equal(run.status, 0);
+  // Return at the first prompt, N and Return at the second.
+  assert.equal(run.keyWaits, 3);
+  // A cycle has a frame for every step of the ticker: far more than a few.
+  assert.ok(run.pauses.length > 100, `only ${run.pauses.length} pauses`);
+  const native = nativeShots(run.pauses.length + 1);
+  assert.equal(native.length, run.pauses.length, "the native run has as many pauses");
+  let equal = 0;
+  for (const [i, shot] of native.entries()) {
+    const web = run.pauses[i];
+    assert.equal(web.pause, i + 1);
+    assert.deepEqual([web.width, web.height], [shot.width, shot.height]);
+    assert.ok(Buffer.from(web.indices).equals(Buffer.from(shot.samples)), `pause ${i + 1} differs`);
+    ++equal;
+  }
+  console.log(`frame equality: ${equal} of ${native.length} pauses equal, index for index`);
+});
+
+test("the keys of the URL are read as the native --keys reads them, and a bad parameter is reported", async () => {
+  const ended = await runInNode(["keys=n\\r", "speed=max"]);
+  assert.deepEqual([ended.status, ended.keyWaits, ended.pauses.length], [0, 2, 0]);
+  await assert.rejects(runInNode(["keys=\\"]), /keys: a lone backslash/);
+  await assert.rejects(runInNode(["speed=fast"]), /bad speed 'fast'/);
+  await assert.rejects(runInNode(["colour=green"]), /unknown parameter 'colour'/);
+});

@@ -1,0 +1,110 @@
+// The site in a real browser: headless Chromium loads it from a local server.
+// With ?keys=%0D a screenshot after a budget of virtual time shows the still
+// picture in 4:3, each of its four colours where the native program puts it;
+// N and Return typed into the page end the program, and the page says so;
+// a bad parameter is reported in the page; the pause holds the program.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { launch, loadOnVirtualTime, serve, waitFor, press } from "./browser.mjs";
+import { readPng } from "./png.mjs";
+import { site, nativeShots } from "./program.mjs";
+
+let server;
+before(async () => {
+  server = await serve(site);
+});
+after(() => server.close());
+
+// A screen's channels may differ this much from the colour asked for.
+const tolerance = 8;
+
+test("the still picture shows in 4:3 with its four colours where the native program has them", async () => {
+  // The dots that keep one colour at every pause of the cycle: where the
+  // picture stands still while the animation plays.
+  const shots = nativeShots(1000);
+  const still = shots[0];
+  const steady = [];
+  for (let i = 0; i < still.samples.length; ++i)
+    if (shots.every((shot) => shot.samples[i] === still.samples[i])) steady.push(i);
+
+  const page = await launch();
+  try {
+    await loadOnVirtualTime(page, server.url + "?keys=%0D", 4000);
+    const state = await page.evaluate("JSON.stringify(window.ormitPage)");
+    assert.ok(JSON.parse(state).pauses >= 1, `the animation has not begun: ${state}`);
+    const rect = JSON.parse(await page.evaluate("JSON.stringify(document.getElementById('picture').getBoundingClientRect())"));
+    assert.ok(Math.abs(rect.width * 3 - rect.height * 4) <= 4, `not 4:3: ${rect.width} x ${rect.height}`);
+    assert.ok(rect.width >= 640, `smaller than expected: ${rect.width}`);
+    const { data } = await page.send("Page.captureScreenshot", { format: "png" });
+    const screenshot = readPng(Buffer.from(data, "base64"));
+
+    const colourAt = (i) => {
+      const x = Math.floor(rect.x + ((i % 320) + 0.5) * (rect.width / 320));
+      const y = Math.floor(rect.y + (Math.floor(i / 320) + 0.5) * (rect.height / 200));
+      const at = (y * screenshot.width + x) * screenshot.channels;
+      return [screenshot.samples[at], screenshot.samples[at + 1], screenshot.samples[at + 2]];
+    };
+    const seen = [0, 0, 0, 0];
+    const wrong = [];
+    for (const i of steady) {
+      const index = still.samples[i];
+      const expected = still.palette[index];
+      const shown = colourAt(i);
+      if (shown.every((channel, c) => Math.abs(channel - expected[c]) <= tolerance)) seen[index] += 1;
+      else if (wrong.length < 5) wrong.push(`dot ${i % 320},${Math.floor(i / 320)}: ${shown} for ${expected}`);
+    }
+    assert.deepEqual(wrong, []);
+    // Each of the four colours is seen, in thousands of dots.
+    for (const [index, count] of seen.entries()) assert.ok(count > 1000, `colour ${index} at ${count} dots only`);
+    console.log(`page picture: ${steady.length} steady dots of 64000 as the native program has them`);
+  } finally {
+    await page.close();
+  }
+});
+
+test("N and Return typed into the page end the program; the page says so and starts again", async () => {
+  const page = await launch();
+  try {
+    await page.send("Page.navigate", { url: server.url });
+    await waitFor(page, "window.ormitPage && window.ormitPage.prompts > 0");
+    const promptMs = await page.evaluate("window.ormitPage.promptMs");
+    console.log(`page: the prompt ${promptMs.toFixed(0)} ms after the page began to load`);
+    await press(page, { key: "N", code: "KeyN", keyCode: 78, text: "N" });
+    await press(page, { key: "Enter", code: "Enter", keyCode: 13, text: "\r" });
+    await waitFor(page, "window.ormitPage.ended");
+    assert.match(await page.evaluate("document.getElementById('status').textContent"), /has ended/);
+    assert.equal(await page.evaluate("document.getElementById('again').hidden"), false);
+    await page.evaluate("document.getElementById('again').click()");
+    await waitFor(page, "!window.ormitPage.ended && window.ormitPage.prompts > 2");
+  } finally {
+    await page.close();
+  }
+});
+
+test("a parameter the program cannot take is reported in the page", async () => {
+  const page = await launch();
+  try {
+    await page.send("Page.navigate", { url: server.url + "?speed=fast" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.ended");
+    assert.match(await page.evaluate("document.getElementById('status').textContent"), /could not run: bad speed 'fast'/);
+    assert.equal(await page.evaluate("document.getElementById('again').hidden"), false);
+  } finally {
+    await page.close();
+  }
+});
+
+test("the pause holds the program until it is let go on", async () => {
+  const page = await launch();
+  try {
+    await page.send("Page.navigate", { url: server.url + "?keys=%0D&speed=8" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.pauses > 0");
+    await page.evaluate("document.getElementById('pause').click()");
+    const held = await page.evaluate("window.ormitPage.pauses");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await page.evaluate("window.ormitPage.pauses"), held);
+    await page.evaluate("document.getElementById('pause').click()");
+    await waitFor(page, `window.ormitPage.pauses > ${held}`);
+  } finally {
+    await page.close();
+  }
+});

@@ -1,0 +1,33 @@
+// What both kinds of test share: where the site and the native program are,
+// and the native program's shots of the same run.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { readPng } from "./png.mjs";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const site = path.resolve(root, process.env.ORMIT_WEB_SITE ?? "build-web/site");
+export const nativeProgram = path.resolve(root, process.env.ORMIT_NATIVE ?? "build-tests/src/app/ormit-demo");
+
+// The native headless program's shots when counted empty loops 1..count
+// begin, with Return typed at the first prompt: one indexed picture each,
+// for as many pauses as the run has.
+export function nativeShots(count) {
+  const folder = mkdtempSync(path.join(tmpdir(), "ormit-web-"));
+  try {
+    const shots = [];
+    for (let pause = 1; pause <= count; ++pause) shots.push(`--shot=${pause}:${path.join(folder, pause + ".png")}`);
+    execFileSync(nativeProgram, ["--display=headless", "--keys=\\r", ...shots], { stdio: "inherit" });
+    const pictures = [];
+    for (let pause = 1; pause <= count; ++pause) {
+      const file = path.join(folder, pause + ".png");
+      if (!existsSync(file)) break;
+      pictures.push(readPng(readFileSync(file)));
+    }
+    return pictures;
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
