@@ -16,6 +16,12 @@ if(NOT newest MATCHES "^ormit-demo \\(${PROJECT_VERSION}\\) ")
 endif()
 
 install(TARGETS ormit-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window's module, where the program looks for it: ../lib/ormit-demo/modules/
+# from the folder of the program (not the multiarch folder, which has
+# another depth).
+if(TARGET ormit_window_module)
+  install(TARGETS ormit_window_module LIBRARY DESTINATION lib/ormit-demo/modules)
+endif()
 
 # The manual page is made from the program's own --help and --version, with
 # the sections of ormit-demo.h2m added.

@@ -41,13 +41,22 @@ dpkg -x "$package" "$root"
 program=$root/usr/bin/ormit-demo
 for file in usr/share/man/man1/ormit-demo.1.gz usr/share/applications/ormit-demo.desktop \
     usr/share/bash-completion/completions/ormit-demo usr/share/doc/ormit-demo/copyright \
-    usr/share/doc/ormit-demo/changelog.gz; do
+    usr/share/doc/ormit-demo/changelog.gz usr/lib/ormit-demo/modules/ormit-window.so; do
     [ -f "$root/$file" ] || fail "the package holds no $file"
 done
 for size in 16 32 48 64 128; do
     icon=$root/usr/share/icons/hicolor/${size}x$size/apps/ormit-demo.png
     [ "$(identify -format '%wx%h' "$icon" 2>&1)" = "${size}x$size" ] || fail "no ${size}x$size icon"
 done
+
+# The program unpacked finds the window's module beside it: without a
+# desktop it says there is none, not that the module is missing.
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --display=window 2>&1)
+case $said in
+    *"no desktop"* | *"cannot open a window"*) ;;
+    *) fail "the unpacked program opening a window says '$said'" ;;
+esac
+case $said in *"module"*) fail "the unpacked program does not find its window module: $said" ;; esac
 
 # The version the package carries is the program's.
 got=$("$program" --version)

@@ -268,8 +268,13 @@ void WindowFrontend::write_screenshot(const Frame& shown)
     }
 }
 
-const Backend& window_backend()
+} // namespace ormit::platform
+
+// The window's entry in the list of back ends, as the module hands it to the
+// program that loads it (see loader.cpp).
+extern "C" const ormit::platform::Backend* ormit_window_module_backend()
 {
+    using namespace ormit::platform;
     static const Backend backend { "window", window_display_available, Pacing::Timed,
         [](const BackendSettings& given) -> std::unique_ptr<Frontend> {
             WindowSettings settings;
@@ -278,7 +283,5 @@ const Backend& window_backend()
                 settings.size = window_size_for_scale(*given.window_scale, given.shape);
             return std::make_unique<WindowFrontend>(settings);
         } };
-    return backend;
+    return &backend;
 }
-
-} // namespace ormit::platform
