@@ -201,6 +201,12 @@ expect_status attract 0
 expect_in attract "$work/attract_end.txt" "Return or No?"
 [ -s "$work/attract.err" ] && fail "attract: wrote to stderr: $(cat "$work/attract.err")"
 
+# Ctrl+D among the scripted keys is a control code the editor ignores, as on
+# every display; only Ctrl+D typed at a terminal closes the keyboard.
+run ctrl_d --display=headless --keys='\x04a\x04\bN\r' --shot=end:"$work/ctrl_d.txt"
+expect_status ctrl_d 0
+expect_line ctrl_d "$work/ctrl_d.txt" 10 "$prompt N"
+
 # Help that cannot be written is a failure, not a success.
 if [ -w /dev/full ]; then
     "$program" --help >/dev/full 2>"$work/full.err"
