@@ -293,6 +293,19 @@ PNG_FILE = {
 }
 
 
+def moment(what, x0, y0, x1, y1, colour, after_ms):
+    return bytes([what, x0, y0, x1, y1, colour]) + u8(after_ms)
+
+
+GIF_RECORD = {
+    "boxes": b"".join(moment(0, 10 * i, 5 * i, 10 * i + 30, 5 * i + 20, i % 4, 17) for i in range(12)) + u8(40),
+    "prompt_held": moment(4, 0, 0, 255, 199, 3, 0) + moment(0, 5, 5, 9, 9, 1, 3) + u8(0),
+    "colours": moment(1, 0, 0, 0, 0, 1, 100) + moment(0, 0, 0, 255, 199, 2, 1) + moment(1, 0, 0, 0, 0, 2, 250) + u8(255),
+    "quick_screens": b"".join(moment(0, i, i, i, i, (i % 3) + 1, 5) for i in range(30)) + u8(1),
+    "nothing_changes": b"".join(moment(2, 0, 0, 0, 0, 0, 50) for i in range(8)) + u8(9),
+}
+
+
 def write(target, seeds):
     folder = os.path.join(ROOT, "fuzz", "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -309,6 +322,7 @@ def main():
     write("key_decoder_fuzz", KEY_DECODER)
     write("options_fuzz", OPTIONS)
     write("png_file_fuzz", PNG_FILE)
+    write("gif_record_fuzz", GIF_RECORD)
     return 0
 
 
