@@ -249,6 +249,31 @@ TEST_F(WindowTest, WhilePausedTheEmulatedClockStandsStill)
     SDL_QuitSubSystem(SDL_INIT_TIMER);
 }
 
+// The picture tube's look: at 3.6 shown rows a dot row the last row of each
+// is a darker scan line; at 2.4 there are none. Inside a block of one colour
+// the glow adds nothing.
+TEST_P(WindowRunTest, TheCrtLookDrawsScanLinesFromThreeRowsADotRow)
+{
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    for (const int height : { 720, 480 }) {
+        WindowSettings given = settings(height * 4 / 3, height);
+        given.crt = true;
+        WindowFrontend frontend(given);
+        const WindowPixels shown = frontend.capture(frame);
+        // Dot 4,2: in the middle of its 8 x 5 block.
+        const Rgb colour = frame.dots.palette[frame.dots.at(4, 2)];
+        const int x = (2 * 4 + 1) * shown.width / 640;
+        const int first_row = (2 * height + 199) / 200;
+        const int last_row = (3 * height + 199) / 200 - 1;
+        EXPECT_EQ(pixel_at(shown, x, first_row), colour) << height;
+        const auto dim = [](std::uint8_t c) { return static_cast<std::uint8_t>(c * 160 >> 8); };
+        const Rgb expected = height >= 600 ? Rgb { dim(colour.r), dim(colour.g), dim(colour.b) } : colour;
+        EXPECT_EQ(pixel_at(shown, x, last_row), expected) << height;
+    }
+}
+
 TEST_F(WindowTest, F11AndAltEnterSwitchFullScreenOnAndOff)
 {
     WindowFrontend frontend(settings(320, 240));
