@@ -78,16 +78,20 @@ int run(int argc, char** argv)
         unattended.answer_after_us = static_cast<platform::EmulatedUs>(*options.attract_seconds) * 1'000'000;
     unattended.cycles = options.cycles;
     host.run_unattended(unattended);
+    const platform::Palette shown_palette = platform::look_palette(options.look);
+    host.show_in(shown_palette);
+    // Files keep the adapter's colours unless they are to follow the look.
+    const platform::Palette files_palette = options.files_follow_look ? shown_palette : platform::adapter_palette;
     const platform::ShotPicture shot_picture = options.shot_aspect == platform::RecordAspect::FourThree
         ? [](const platform::Frame&
                   frame) { return platform::recorded_picture(frame, 1, platform::RecordAspect::FourThree); }
         : platform::ShotPicture { nullptr };
-    platform::ShotWriter shots(options.shots, platform::cp866_font(), shot_picture);
+    platform::ShotWriter shots(options.shots, platform::cp866_font(), shot_picture, files_palette);
     if (!options.shots.empty())
         host.watch(shots);
     std::optional<platform::Recorder> recorder;
     if (options.record) {
-        recorder.emplace(*options.record, options.recording);
+        recorder.emplace(*options.record, options.recording, files_palette);
         host.watch(*recorder);
     }
     Screen screen(host);

@@ -102,7 +102,8 @@ std::string usage_line()
            "[--shot=N:FILE|end:FILE]... [--shot-aspect=square|4:3] [--record=FILE.gif|FILE.png|FILE.webp] "
            "[--record-scale=N] [--record-aspect=square|4:3] [--record-frames=frames|screen] "
            "[--record-start=beginning|still] [--aspect=4:3|square] [--scale=N] [--attract[=SECONDS]] [--cycles=N] "
-           "[--help] [--version]\n";
+           "[--monitor=colour|green|amber|white] [--palette=brown|dark-yellow] [--files-look=adapter|monitor] "
+           "[--crt] [--screenshot-scale=N] [--help] [--version]\n";
 }
 
 std::string help_text()
@@ -146,14 +147,30 @@ Options:
                       within SECONDS (5), Return is typed; a key typed by
                       a person ends it
   --cycles=N          end after N cycles of the demonstration (status 0)
+  --monitor=MONITOR   the monitor it is seen on: colour (the default), or
+                      a monochrome green, amber or white one, which shows
+                      each colour at its brightness
+  --palette=COLOUR6   colour 6 as this adapter makes it, brown (the
+                      default), or the dark yellow some monitors show
+  --files-look=LOOK   shots and recordings in the adapter's own colours,
+                      adapter (the default), or in the --monitor and
+                      --palette look, monitor
+  --crt               window: scan lines (at 3 rows a dot and more) and a
+                      little glow, as on a picture tube
+  --screenshot-scale=N  window: F12 writes N times 320x200 (1 to 8); by
+                      default the picture as shown, in full screen at the
+                      whole factors that fit
   -h, --help          show this text
   -V, --version       show the version
 
 A value may follow its option after = or as the next argument; each option
 but --shot may be given once.
 
-In the window, F11 or Alt+Enter switches full screen on and off, and F12
-writes a screenshot into the current folder.
+In the window, F11 or Alt+Enter switches full screen on and off; F12
+writes a screenshot into the current folder (or the pictures folder when the
+current one cannot be written); Pause or Ctrl+P halts and resumes the run;
+Ctrl and + (or =) makes it faster, Ctrl and - slower, through 1/2, 1, 2, 4, 8
+times and max; the title shows the speed and the pause.
 )";
 }
 
@@ -324,7 +341,69 @@ std::optional<std::string> set_cycles(Options& options, std::string_view text)
     return std::nullopt;
 }
 
+std::optional<std::string> set_monitor(Options& options, std::string_view text)
+{
+    if (text == "colour" || text == "color")
+        options.look.monitor = platform::Monitor::Colour;
+    else if (text == "green")
+        options.look.monitor = platform::Monitor::Green;
+    else if (text == "amber")
+        options.look.monitor = platform::Monitor::Amber;
+    else if (text == "white")
+        options.look.monitor = platform::Monitor::White;
+    else
+        return "unknown monitor '" + std::string(text) + "' (choose colour, green, amber or white)";
+    return std::nullopt;
+}
+
+std::optional<std::string> set_palette(Options& options, std::string_view text)
+{
+    if (text == "brown")
+        options.look.colour6 = platform::Colour6::Brown;
+    else if (text == "dark-yellow")
+        options.look.colour6 = platform::Colour6::DarkYellow;
+    else
+        return "unknown palette '" + std::string(text) + "' (choose brown or dark-yellow)";
+    return std::nullopt;
+}
+
+std::optional<std::string> set_files_look(Options& options, std::string_view text)
+{
+    if (text == "adapter")
+        options.files_follow_look = false;
+    else if (text == "monitor")
+        options.files_follow_look = true;
+    else
+        return "unknown files look '" + std::string(text) + "' (choose adapter or monitor)";
+    return std::nullopt;
+}
+
+std::optional<std::string> set_crt(Options& options, std::string_view text)
+{
+    if (text == "on")
+        options.backend.crt = true;
+    else if (text == "off")
+        options.backend.crt = false;
+    else
+        return "bad --crt value '" + std::string(text) + "' (write --crt, --crt=on or --crt=off)";
+    return std::nullopt;
+}
+
+std::optional<std::string> set_screenshot_scale(Options& options, std::string_view text)
+{
+    const auto value = parse_count(text, 8);
+    if (!value)
+        return "bad screenshot scale '" + std::string(text) + "' (write a whole number from 1 to 8)";
+    options.backend.screenshot_scale = *value;
+    return std::nullopt;
+}
+
 constexpr OptionRule option_rules[] = {
+    { "--monitor", true, set_monitor },
+    { "--palette", true, set_palette },
+    { "--files-look", true, set_files_look },
+    { "--crt", true, set_crt, "on" },
+    { "--screenshot-scale", true, set_screenshot_scale },
     { "--attract", true, set_attract, "5" },
     { "--cycles", true, set_cycles },
     { "--display", true, set_display },

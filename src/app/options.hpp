@@ -35,6 +35,11 @@ struct Options {
     std::optional<int> attract_seconds;
     // Cycles before the program ends by itself; 0: no end.
     long cycles = 0;
+    // The monitor every display shows the picture on.
+    platform::MonitorLook look;
+    // Whether shots and recordings take the look's colours too (else the
+    // adapter's own).
+    bool files_follow_look = false;
 };
 
 // What to do instead of running: print text and exit with a status.

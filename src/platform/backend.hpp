@@ -21,6 +21,11 @@ struct BackendSettings {
     DisplayShape shape = DisplayShape::FourThree;
     // The window at this many times 320 x 240; no value: a size for the desktop.
     std::optional<int> window_scale;
+    // The window: scan lines and a little glow, as on a picture tube.
+    bool crt = false;
+    // The window's screenshots at N times 320 x 200; no value: as shown in a
+    // window, at the whole factors that fit in full screen.
+    std::optional<int> screenshot_scale;
 };
 
 struct Backend {

@@ -42,6 +42,12 @@ FrameBuilder::FrameBuilder(const Font& font, const Palette& palette)
     m_frame.palette = palette;
 }
 
+void FrameBuilder::set_palette(const Palette& palette)
+{
+    m_palette_changed = m_palette_changed || palette != m_frame.palette;
+    m_frame.palette = palette;
+}
+
 void FrameBuilder::draw_text_row(int row)
 {
     Picture& dots = m_frame.dots;
@@ -73,8 +79,8 @@ bool FrameBuilder::begin(const Screen& screen)
         for (std::uint8_t colour = 0; colour < 16; ++colour)
             colour_numbers.push_back(colour);
     }
-    const bool everything
-        = f.number == 0 || graphics != f.graphics || width != f.dots.width || colour_numbers != f.colour_numbers;
+    const bool everything = f.number == 0 || m_palette_changed || graphics != f.graphics || width != f.dots.width
+        || colour_numbers != f.colour_numbers;
     ++f.number;
     f.everything_changed = everything;
     f.graphics = graphics;
@@ -82,6 +88,7 @@ bool FrameBuilder::begin(const Screen& screen)
     f.text_colour = screen.text_colour();
     f.text_cursor = screen.text_cursor();
     f.cursor_visible = screen.display_cursor_visible();
+    m_palette_changed = false;
     if (everything) {
         f.colour_numbers = colour_numbers;
         f.dots.width = width;
@@ -151,6 +158,16 @@ Frame frame_of(const Screen& screen, const Font& font, const Palette& palette)
 {
     FrameBuilder builder(font, palette);
     return builder.update(screen);
+}
+
+Frame in_palette(const Frame& frame, const Palette& palette)
+{
+    Frame out = frame;
+    out.palette = palette;
+    out.dots.palette.clear();
+    for (const std::uint8_t colour : out.colour_numbers)
+        out.dots.palette.push_back(palette[colour]);
+    return out;
 }
 
 int glyph_in_cell(const Frame& frame, const Font& font, int row, int column)

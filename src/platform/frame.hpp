@@ -92,6 +92,8 @@ public:
     // The Screen as it shows now.
     const Frame& update(const Screen& screen);
     const Frame& frame() const { return m_frame; }
+    // The colours of every frame from the next update on.
+    void set_palette(const Palette& palette);
 
 private:
     // Takes the mode, width and colours; true when everything changed.
@@ -103,12 +105,16 @@ private:
 
     const Font& m_font;
     Frame m_frame;
+    bool m_palette_changed = false;
     // The packed pixels the frame was made from.
     std::array<std::uint8_t, screen_bytes> m_packed {};
 };
 
 // The frame of a Screen on its own, for tests and one-off pictures.
 Frame frame_of(const Screen& screen, const Font& font, const Palette& palette = adapter_palette);
+
+// The frame with its colours taken from palette instead.
+Frame in_palette(const Frame& frame, const Palette& palette);
 
 // The code whose glyph in the text colour on colour 0 is exactly this cell of
 // the graphics screen; -1 for none.

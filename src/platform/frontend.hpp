@@ -8,9 +8,11 @@
 #include "platform/key_queue.hpp"
 #include "screen/machine.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ormit::platform {
@@ -27,6 +29,40 @@ enum class Input : std::uint8_t {
 
 // Whether to wait for the visitor or only look.
 enum class Wait : std::uint8_t { No, ForInput };
+
+enum class Pacing : std::uint8_t {
+    Timed, // the emulated clock runs speed_factor times as fast as the real one
+    Unlimited, // no waiting at all
+};
+
+// The speeds the speed keys step through, slowest first; one step past the
+// last is no waiting at all.
+constexpr std::array<double, 5> speed_steps { 0.5, 1.0, 2.0, 4.0, 8.0 };
+
+// What the keys that never reach the keyboard queue do to the run while it
+// goes, one call a key; the Host hands it to its back end.
+class Controls {
+public:
+    struct State {
+        Pacing pacing = Pacing::Timed;
+        double speed_factor = 1.0;
+        bool paused = false;
+        friend bool operator==(const State&, const State&) = default;
+    };
+    virtual ~Controls() = default;
+    // Halts the emulated clock, or lets it go on from where it stood.
+    virtual void toggle_pause() = 0;
+    // Steps faster (steps > 0) or slower (steps < 0) through speed_steps
+    // and no waiting; the pace goes on from the moment of the change.
+    virtual void step_speed(int steps) = 0;
+    virtual State state() const = 0;
+};
+
+// The speed as people write it: "1×", "2×", "½×", "0.25×", or "max".
+std::string speed_label(const Controls::State& state);
+// A window's title for the state: the name, the speed unless it is 1×, and
+// "paused" while it is, each after a dash: "ormit-demo — 2× — paused".
+std::string state_title(std::string_view name, const Controls::State& state);
 
 class Frontend {
 public:
@@ -54,8 +90,11 @@ public:
     // nothing can unwind to the program's end (inside a library that ends
     // the process): the last frame goes to the watchers, which finish.
     void set_last_words(std::function<void()> words) { m_last_words = std::move(words); }
+    // The run's controls (none: the keys for them do nothing).
+    void set_controls(Controls* controls) { m_controls = controls; }
 
 protected:
+    Controls* controls() const { return m_controls; }
     void say_last_words() const
     {
         if (m_last_words)
@@ -64,6 +103,7 @@ protected:
 
 private:
     std::function<void()> m_last_words;
+    Controls* m_controls = nullptr;
 };
 
 class Watcher {

@@ -12,6 +12,29 @@ namespace {
 constexpr RealUs shortest_sleep_us = 1000;
 } // namespace
 
+std::string speed_label(const Controls::State& state)
+{
+    if (state.pacing == Pacing::Unlimited)
+        return "max";
+    if (state.speed_factor == 0.5)
+        return "\u00BD\u00D7";
+    std::string text = std::to_string(state.speed_factor);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+        text.pop_back();
+    return text + "\u00D7";
+}
+
+std::string state_title(std::string_view name, const Controls::State& state)
+{
+    std::string title(name);
+    if (state.pacing == Pacing::Unlimited || state.speed_factor != 1.0)
+        title += " \u2014 " + speed_label(state);
+    if (state.paused)
+        title += " \u2014 paused";
+    return title;
+}
+
 bool Frontend::can_show(AdapterMode mode) const
 {
     return is_text_mode(mode) || mode == AdapterMode::Graphics320 || mode == AdapterMode::Graphics320Mono;
@@ -26,9 +49,71 @@ Host::Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& script
     , m_real_start(m_clock.now_us())
 {
     m_frontend.set_last_words([this] { finish_now(); });
+    m_frontend.set_controls(this);
 }
 
-Host::~Host() { m_frontend.set_last_words(nullptr); }
+Host::~Host()
+{
+    m_frontend.set_controls(nullptr);
+    m_frontend.set_last_words(nullptr);
+}
+
+void Host::anchor_pace()
+{
+    if (m_pace.pacing == Pacing::Timed) {
+        const RealUs at = m_paused ? m_paused_since : m_clock.now_us();
+        m_real_start = at - static_cast<RealUs>(static_cast<double>(m_emulated_us) / m_pace.speed_factor);
+    }
+}
+
+void Host::toggle_pause()
+{
+    if (!m_paused) {
+        m_paused = true;
+        m_paused_since = m_clock.now_us();
+        return;
+    }
+    m_paused = false;
+    m_real_start += m_clock.now_us() - m_paused_since;
+}
+
+void Host::step_speed(int steps)
+{
+    for (; steps > 0; --steps) {
+        if (m_pace.pacing == Pacing::Unlimited)
+            break;
+        const auto faster = std::find_if(
+            speed_steps.begin(), speed_steps.end(), [&](double step) { return step > m_pace.speed_factor; });
+        if (faster == speed_steps.end())
+            m_pace.pacing = Pacing::Unlimited;
+        else
+            m_pace.speed_factor = *faster;
+    }
+    for (; steps < 0; ++steps) {
+        if (m_pace.pacing == Pacing::Unlimited) {
+            m_pace.pacing = Pacing::Timed;
+            m_pace.speed_factor = speed_steps.back();
+            continue;
+        }
+        const auto slower = std::find_if(
+            speed_steps.rbegin(), speed_steps.rend(), [&](double step) { return step < m_pace.speed_factor; });
+        if (slower != speed_steps.rend())
+            m_pace.speed_factor = *slower;
+    }
+    anchor_pace();
+}
+
+bool Host::hold_while_paused()
+{
+    while (m_paused) {
+        const Input input = m_frontend.pump(m_keys, Wait::ForInput, m_frames.frame());
+        if (input == Input::Stop)
+            return false;
+        if (input == Input::Closed && m_paused)
+            toggle_pause(); // nobody is left to end the pause
+    }
+    return true;
+}
 
 const Font& Host::font() const { return cp866_font(); }
 
@@ -82,7 +167,9 @@ Run Host::charge(const Screen& screen, EmulatedUs us)
     present(screen);
     keep_pace();
     // The visitor's side is looked at once a present, not once a pass.
-    return m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop ? Run::Stop : Run::On;
+    if (m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop)
+        return Run::Stop;
+    return hold_while_paused() ? Run::On : Run::Stop;
 }
 
 void Host::show(const Screen& screen, Work work)
@@ -147,7 +234,7 @@ std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest re
     }
     std::optional<Key> key;
     for (;;) {
-        if (m_keyboard_closed)
+        if (m_keyboard_closed || !hold_while_paused())
             break;
         if (const auto entry = m_keys.take()) {
             if (entry->typed)
@@ -184,8 +271,10 @@ bool Host::wait_unattended()
     if (m_pace.pacing == Pacing::Unlimited) {
         // Nothing to wait for in real time: the prompt stands for its time on
         // the emulated clock alone.
-        if (m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop)
+        if (m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop || !hold_while_paused())
             return false;
+        if (m_pace.pacing != Pacing::Unlimited)
+            return true; // the speed was changed: the prompt stands in real time from now
         if (m_keys.empty()) {
             m_emulated_us += after_us;
             m_keys.script(char_key('\r'));
@@ -193,11 +282,19 @@ bool Host::wait_unattended()
         return true;
     }
     constexpr RealUs look_every_us = 20'000;
-    const RealUs deadline = m_clock.now_us() + static_cast<RealUs>(static_cast<double>(after_us) / m_pace.speed_factor);
+    const double factor = m_pace.speed_factor;
+    RealUs deadline = m_clock.now_us() + static_cast<RealUs>(static_cast<double>(after_us) / factor);
     for (;;) {
         if (m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop)
             return false;
-        if (!m_keys.empty())
+        if (m_paused) {
+            const RealUs paused_at = m_clock.now_us();
+            if (!hold_while_paused())
+                return false;
+            deadline += m_clock.now_us() - paused_at; // the prompt's time stood still
+        }
+        // A change of speed: the prompt stands anew at the speed chosen.
+        if (!m_keys.empty() || m_pace.pacing != Pacing::Timed || m_pace.speed_factor != factor)
             return true;
         const RealUs now = m_clock.now_us();
         if (now >= deadline) {

@@ -6,6 +6,10 @@
 // awaited), and the Host sleeps while the emulated clock is ahead of the real
 // one. Each present makes one Frame, which the back end (Frontend) shows and
 // every watcher sees. Keys wait in one KeyQueue until the prompt takes them.
+// The back end's controls pause the emulated clock and change its speed
+// while the program runs: while paused nothing is charged or presented, and
+// the real time paused moves the clock's origin on, so the pace goes on
+// without a jump.
 
 #include "platform/clock.hpp"
 #include "platform/frame.hpp"
@@ -59,11 +63,6 @@ struct PaceCosts {
 // Presents come at most this often on the emulated clock (60 a second).
 constexpr EmulatedUs present_interval_us = 16'667;
 
-enum class Pacing : std::uint8_t {
-    Timed, // the emulated clock runs speed_factor times as fast as the real one
-    Unlimited, // no waiting at all
-};
-
 struct PaceSettings {
     Pacing pacing = Pacing::Timed;
     double speed_factor = 1.0;
@@ -79,7 +78,7 @@ struct UnattendedSettings {
     long cycles = 0;
 };
 
-class Host final : public Machine {
+class Host final : public Machine, public Controls {
 public:
     Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& scripted_keys = {}, Clock* clock = nullptr);
     ~Host() override;
@@ -89,6 +88,8 @@ public:
     Host& operator=(Host&&) = delete;
 
     void run_unattended(const UnattendedSettings& settings) { m_unattended = settings; }
+    // The colours the frames show, from the first present on.
+    void show_in(const Palette& palette) { m_frames.set_palette(palette); }
 
     void watch(Watcher& watcher)
     {
@@ -106,6 +107,10 @@ public:
     std::optional<Key> next_key(const Screen& screen, Work work, KeyRequest request) override;
     void program_ending(const Screen& screen, Work work) override;
     void display_given_back(const Screen& screen, std::string_view report) override;
+
+    void toggle_pause() override;
+    void step_speed(int steps) override;
+    State state() const override { return State { m_pace.pacing, m_pace.speed_factor, m_paused }; }
 
     EmulatedUs emulated_us() const { return m_emulated_us; }
     long pauses_begun() const { return m_pauses; }
@@ -138,6 +143,12 @@ private:
     bool wait_for_key();
     bool wait_unattended();
     void keep_pace();
+    // Looks at the back end until the pause ends; false when the program is
+    // to end.
+    bool hold_while_paused();
+    // The real time from which the emulated clock counts, so that it stands
+    // where it stands now (or when the pause began) at the present speed.
+    void anchor_pace();
 
     Frontend& m_frontend;
     PaceSettings m_pace;
@@ -160,6 +171,8 @@ private:
     // Whether a frame is made at every present, and whether the last present made one.
     bool m_frame_every_present = false;
     bool m_presented_frame = false;
+    bool m_paused = false;
+    RealUs m_paused_since = 0;
 };
 
 } // namespace ormit::platform

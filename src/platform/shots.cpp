@@ -60,7 +60,10 @@ void ShotWriter::write_due(const Frame& frame, long pause)
         if (request.pause != pause)
             continue;
         try {
-            write_shot(frame, m_font, request.path, m_picture);
+            if (m_palette)
+                write_shot(in_palette(frame, *m_palette), m_font, request.path, m_picture);
+            else
+                write_shot(frame, m_font, request.path, m_picture);
             ++m_written;
         } catch (const PlatformError& error) {
             m_failures.emplace_back(error.what());

@@ -28,10 +28,13 @@ void write_shot(const Frame& frame, const Font& font, const std::string& path, S
 
 class ShotWriter final : public Watcher {
 public:
-    ShotWriter(std::vector<ShotRequest> requests, const Font& font, ShotPicture picture = nullptr)
+    // palette: the colours of the files; no value: the frame's.
+    ShotWriter(std::vector<ShotRequest> requests, const Font& font, ShotPicture picture = nullptr,
+        std::optional<Palette> palette = {})
         : m_requests(std::move(requests))
         , m_font(font)
         , m_picture(picture)
+        , m_palette(palette)
     {
     }
 
@@ -48,6 +51,7 @@ private:
     std::vector<ShotRequest> m_requests;
     const Font& m_font;
     ShotPicture m_picture;
+    std::optional<Palette> m_palette;
     std::vector<std::string> m_failures;
     int m_written = 0;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace ormit::platform {
 namespace {
 
@@ -94,6 +96,60 @@ TEST(FrameTest, TextOfTheGraphicsScreenReadsTheGlyphsInTheTextColour)
     const std::string text = text_of(frame_of(f.screen, cp866_font()), cp866_font());
     EXPECT_NE(text.find("\n   Demo \u041A\n"), std::string::npos);
     EXPECT_NE(text.find(std::string(39, ' ') + "\u2592\n"), std::string::npos);
+}
+
+// A 4-pixel graphics screen in the demo's colours, seen on every monitor:
+// the exact RGB of each dot, and the frame's palette for all sixteen.
+TEST(FrameTest, EveryMonitorLookShowsItsOwnColoursOfTheSameDots)
+{
+    testing::GraphicsFixture f;
+    for (int x = 0; x < 4; ++x)
+        f.screen.plot_pixel(x, 0, static_cast<ColourIndex>(x));
+    struct Case {
+        MonitorLook look;
+        std::array<Rgb, 4> dots; // black, green, red, colour 6
+        Rgb white;
+    };
+    const Case cases[] = {
+        { { Monitor::Colour, Colour6::Brown }, { { { 0, 0, 0 }, { 0, 0xAA, 0 }, { 0xAA, 0, 0 }, { 0xAA, 0x55, 0 } } },
+            { 0xFF, 0xFF, 0xFF } },
+        { { Monitor::Colour, Colour6::DarkYellow },
+            { { { 0, 0, 0 }, { 0, 0xAA, 0 }, { 0xAA, 0, 0 }, { 0xAA, 0xAA, 0 } } }, { 0xFF, 0xFF, 0xFF } },
+        // Luminances: green 100, red 51, brown 101, dark yellow 151.
+        { { Monitor::Green, Colour6::Brown }, { { { 0, 0, 0 }, { 20, 100, 20 }, { 10, 51, 10 }, { 20, 101, 20 } } },
+            { 0x33, 0xFF, 0x33 } },
+        { { Monitor::Amber, Colour6::Brown }, { { { 0, 0, 0 }, { 100, 69, 0 }, { 51, 35, 0 }, { 101, 70, 0 } } },
+            { 0xFF, 0xB0, 0x00 } },
+        { { Monitor::White, Colour6::DarkYellow },
+            { { { 0, 0, 0 }, { 100, 100, 100 }, { 51, 51, 51 }, { 151, 151, 151 } } }, { 0xFF, 0xFF, 0xFF } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.look.monitor) * 10 + static_cast<int>(c.look.colour6));
+        FrameBuilder builder(cp866_font(), look_palette(c.look));
+        const Frame& frame = builder.update(f.screen);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(frame.dots.palette[frame.dots.at(x, 0)], c.dots[static_cast<std::size_t>(x)]) << x;
+        EXPECT_EQ(frame.palette[15], c.white);
+        // Shots and recordings take the adapter's colours back from the same frame.
+        const Frame adapter = in_palette(frame, adapter_palette);
+        EXPECT_EQ(adapter.dots.palette,
+            (std::vector<Rgb> { adapter_palette[0], adapter_palette[2], adapter_palette[4], adapter_palette[6] }));
+        EXPECT_EQ(adapter.dots.indices, frame.dots.indices);
+    }
+}
+
+TEST(FrameTest, AChangeOfPaletteRedrawsEverything)
+{
+    testing::GraphicsFixture f;
+    FrameBuilder builder(cp866_font());
+    builder.update(f.screen);
+    EXPECT_FALSE(builder.update(f.screen).everything_changed);
+    const Palette green_palette = look_palette({ Monitor::Green, Colour6::Brown });
+    builder.set_palette(green_palette);
+    const Frame& green = builder.update(f.screen);
+    EXPECT_TRUE(green.everything_changed);
+    EXPECT_EQ(green.dots.palette[2], green_palette[green.colour_numbers[2]]);
+    EXPECT_NE(green.dots.palette[2], adapter_palette[green.colour_numbers[2]]);
 }
 
 } // namespace

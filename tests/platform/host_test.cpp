@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace ormit::platform {
@@ -194,6 +195,120 @@ TEST(HostUnattendedTest, AKeyTypedByAPersonEndsTheUnattendedMode)
     EXPECT_TRUE(frontend.typed);
     EXPECT_EQ(host.prompts(), 2);
     EXPECT_FALSE(host.unattended());
+}
+
+// A visitor at the control keys, who pauses at one look at the back end
+// and resumes 5 s later, or changes the speed there.
+class ControlsFrontend final : public Frontend {
+public:
+    ControlsFrontend(FakeClock& clock, long act_at)
+        : m_clock(clock)
+        , m_act_at(act_at)
+    {
+    }
+    void set_host(const Host& host) { m_host = &host; }
+    StartupDisplay startup_display() const override { return {}; }
+    bool shows_frames() const override { return false; }
+    void present(const Frame&) override {}
+    Input pump(KeyQueue&, Wait wait, const Frame&) override
+    {
+        if (wait == Wait::ForInput && controls()->state().paused) {
+            m_clock.sleep_until(m_clock.now_us() + 5'000'000);
+            resumed_at_us = m_host->emulated_us();
+            controls()->toggle_pause();
+            return Input::Open;
+        }
+        if (++m_looks == m_act_at) {
+            acted_at_us = m_host->emulated_us();
+            acted_at_real = m_clock.now_us();
+            if (speed_steps_taken == 0)
+                controls()->toggle_pause();
+            else
+                controls()->step_speed(speed_steps_taken);
+        }
+        return Input::Closed;
+    }
+    void give_back(const Frame&) override {}
+    int speed_steps_taken = 0; // 0: pause instead
+    EmulatedUs acted_at_us = 0;
+    RealUs acted_at_real = 0;
+    EmulatedUs resumed_at_us = 0;
+
+private:
+    FakeClock& m_clock;
+    const Host* m_host = nullptr;
+    long m_act_at;
+    long m_looks = 0;
+};
+
+struct ControlledRun {
+    EmulatedUs end_us = 0;
+    RealUs real_us = 0;
+    Controls::State state;
+    EmulatedUs acted_at_us = 0;
+    RealUs acted_after_us = 0;
+    EmulatedUs resumed_at_us = 0;
+};
+
+ControlledRun run_controlled(int speed_steps)
+{
+    FakeClock clock;
+    const RealUs start = clock.now_us();
+    ControlsFrontend frontend(clock, 300);
+    frontend.speed_steps_taken = speed_steps;
+    Host host(frontend, PaceSettings { Pacing::Timed, 1.0, {} }, { char_key('\r') }, &clock);
+    frontend.set_host(host);
+    Screen screen(host);
+    demo::Demo demo(screen);
+    EXPECT_EQ(demo.run(), 0);
+    return ControlledRun { host.emulated_us(), clock.now_us() - start, host.state(), frontend.acted_at_us,
+        frontend.acted_at_real - start, frontend.resumed_at_us };
+}
+
+TEST(HostControlsTest, APauseHoldsTheEmulatedClockAndThePaceGoesOnWithoutAJump)
+{
+    const ControlledRun run = run_controlled(0);
+    ASSERT_GT(run.acted_at_us, 1'000'000U);
+    // Nothing was charged while paused, and the cycle's work costs what it did.
+    EXPECT_EQ(run.resumed_at_us, run.acted_at_us);
+    EXPECT_EQ(run.end_us, 20'992'834U);
+    EXPECT_FALSE(run.state.paused);
+    // The 5 s paused are added to the real time: the origin moved on, so
+    // the rest was not hurried to catch up.
+    EXPECT_NEAR(static_cast<double>(run.real_us), static_cast<double>(run.end_us) + 5e6, 1000.0 + present_interval_us);
+}
+
+TEST(HostControlsTest, ASpeedStepGoesOnAtTheNewPaceFromTheMomentOfTheChange)
+{
+    const ControlledRun run = run_controlled(2); // 1x to 4x
+    EXPECT_EQ(run.state.speed_factor, 4.0);
+    EXPECT_EQ(run.end_us, 20'992'834U);
+    const double expected
+        = static_cast<double>(run.acted_after_us) + static_cast<double>(run.end_us - run.acted_at_us) / 4.0;
+    EXPECT_NEAR(static_cast<double>(run.real_us), expected, 1000.0 + present_interval_us);
+}
+
+TEST(HostControlsTest, SpeedStepsGoThroughHalfToEightAndMaxAndStopAtTheEnds)
+{
+    HeadlessFrontend frontend;
+    Host host(frontend, PaceSettings { Pacing::Timed, 3.0, {} });
+    std::vector<std::string> labels;
+    const auto step = [&](int steps) {
+        host.step_speed(steps);
+        labels.push_back(speed_label(host.state()));
+    };
+    step(1); // 3x goes to the next step up
+    for (int i = 0; i < 3; ++i)
+        step(1);
+    for (int i = 0; i < 7; ++i)
+        step(-1);
+    EXPECT_EQ(labels,
+        (std::vector<std::string> { "4\u00D7", "8\u00D7", "max", "max", "8\u00D7", "4\u00D7", "2\u00D7", "1\u00D7",
+            "\u00BD\u00D7", "\u00BD\u00D7", "\u00BD\u00D7" }));
+    host.toggle_pause();
+    EXPECT_EQ(state_title("ormit-demo", host.state()), "ormit-demo \u2014 \u00BD\u00D7 \u2014 paused");
+    EXPECT_EQ(state_title("ormit-demo", Controls::State {}), "ormit-demo");
+    EXPECT_EQ(speed_label(Controls::State { Pacing::Timed, 0.25, false }), "0.25\u00D7");
 }
 
 } // namespace

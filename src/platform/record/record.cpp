@@ -170,10 +170,11 @@ void write_bytes(std::FILE* file, const void* data, std::size_t size)
         throw PlatformError(std::strerror(errno != 0 ? errno : EIO));
 }
 
-Recorder::Recorder(std::string path, RecordSettings settings)
+Recorder::Recorder(std::string path, RecordSettings settings, std::optional<Palette> palette)
     : m_path(std::move(path))
     , m_format(record_format_of(m_path).value_or(RecordFormat::Gif))
     , m_settings(settings)
+    , m_chosen_palette(palette)
     , m_started(settings.start == RecordStart::Beginning)
 {
     if (!record_format_of(m_path))
@@ -210,7 +211,7 @@ void Recorder::note(const Frame& frame)
 
 void Recorder::render_changed_rows(const Frame& frame)
 {
-    m_palette = frame.palette;
+    m_palette = m_chosen_palette.value_or(frame.palette);
     m_dot_width = m_width / frame.dots.width;
     for (int r = 0; r < screen_height; ++r) {
         const auto row = static_cast<std::size_t>(r);

@@ -83,7 +83,8 @@ class Recorder final : public Watcher {
 public:
     // The format follows the path's ending (see record_format_of); throws
     // PlatformError when there is none or this build cannot write it.
-    Recorder(std::string path, RecordSettings settings = {});
+    // palette: the colours of the file; no value: the frame's.
+    Recorder(std::string path, RecordSettings settings = {}, std::optional<Palette> palette = {});
     ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -142,6 +143,7 @@ private:
     // Recorded pixels across for each dot of the screen taken last.
     int m_dot_width = 2;
     Palette m_palette = adapter_palette;
+    std::optional<Palette> m_chosen_palette;
 
     // The latest screen (the pending frame's picture) and what a viewer sees
     // after the frames given to the writer and the held one.

@@ -15,9 +15,11 @@
 
 namespace ormit::platform {
 
-enum class HotKey : std::uint8_t { None, FullScreen, Screenshot };
+enum class HotKey : std::uint8_t { None, FullScreen, Screenshot, Pause, Faster, Slower };
 
-// F11 or Alt+Enter toggles full screen, F12 takes a screenshot.
+// F11 or Alt+Enter toggles full screen, F12 takes a screenshot, Pause or
+// Ctrl+P halts and resumes the run, Ctrl with + (or =, or the keypad's +)
+// makes it faster and Ctrl with - (or the keypad's -) slower.
 HotKey hot_key_of(const SDL_Keysym& key);
 
 // The queue entry of a key event, when it is one of the keys that text

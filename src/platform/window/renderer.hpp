@@ -3,7 +3,9 @@
 // rectangle of the display's shape that fits the window, centred between
 // black bars, goes to a texture of SDL's renderer, or straight into the
 // window's own surface where there is no renderer. Only what changed is
-// sent again.
+// sent again. The picture tube's look, when chosen, darkens the last shown
+// row of every dot row (at three shown rows a dot row and more) and lets a
+// little of each pixel's light into its darker neighbours across.
 
 #include "platform/window/session.hpp"
 #include "platform/window/stretch.hpp"
@@ -21,7 +23,7 @@ struct WindowPixels {
 
 class WindowRenderer {
 public:
-    WindowRenderer(WindowSession& session, DisplayShape shape);
+    WindowRenderer(WindowSession& session, DisplayShape shape, bool crt = false);
     ~WindowRenderer();
     WindowRenderer(const WindowRenderer&) = delete;
     WindowRenderer& operator=(const WindowRenderer&) = delete;
@@ -38,6 +40,10 @@ public:
 
 private:
     WindowSize output_size() const;
+    // The pixels to send: the stretched picture, or its picture tube look.
+    const std::vector<std::uint32_t>& pixels() const { return m_crt ? m_crt_pixels : m_stretch.pixels(); }
+    // Gives the changed part its picture tube look; returns what changed then.
+    Rect apply_crt(const Rect& rect, const Rect& changed);
     void draw_with_renderer(const Rect& rect, const Rect& changed, WindowPixels* out);
     void update_texture(const Rect& rect, const Rect& changed);
     void draw_into_surface(const Rect& rect, const Rect& changed, bool whole, WindowPixels* out);
@@ -47,6 +53,9 @@ private:
     WindowSession& m_session;
     DisplayShape m_shape;
     SharpStretch m_stretch;
+    bool m_crt;
+    std::vector<std::uint32_t> m_crt_pixels;
+    int m_crt_width = 0;
     SDL_Texture* m_texture = nullptr; // the picture at its shown size
     int m_texture_width = 0;
     int m_texture_height = 0;

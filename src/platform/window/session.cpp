@@ -1,6 +1,7 @@
 #include "platform/window/session.hpp"
 
 #include "platform/error.hpp"
+#include "platform/window/icon.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -118,6 +119,65 @@ void catch_connection_loss()
         reinterpret_cast<SetHandler>(set_handler)(on_x_connection_lost);
 }
 
+// The X library's function name, found at run time as for the handler of a
+// lost connection.
+void* x_function(const char* name)
+{
+    void* function = ::dlsym(RTLD_DEFAULT, name);
+    if (function == nullptr) {
+        if (void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+            function = ::dlsym(x11, name);
+    }
+    return function;
+}
+
+// Whether a window manager runs that can make a window full screen: on X,
+// one that says so on the root window (_NET_SUPPORTING_WM_CHECK); on other
+// desktops there always is one.
+bool window_manager_runs()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string_view(driver) != "x11")
+        return true;
+    using Open = void* (*)(const char*);
+    using InternAtom = unsigned long (*)(void*, const char*, int);
+    using RootWindow = unsigned long (*)(void*);
+    using GetProperty = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*,
+        int*, unsigned long*, unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    using Close = int (*)(void*);
+    const auto open = reinterpret_cast<Open>(x_function("XOpenDisplay"));
+    const auto intern_atom = reinterpret_cast<InternAtom>(x_function("XInternAtom"));
+    const auto root_window = reinterpret_cast<RootWindow>(x_function("XDefaultRootWindow"));
+    const auto get_property = reinterpret_cast<GetProperty>(x_function("XGetWindowProperty"));
+    const auto free = reinterpret_cast<Free>(x_function("XFree"));
+    const auto close = reinterpret_cast<Close>(x_function("XCloseDisplay"));
+    if (open == nullptr || intern_atom == nullptr || root_window == nullptr || get_property == nullptr
+        || free == nullptr || close == nullptr)
+        return true;
+    void* display = open(nullptr);
+    if (display == nullptr)
+        return true;
+    bool found = false;
+    // Only if it exists: a window manager that ran once made it.
+    if (const unsigned long check = intern_atom(display, "_NET_SUPPORTING_WM_CHECK", 1); check != 0) {
+        unsigned long type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        constexpr unsigned long any_type = 0;
+        if (get_property(display, root_window(display), check, 0, 1, 0, any_type, &type, &format, &items, &after, &data)
+                == 0
+            && items > 0)
+            found = true;
+        if (data != nullptr)
+            free(data);
+    }
+    close(display);
+    return found;
+}
+
 // SDL falls back on drivers that show nothing when there is no desktop;
 // those count only when asked for.
 bool on_a_display()
@@ -217,6 +277,7 @@ WindowSession::WindowSession(std::optional<WindowSize> size, DisplayShape shape)
         fail(SDL_GetError());
     const WindowSize desktop = desktop_size();
     SDL_SetWindowMaximumSize(m_window, desktop.width, desktop.height);
+    set_window_icon(m_window);
     SDL_StartTextInput();
     catch_signals();
     catch_connection_loss();
@@ -311,8 +372,42 @@ bool WindowSession::ending()
     return m_signal != 0 || m_closed;
 }
 
+bool WindowSession::full_screen() const
+{
+    return m_own_full_screen_from.has_value()
+        || (m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+}
+
+void WindowSession::toggle_own_full_screen()
+{
+    if (m_own_full_screen_from) {
+        const SDL_Rect from = *m_own_full_screen_from;
+        m_own_full_screen_from.reset();
+        SDL_SetWindowSize(m_window, from.w, from.h);
+        SDL_SetWindowPosition(m_window, from.x, from.y);
+        SDL_SetWindowBordered(m_window, SDL_TRUE);
+        return;
+    }
+    SDL_Rect from {};
+    SDL_GetWindowPosition(m_window, &from.x, &from.y);
+    SDL_GetWindowSize(m_window, &from.w, &from.h);
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+    SDL_Rect bounds {};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0)
+        return;
+    m_own_full_screen_from = from;
+    SDL_SetWindowBordered(m_window, SDL_FALSE);
+    SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+    SDL_SetWindowSize(m_window, std::min(bounds.w, largest_window.width), std::min(bounds.h, largest_window.height));
+    SDL_RaiseWindow(m_window);
+}
+
 void WindowSession::toggle_full_screen()
 {
+    if (m_own_full_screen_from || !window_manager_runs()) {
+        toggle_own_full_screen();
+        return;
+    }
     const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }

@@ -2,8 +2,10 @@
 // The window's side of the desktop: SDL's video, the window itself and its
 // events, full screen, and the ending signals (SIGINT, SIGTERM, SIGHUP),
 // which end the program as closing the window does. The window never grows
-// beyond what the desktop can show. SDL's own log lines are dropped unless
-// ORMIT_SDL_LOG=1 is set.
+// beyond what the desktop can show. Full screen is the desktop's, through
+// the window manager; on an X display without one (a kiosk's bare X) the
+// window itself is made borderless and as large as the display. SDL's own
+// log lines are dropped unless ORMIT_SDL_LOG=1 is set.
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -58,6 +60,7 @@ public:
     int ending_signal() const { return m_signal; }
 
     void toggle_full_screen();
+    bool full_screen() const;
 
     // The desktop's size at the window's display, at most largest_window.
     WindowSize desktop_size() const;
@@ -80,8 +83,12 @@ private:
     void prefer_window_surface(WindowSize size);
     void catch_signals();
     void fail(const char* why);
+    // Full screen as the window itself, where no window manager makes it.
+    void toggle_own_full_screen();
 
     DisplayShape m_shape;
+    // The window's place and size before a full screen of its own.
+    std::optional<SDL_Rect> m_own_full_screen_from;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     std::array<struct sigaction, 3> m_previous_signals {};

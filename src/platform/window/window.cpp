@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ormit::platform {
 
@@ -23,19 +28,74 @@ constexpr int longest_wait_ms = 100;
 constexpr auto notice_time = std::chrono::seconds(4);
 constexpr const char* window_title = "ormit-demo";
 
+// What xdg-user-dir says of the pictures folder; empty when it is not there.
+// It runs from the root folder with its errors dropped, since the current
+// folder may be gone.
+std::string xdg_pictures_folder()
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(ends[1], STDOUT_FILENO);
+        if (nothing >= 0)
+            ::dup2(nothing, STDERR_FILENO);
+        ::close(ends[0]);
+        if (::chdir("/") == 0)
+            ::execlp("xdg-user-dir", "xdg-user-dir", "PICTURES", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    std::string folder;
+    char buffer[512];
+    for (ssize_t got = 0; pid > 0 && (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        folder.append(buffer, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    while (!folder.empty() && (folder.back() == '\n' || folder.back() == '/'))
+        folder.pop_back();
+    return folder;
+}
+
+// The desktop's folder for pictures: what xdg-user-dir says, else
+// ~/Pictures; empty without a home.
+std::string pictures_folder()
+{
+    if (std::string folder = xdg_pictures_folder(); !folder.empty())
+        return folder;
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0' ? std::string(home) + "/Pictures" : std::string();
+}
+
+// The pictures folder, made when it is missing, for the screenshots that
+// the current folder cannot take; empty when there is none.
+std::string fallback_folder()
+{
+    const std::string folder = pictures_folder();
+    if (folder.empty())
+        return {};
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder + "/";
+}
+
 // A name in the current folder that is not taken yet. Nothing here throws:
 // the folder may be gone or unreadable, and writing the file then says why.
-std::string screenshot_name()
+std::string screenshot_name(const std::string& folder)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string name = std::string("ormit-demo-") + stamp + ".png";
+    std::string name = folder + "ormit-demo-" + stamp + ".png";
     std::error_code error;
     for (int n = 2; std::filesystem::exists(name, error) && n < 1000; ++n)
-        name = std::string("ormit-demo-") + stamp + "-" + std::to_string(n) + ".png";
+        name = folder + "ormit-demo-" + stamp + "-" + std::to_string(n) + ".png";
     return name;
 }
 
@@ -60,8 +120,9 @@ bool same_place(const CursorMark& a, const CursorMark& b)
 } // namespace
 
 WindowFrontend::WindowFrontend(const WindowSettings& settings)
-    : m_session(settings.size, settings.shape)
-    , m_renderer(m_session, settings.shape)
+    : m_settings(settings)
+    , m_session(settings.size, settings.shape)
+    , m_renderer(m_session, settings.shape, settings.crt)
 {
     m_session.on_display_lost([this] { say_last_words(); });
     const Clock::time_point now = Clock::now();
@@ -149,21 +210,39 @@ void WindowFrontend::present(const Frame& frame)
     render_if_due(frame);
 }
 
+void WindowFrontend::update_title()
+{
+    std::string title = controls() != nullptr ? state_title(window_title, controls()->state()) : window_title;
+    if (!m_notice.empty())
+        title += " \u2014 " + m_notice;
+    if (title != m_title) {
+        m_title = title;
+        SDL_SetWindowTitle(m_session.window(), m_title.c_str());
+    }
+}
+
 void WindowFrontend::show_notice(const std::string& notice)
 {
-    SDL_SetWindowTitle(m_session.window(), (std::string(window_title) + " \u2014 " + notice).c_str());
+    m_notice = notice;
     m_notice_until = Clock::now() + notice_time;
+    update_title();
 }
 
 void WindowFrontend::end_notice_when_due()
 {
     if (m_notice_until && Clock::now() >= *m_notice_until) {
-        SDL_SetWindowTitle(m_session.window(), window_title);
+        m_notice.clear();
         m_notice_until.reset();
     }
 }
 
-Input WindowFrontend::input() { return m_session.ending() ? Input::Stop : Input::Open; }
+Input WindowFrontend::input()
+{
+    if (m_session.ending())
+        return Input::Stop;
+    update_title();
+    return Input::Open;
+}
 
 Input WindowFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
 {
@@ -227,6 +306,14 @@ void WindowFrontend::handle(const SDL_Event& event, KeyQueue& keys, const Frame&
         break;
     case SDL_KEYDOWN: handle_key(event.key, keys, shown); break;
     case SDL_TEXTINPUT:
+        // The character of Ctrl with + or - is not typed.
+        if (m_drop_text
+            && (std::string_view(event.text.text) == "+" || std::string_view(event.text.text) == "="
+                || std::string_view(event.text.text) == "-")) {
+            m_drop_text = false;
+            break;
+        }
+        m_drop_text = false;
         for (const Key key : keys_of_text(event.text.text))
             keys.type(key);
         break;
@@ -237,7 +324,14 @@ void WindowFrontend::handle(const SDL_Event& event, KeyQueue& keys, const Frame&
 void WindowFrontend::handle_key(const SDL_KeyboardEvent& event, KeyQueue& keys, const Frame& shown)
 {
     const HotKey hot = hot_key_of(event.keysym);
-    if (hot == HotKey::FullScreen && event.repeat == 0) {
+    m_drop_text = hot == HotKey::Faster || hot == HotKey::Slower;
+    if (hot == HotKey::Pause && event.repeat == 0) {
+        if (controls() != nullptr)
+            controls()->toggle_pause();
+    } else if (hot == HotKey::Faster || hot == HotKey::Slower) {
+        if (controls() != nullptr)
+            controls()->step_speed(hot == HotKey::Faster ? 1 : -1);
+    } else if (hot == HotKey::FullScreen && event.repeat == 0) {
         m_session.toggle_full_screen();
         m_whole_wanted = true;
     } else if (hot == HotKey::Screenshot && event.repeat == 0) {
@@ -252,20 +346,54 @@ void WindowFrontend::write_screenshot(const Frame& shown)
 {
     if (shown.dots.indices.empty())
         return;
-    const Rect rect = m_renderer.shown_rect();
-    const std::string name = screenshot_name();
+    const std::string name = screenshot_name({});
+    const Picture picture = screenshot_of(picture_to_draw(shown, m_cursor_drawn_on));
+    const auto written = [&](const std::string& path) {
+        std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", full_name(path).c_str());
+        show_notice("screenshot saved: " + std::filesystem::path(path).filename().string());
+    };
     try {
-        write_png(name, stretched_picture(picture_to_draw(shown, m_cursor_drawn_on), rect.width, rect.height));
-        std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", full_name(name).c_str());
-        show_notice("screenshot saved: " + name);
+        write_png(name, picture);
+        written(name);
+        return;
     } catch (const std::exception& error) {
-        // The program goes on whatever went wrong with the file; the title
-        // gives the reason alone.
+        // The current folder cannot take it: the pictures folder then; should
+        // that fail too, the current folder's reason is given. The program
+        // goes on whatever went wrong with the file; the title gives the
+        // reason alone.
+        if (const std::string folder = fallback_folder(); !folder.empty()) {
+            const std::string other = screenshot_name(folder);
+            try {
+                write_png(other, picture);
+                written(other);
+                return;
+            } catch (const std::exception&) {
+            }
+        }
         std::fprintf(stderr, "ormit-demo: screenshot failed: %s\n", error.what());
         const std::string message = error.what();
         const std::string named = "cannot write " + name + ": ";
         show_notice("screenshot failed: " + (message.rfind(named, 0) == 0 ? message.substr(named.size()) : message));
     }
+}
+
+// As shown in a window; at N times 320 x 200 when asked (the text screen's
+// 640 dots at least once across); in full screen at the whole factors of
+// the dots that fit the picture shown, so every dot takes as many pixels as
+// every other.
+Picture WindowFrontend::screenshot_of(const Picture& drawn) const
+{
+    const auto whole = [&](int across, int down) {
+        return stretched_picture(drawn, drawn.width * std::max(1, across), drawn.height * std::max(1, down));
+    };
+    if (m_settings.screenshot_scale) {
+        const int scale = *m_settings.screenshot_scale;
+        return whole(screen_width * scale / drawn.width, scale);
+    }
+    const Rect rect = m_renderer.shown_rect();
+    if (m_session.full_screen())
+        return whole(rect.width / drawn.width, rect.height / drawn.height);
+    return stretched_picture(drawn, rect.width, rect.height);
 }
 
 } // namespace ormit::platform
@@ -281,6 +409,8 @@ extern "C" const ormit::platform::Backend* ormit_window_module_backend()
             settings.shape = given.shape;
             if (given.window_scale)
                 settings.size = window_size_for_scale(*given.window_scale, given.shape);
+            settings.crt = given.crt;
+            settings.screenshot_scale = given.screenshot_scale;
             return std::make_unique<WindowFrontend>(settings);
         } };
     return &backend;

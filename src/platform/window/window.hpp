@@ -3,9 +3,12 @@
 // shows the frame's dots, enlarged by whole factors and stretched with a
 // smooth filter to the display's shape, centred with black bars; the text
 // cursor blinks on it. Keys typed go into the keyboard queue; F11 and
-// Alt+Enter (full screen), F12 (screenshot) and closing the window are
-// handled here and never reach the program. A screenshot that cannot be
-// written is said on standard error and in the window's title, and the
+// Alt+Enter (full screen), F12 (screenshot), Pause or Ctrl+P (halt and
+// resume), Ctrl with + and - (faster, slower) and closing the window are
+// handled here and never reach the program; the title shows the speed and
+// the pause. A screenshot goes into the current folder, or the desktop's
+// pictures folder when the current one cannot be written; one that cannot
+// be written is said on standard error and in the window's title, and the
 // program goes on. When the display is lost, the program's files are
 // finished through the Host's last words before the process ends.
 
@@ -24,6 +27,10 @@ struct WindowSettings {
     DisplayShape shape = DisplayShape::FourThree;
     // The window's inside at start; no value: a size that suits the desktop.
     std::optional<WindowSize> size;
+    // Scan lines at three shown rows a dot row and more, and a little glow.
+    bool crt = false;
+    // Screenshots at N times 320 x 200 (see BackendSettings).
+    std::optional<int> screenshot_scale;
 };
 
 class WindowFrontend final : public Frontend {
@@ -59,10 +66,15 @@ private:
     void handle(const SDL_Event& event, KeyQueue& keys, const Frame& shown);
     void handle_key(const SDL_KeyboardEvent& event, KeyQueue& keys, const Frame& shown);
     void write_screenshot(const Frame& shown);
+    // The screenshot of the picture drawn.
+    Picture screenshot_of(const Picture& drawn) const;
     // Shows notice in the title for a few seconds.
     void show_notice(const std::string& notice);
     void end_notice_when_due();
+    // The title for the run's state and the notice, when either changed.
+    void update_title();
 
+    WindowSettings m_settings;
     WindowSession m_session;
     WindowRenderer m_renderer;
     Picture m_blank; // before the first frame
@@ -78,6 +90,11 @@ private:
     Clock::time_point m_last_render {};
     Clock::time_point m_last_events {};
     std::optional<Clock::time_point> m_notice_until;
+    std::string m_notice;
+    std::string m_title;
+    // A control key was pressed with Ctrl: the text input of its character
+    // that may follow is not typed.
+    bool m_drop_text = false;
 };
 
 } // namespace ormit::platform

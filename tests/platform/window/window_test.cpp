@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -142,6 +144,136 @@ TEST_F(WindowTest, WithoutWaitingEventsAreLookedAtOnlyEveryFewMilliseconds)
     EXPECT_EQ(taken(keys), (std::vector<Key> { char_key('b') }));
 }
 
+// Controls that note what the keys asked of them.
+class NotedControls final : public Controls {
+public:
+    void toggle_pause() override { now.paused = !now.paused; }
+    void step_speed(int by) override
+    {
+        steps.push_back(by);
+        now.speed_factor *= by > 0 ? 2.0 : 0.5;
+    }
+    State state() const override { return now; }
+    State now;
+    std::vector<int> steps;
+};
+
+TEST_F(WindowTest, PauseAndTheSpeedKeysReachTheControlsAloneAndTheTitleShowsThem)
+{
+    WindowFrontend frontend(settings(320, 240));
+    SDL_Window* window = SDL_GetWindowFromID(frontend.window_id());
+    NotedControls controls;
+    frontend.set_controls(&controls);
+    const Frame none;
+    const auto press = [&](std::initializer_list<SDL_Event> events) {
+        for (const SDL_Event& event : events)
+            push(event);
+        KeyQueue keys;
+        frontend.pump(keys, Wait::ForInput, none);
+        return taken(keys);
+    };
+    EXPECT_EQ(press({ key_down(SDLK_PAUSE) }), std::vector<Key> {});
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "ormit-demo \u2014 paused");
+    // Ctrl with = (or +) and -: the characters the desktop gives for them are not typed.
+    EXPECT_EQ(press({ key_down(SDLK_EQUALS, KMOD_LCTRL), text_input("="), key_down(SDLK_KP_PLUS, KMOD_RCTRL),
+                  text_input("+"), text_input("a") }),
+        std::vector<Key> { char_key('a') });
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "ormit-demo \u2014 4\u00D7 \u2014 paused");
+    EXPECT_EQ(press({ key_down(SDLK_p, KMOD_LCTRL), key_down(SDLK_MINUS, KMOD_LCTRL), text_input("-") }),
+        std::vector<Key> {});
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "ormit-demo \u2014 2\u00D7");
+    EXPECT_EQ(controls.steps, (std::vector<int> { 1, 1, -1 }));
+    // Without Ctrl, + and - are typed as ever.
+    EXPECT_EQ(press({ key_down(SDLK_MINUS), text_input("-") }), std::vector<Key> { char_key('-') });
+    frontend.set_controls(nullptr);
+}
+
+struct PausedWindow {
+    Uint32 id = 0;
+    std::string title;
+};
+
+Uint32 press_pause(Uint32, void* paused)
+{
+    // The title as it stands while the run is paused (the window's thread
+    // waits for events meanwhile).
+    auto* window = static_cast<PausedWindow*>(paused);
+    window->title = SDL_GetWindowTitle(SDL_GetWindowFromID(window->id));
+    push(key_down(SDLK_PAUSE));
+    return 0;
+}
+
+// Presses Pause when the still picture is finished; an SDL timer presses it
+// again 300 ms later. Notes the emulated and real times of the first two
+// pauses of the animation, and closes the window at the second.
+class PauseAtTheStill final : public Watcher {
+public:
+    explicit PauseAtTheStill(Uint32 window_id) { paused.id = window_id; }
+    void pause_begins(const Frame&, long pause, EmulatedUs at) override
+    {
+        if (pause == 1) {
+            push(key_down(SDLK_PAUSE));
+            SDL_AddTimer(300, press_pause, &paused);
+            SDL_Delay(20); // the events are looked at before the next pause
+        }
+        if (pause <= 2) {
+            emulated.push_back(at);
+            real.push_back(std::chrono::steady_clock::now());
+        }
+        if (pause == 2)
+            push(SDL_Event { SDL_QUIT });
+    }
+    std::vector<EmulatedUs> emulated;
+    std::vector<std::chrono::steady_clock::time_point> real;
+    PausedWindow paused;
+};
+
+TEST_F(WindowTest, WhilePausedTheEmulatedClockStandsStill)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+    WindowFrontend frontend(settings(320, 240));
+    push(key_down(SDLK_RETURN));
+    Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} });
+    PauseAtTheStill watcher(frontend.window_id());
+    host.watch(watcher);
+    Screen screen(host);
+    demo::Demo demo(screen);
+    EXPECT_EQ(frontend.exit_status(demo.run()), 0);
+    ASSERT_EQ(watcher.emulated.size(), 2U);
+    // The first frame cost what it costs without a pause, though it took
+    // the pause's 300 ms of real time.
+    EXPECT_EQ(watcher.emulated[1] - watcher.emulated[0], 513'704U - 418'004U);
+    EXPECT_GE(watcher.real[1] - watcher.real[0], std::chrono::milliseconds(280));
+    EXPECT_EQ(watcher.paused.title, "ormit-demo \u2014 max \u2014 paused");
+    EXPECT_FALSE(host.state().paused);
+    SDL_QuitSubSystem(SDL_INIT_TIMER);
+}
+
+// The picture tube's look: at 3.6 shown rows a dot row the last row of each
+// is a darker scan line; at 2.4 there are none. Inside a block of one colour
+// the glow adds nothing.
+TEST_P(WindowRunTest, TheCrtLookDrawsScanLinesFromThreeRowsADotRow)
+{
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    for (const int height : { 720, 480 }) {
+        WindowSettings given = settings(height * 4 / 3, height);
+        given.crt = true;
+        WindowFrontend frontend(given);
+        const WindowPixels shown = frontend.capture(frame);
+        // Dot 4,2: in the middle of its 8 x 5 block.
+        const Rgb colour = frame.dots.palette[frame.dots.at(4, 2)];
+        const int x = (2 * 4 + 1) * shown.width / 640;
+        const int first_row = (2 * height + 199) / 200;
+        const int last_row = (3 * height + 199) / 200 - 1;
+        EXPECT_EQ(pixel_at(shown, x, first_row), colour) << height;
+        const auto dim = [](std::uint8_t c) { return static_cast<std::uint8_t>(c * 160 >> 8); };
+        const Rgb expected = height >= 600 ? Rgb { dim(colour.r), dim(colour.g), dim(colour.b) } : colour;
+        EXPECT_EQ(pixel_at(shown, x, last_row), expected) << height;
+    }
+}
+
 TEST_F(WindowTest, F11AndAltEnterSwitchFullScreenOnAndOff)
 {
     WindowFrontend frontend(settings(320, 240));
@@ -252,6 +384,86 @@ TEST_F(WindowTest, F12WritesTheScreenAsSeenIntoTheCurrentFolder)
     std::filesystem::remove_all(folder);
 }
 
+// The current folder is gone: the screenshot goes into the pictures folder
+// that the desktop's user-dirs.dirs names, made as it is missing.
+TEST_F(WindowTest, F12WritesIntoThePicturesFolderWhenTheCurrentOneCannotBeWritten)
+{
+    if (std::system("command -v xdg-user-dir > /dev/null") != 0)
+        GTEST_SKIP() << "xdg-user-dir is missing";
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("ormit-window-xdg-" + std::to_string(::getpid()));
+    const std::filesystem::path gone = folder / "gone";
+    std::filesystem::create_directories(folder / "config");
+    std::filesystem::create_directories(gone);
+    {
+        std::FILE* dirs = std::fopen((folder / "config" / "user-dirs.dirs").c_str(), "w");
+        ASSERT_NE(dirs, nullptr);
+        std::fputs("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", dirs);
+        std::fclose(dirs);
+    }
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("HOME", folder.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    ::testing::internal::CaptureStderr();
+    {
+        WindowFrontend frontend(settings(640, 480));
+        frontend.present(frame);
+        push(key_down(SDLK_F12));
+        KeyQueue keys;
+        frontend.pump(keys, Wait::ForInput, frame);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(before);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(said.rfind("ormit-demo: screenshot written to " + (folder / "Bilder" / "ormit-demo-").string(), 0), 0U)
+        << said;
+    std::filesystem::remove_all(folder);
+}
+
+// --screenshot-scale=1: the adapter's own 320x200, whatever the window's size.
+TEST_F(WindowTest, AScreenshotScaleGivesWholeTimesTheDots)
+{
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("ormit-window-scale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    for (const int scale : { 1, 3 }) {
+        WindowSettings given = settings(800, 480);
+        given.screenshot_scale = scale;
+        WindowFrontend frontend(given);
+        frontend.present(frame);
+        push(key_down(SDLK_F12));
+        KeyQueue keys;
+        frontend.pump(keys, Wait::ForInput, frame);
+        std::filesystem::path shot;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            shot = entry.path();
+        const PngImage image = read_png(shot.string());
+        EXPECT_EQ(image.width, 320 * scale);
+        EXPECT_EQ(image.height, 200 * scale);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                ASSERT_EQ(image.pixels[static_cast<std::size_t>(y * image.width + x)],
+                    frame.dots.palette[frame.dots.at(x / scale, y / scale)]);
+        std::filesystem::remove(shot);
+    }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+}
+
 #endif
 
 // Presses F12 when the still picture is finished and closes the window at
@@ -279,9 +491,10 @@ private:
     WindowFrontend& m_frontend;
 };
 
-// F12 in a folder that is gone: the screenshot fails with its reason on
-// standard error and in the title, and the run goes on to its end, which
-// writes the end shot and the recording.
+// F12 in a folder that is gone, with a home whose pictures folder cannot be
+// made: the screenshot fails with its reason on standard error and in the
+// title, and the run goes on to its end, which writes the end shot and the
+// recording.
 TEST_F(WindowTest, AScreenshotThatCannotBeWrittenIsSaidAndTheRunGoesOn)
 {
     const std::filesystem::path folder
@@ -293,6 +506,12 @@ TEST_F(WindowTest, AScreenshotThatCannotBeWrittenIsSaidAndTheRunGoesOn)
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(gone);
     std::filesystem::remove(gone);
+    std::FILE* blocker = std::fopen((folder / "blocker").c_str(), "w");
+    ASSERT_NE(blocker, nullptr);
+    std::fclose(blocker);
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("HOME", (folder / "blocker" / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "blocker" / "config").c_str(), 1);
 
     const std::string end_shot = (out / "e.txt").string();
     const std::string recording = (out / "r.gif").string();
@@ -319,11 +538,13 @@ TEST_F(WindowTest, AScreenshotThatCannotBeWrittenIsSaidAndTheRunGoesOn)
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
     std::filesystem::current_path(before);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(said.rfind("ormit-demo: screenshot failed: cannot write ormit-demo-", 0), 0U) << said;
     EXPECT_NE(said.find(": No such file or directory\n"), std::string::npos) << said;
-    EXPECT_EQ(title, "ormit-demo \u2014 screenshot failed: No such file or directory");
+    EXPECT_EQ(title, "ormit-demo \u2014 max \u2014 screenshot failed: No such file or directory");
     EXPECT_TRUE(std::filesystem::is_regular_file(end_shot));
     EXPECT_EQ(std::filesystem::is_regular_file(recording), can_record(RecordFormat::Gif));
     std::filesystem::remove_all(folder);

@@ -180,8 +180,9 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(300ms);
-        if (run_program(
-                { "import", "-display", display.name(), "-window", "ormit-demo", "-depth", "8", "rgb:" + window_rgb })
+        // The title says the speed: "ormit-demo — max".
+        if (run_program({ "import", "-display", display.name(), "-window", "ormit-demo \u2014 max", "-depth", "8",
+                "rgb:" + window_rgb })
             != 0)
             continue;
         const std::string shown = read_file(window_rgb);
@@ -383,6 +384,61 @@ TEST(WindowOnXvfbTest, AWindowMadeHugeByAnotherProgramIsBroughtBackWithinTheDesk
     ::kill(run.pid, SIGTERM);
     EXPECT_EQ(run.status(), 143);
     EXPECT_EQ(read_file(run.recording).substr(0, 6), "GIF89a");
+}
+
+// F11 on a bare X display (no window manager to make the window full
+// screen): the window itself becomes as large as the display, and the
+// display's picture shows the whole screen, centred at 4:3 (1024x768: the
+// picture is the display). xdotool presses the key.
+TEST(WindowOnXvfbTest, FullScreenWithoutAWindowManagerShowsTheWholePicture)
+{
+    if (xvfb_missing() || !on_path("xdotool") || !on_path("import"))
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is missing";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const Folder folder("ormit-xvfb-full");
+    const std::string reference_rgb = folder / "reference.rgb";
+    const std::string reference_png = folder / "reference.png";
+    ASSERT_EQ(run_program({ ORMIT_DEMO_PROGRAM, "--display=headless", "--keys=\\r", "--shot=1:" + reference_png }), 0);
+    ASSERT_EQ(run_program({ "convert", reference_png, "-depth", "8", "rgb:" + reference_rgb }), 0);
+    const std::string reference = read_file(reference_rgb);
+    ASSERT_EQ(reference.size(), 320U * 200U * 3U);
+    // Paused at the still picture: the 4:3 window of 640x480 made full screen.
+    const pid_t program = start({ ORMIT_DEMO_PROGRAM, "--display=window", "--keys=\\r", "--scale=2" }, display.name());
+    std::string id;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (id.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(200ms);
+        id = window_id(display.name(), folder);
+    }
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(1500ms); // the still picture is finished after 0.42 s
+    ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "Pause" }, display.name()), 0);
+    ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "F11" }, display.name()), 0);
+    std::this_thread::sleep_for(1s);
+    const std::string screen_rgb = folder / "screen.rgb";
+    ASSERT_EQ(
+        run_program({ "import", "-display", display.name(), "-window", "root", "-depth", "8", "rgb:" + screen_rgb }),
+        0);
+    const std::string shown = read_file(screen_rgb);
+    ASSERT_EQ(shown.size(), 1024U * 768U * 3U);
+    // The centre of every dot at 3.2 x 3.84 pixels shows the dot; the
+    // animation's first frame may have moved some blocks before the pause.
+    int differing = 0;
+    for (int dy = 0; dy < 200; ++dy) {
+        for (int dx = 0; dx < 320; ++dx) {
+            const auto x = static_cast<std::size_t>((2 * dx + 1) * 1024 / 640);
+            const auto y = static_cast<std::size_t>((2 * dy + 1) * 768 / 400);
+            if (shown.substr((y * 1024 + x) * 3, 3) != reference.substr(static_cast<std::size_t>(dy * 320 + dx) * 3, 3))
+                ++differing;
+        }
+    }
+    EXPECT_LE(differing, 320 * 200 / 50) << "of " << 320 * 200;
+    const std::string info = folder / "full.txt";
+    ASSERT_EQ(run_program({ "sh", "-c", "xwininfo -display " + display.name() + " -id " + id + " > " + info }), 0);
+    EXPECT_NE(read_file(info).find("Width: 1024\n"), std::string::npos) << read_file(info);
+    ::kill(program, SIGTERM);
+    EXPECT_EQ(wait_for(program, 10s), 143);
 }
 
 // Without a desktop, the program's own message comes alone: what SDL and
