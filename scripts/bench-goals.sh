@@ -106,9 +106,29 @@ program_us=$(startup_us "$build/src/app/ormit-demo" --display=headless '--keys=N
 true_us=$(startup_us /bin/true)
 check_goal start-up "$(python3 -c "print(f'{$program_us / $true_us:.2f}')")" 3
 
-# Still to measure here: recording one cycle at scale 1 against the same run
-# without recording, and scale 2 against scale 1; the window's share of a
-# core at the original pace.
+# Recording one cycle at scale 1 against the same run without recording,
+# and scale 2 against scale 1.
+bench_goal recording-scale-1 3 record_bench 'record_cycle/format:1/scale:1/screen:0' 'record_cycle/format:-1/scale:1/screen:0'
+bench_goal recording-scale-2 2 record_bench 'record_cycle/format:1/scale:2/screen:0' 'record_cycle/format:1/scale:1/screen:0'
+
+# The window's share of a core at the original pace, on a virtual display:
+# the program's processor time over 20 s of the animation, in per cent.
+if command -v Xvfb >/dev/null 2>&1; then
+    display=:$((70 + RANDOM % 20))
+    Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+    xvfb=$!
+    sleep 1
+    DISPLAY=$display taskset -c "$core" "$build/src/app/ormit-demo" --keys='\r' >/dev/null 2>&1 &
+    demo=$!
+    sleep 3
+    start=$(awk '{ print $14 + $15 }' "/proc/$demo/stat")
+    sleep 20
+    end=$(awk '{ print $14 + $15 }' "/proc/$demo/stat")
+    kill "$demo" "$xvfb" 2>/dev/null
+    wait "$demo" "$xvfb" 2>/dev/null || true
+    ticks=$(getconf CLK_TCK)
+    check_goal window-cpu-percent "$(python3 -c "print(f'{($end - $start) / $ticks / 20 * 100:.2f}')")" 0.6
+fi
 
 if [ "$missed" -eq 0 ]; then
     echo "all $goals goals met"

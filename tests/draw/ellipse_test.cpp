@@ -69,7 +69,7 @@ TEST(EllipseTest, TheDiscsOutlinesHaveTheirExactShape)
     EXPECT_EQ(outer.size(), 356U);
     EXPECT_EQ(extent_of(outer), (Extent { 50, 210, 43, 123 }));
     Pixels top_row;
-    std::ranges::copy_if(outer, std::back_inserter(top_row), [](Pixel p) { return p.y == 43; });
+    std::copy_if(outer.begin(), outer.end(), std::back_inserter(top_row), [](Pixel p) { return p.y == 43; });
     EXPECT_EQ(extent_of(top_row), (Extent { 118, 142, 43, 43 }));
     EXPECT_EQ(top_row.size(), 25U);
 
@@ -80,8 +80,8 @@ TEST(EllipseTest, TheDiscsOutlinesHaveTheirExactShape)
     for (const float aspect : { 0.5F, 0.4F, 0.3F, 0.2F, 0.1F }) {
         const Pixels ring = drawn({ at(130, 83), 80, 2, {}, {}, aspect });
         for (const Pixel shared : { Pixel { 50, 83 }, Pixel { 210, 83 } })
-            EXPECT_TRUE(std::ranges::binary_search(
-                ring, shared, [](Pixel a, Pixel b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }))
+            EXPECT_TRUE(std::binary_search(
+                ring.begin(), ring.end(), shared, [](Pixel a, Pixel b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }))
                 << "aspect " << aspect << " lacks " << shared;
     }
 }
@@ -171,7 +171,8 @@ TEST(EllipseTest, NegativeAnglesAddLinesFromTheEndsToTheCentre)
     }
     Pixels quarter;
     const Pixels whole = drawn({ at(100, 100), 10, 3, {}, {}, 1.0F });
-    std::ranges::copy_if(whole, std::back_inserter(quarter), [](Pixel p) { return p.x <= 100 && p.y <= 100; });
+    std::copy_if(
+        whole.begin(), whole.end(), std::back_inserter(quarter), [](Pixel p) { return p.x <= 100 && p.y <= 100; });
     EXPECT_EQ(quarter.size(), 15U);
     expected.insert(expected.end(), quarter.begin(), quarter.end());
     EXPECT_EQ(lit_pixels(f.screen), sorted(expected));
@@ -228,8 +229,8 @@ TEST(EllipseTest, AnArcAndItsComplementMakeTheWholeEllipse)
         const Pixels all = drawn(whole);
         const Pixels part = drawn(arc);
         const Pixels other = drawn(rest);
-        ASSERT_TRUE(
-            std::ranges::includes(all, part, [](Pixel a, Pixel b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }))
+        ASSERT_TRUE(std::includes(all.begin(), all.end(), part.begin(), part.end(),
+            [](Pixel a, Pixel b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }))
             << "arc from " << from << " to " << to;
         Pixels joined = part;
         joined.insert(joined.end(), other.begin(), other.end());
@@ -433,7 +434,7 @@ TEST(EllipsePointsTest, ADecisionOnTheMidpointItselfTakesTheDiagonalStep)
     // (17, 12) meets 2E + 2D1 = D2 at (11, 9) in the flat phase, and
     // (12, 17) meets E + H = D2 at (8, 13) in the steep phase.
     const auto after = [](const Pixels& walk, Pixel p) {
-        const auto it = std::ranges::find(walk, p);
+        const auto it = std::find(walk.begin(), walk.end(), p);
         return it == walk.end() || it + 1 == walk.end() ? p : *(it + 1);
     };
     EXPECT_EQ(after(walk_of(17, 12), Pixel { 11, 9 }), (Pixel { 12, 8 }));
@@ -446,7 +447,7 @@ TEST(EllipsePointsTest, TheSteepPhaseHalvesWrappedTermsAsUnsigned)
     // arithmetic halving would widen the curve to x = 4.
     const Pixels walk = walk_of(1, 2676);
     EXPECT_EQ(walk.back(), (Pixel { 1, 0 }));
-    EXPECT_TRUE(std::ranges::all_of(walk, [](Pixel p) { return p.x <= 1; }));
+    EXPECT_TRUE(std::all_of(walk.begin(), walk.end(), [](Pixel p) { return p.x <= 1; }));
 }
 
 } // namespace

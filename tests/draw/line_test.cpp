@@ -118,7 +118,8 @@ TEST(TraceLineTest, SolidRowsWrittenByteWiseMatchPixelByPixel)
         trace_line(byte_wise.screen, x1, y, x2, y, colour, solid);
         for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x)
             by_pixel.screen.plot_pixel(x, y, colour);
-        ASSERT_TRUE(std::ranges::equal(byte_wise.screen.bytes(), by_pixel.screen.bytes()))
+        ASSERT_TRUE(std::equal(
+            byte_wise.screen.bytes().begin(), byte_wise.screen.bytes().end(), by_pixel.screen.bytes().begin()))
             << "row " << y << " from " << x1 << " to " << x2;
     }
 }

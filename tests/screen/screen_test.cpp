@@ -6,15 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
 
 namespace ormit {
 namespace {
+
+// The bits of a single and back (std::bit_cast is not in every library the
+// tests are built with).
+SingleReal float_of_bits(std::uint32_t bits)
+{
+    SingleReal value = 0.0F;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+std::uint32_t bits_of_float(SingleReal value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 using testing::end_status_of;
 using testing::error_of;
@@ -335,7 +350,7 @@ TEST(ConvertPointTest, RoundsEveryNumberAsDoublePrecisionRoundingDoes)
     };
     std::vector<SingleReal> values;
     for (std::uint64_t bits = 0; bits <= 0xFFFF'FFFFU; bits += 16411)
-        values.push_back(std::bit_cast<SingleReal>(static_cast<std::uint32_t>(bits)));
+        values.push_back(float_of_bits(static_cast<std::uint32_t>(bits)));
     for (int whole = -33000; whole <= 33000; ++whole) {
         const SingleReal half = static_cast<SingleReal>(whole) + 0.5F;
         values.insert(values.end(), { half, std::nextafter(half, 0.0F), std::nextafter(half, 2.0F * half) });
@@ -347,7 +362,7 @@ TEST(ConvertPointTest, RoundsEveryNumberAsDoublePrecisionRoundingDoes)
         const std::optional<ErrorNumber> error = error_of([&] { converted = f.screen.convert_point(value, 0.0F).x; });
         ASSERT_TRUE(error == ErrorNumber::Overflow || converted.has_value());
         if (converted != stepwise(value) && ++differ <= 5)
-            ADD_FAILURE() << "value " << value << " bits " << std::hex << std::bit_cast<std::uint32_t>(value);
+            ADD_FAILURE() << "value " << value << " bits " << std::hex << bits_of_float(value);
     }
     EXPECT_EQ(differ, 0);
 }
