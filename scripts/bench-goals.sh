@@ -82,13 +82,10 @@ median_of() { # PROGRAM BENCHMARK: its median real time
         --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null \
         | python3 -c "import json,sys; print([r['real_time'] for r in json.load(sys.stdin)['benchmarks'] if r.get('aggregate_name') == 'median'][0])"
 }
-cross_goal() { # NAME LIMIT PROGRAM MEASURED PROGRAM BASELINE
-    local name=$1 limit=$2 a b
-    a=$(median_of "$3" "$4")
-    b=$(median_of "$5" "$6")
-    check_goal "$name" "$(python3 -c "print(f'{$a / $b:.2f}')")" "$limit"
-}
-cross_goal real-frame 1.5 host_bench BM_FrameThroughTheHost/manual_time demo_bench BM_OneFramesWork
+cycle_us=$(median_of host_bench BM_CycleThroughTheHost)
+frame_work_ns=$(median_of demo_bench BM_OneFramesWork)
+# The cycle's 202 frames: microseconds over nanoseconds.
+check_goal real-frame "$(python3 -c "print(f'{$cycle_us * 1000 / 202 / $frame_work_ns:.2f}')")" 1.5
 
 # Start-up to the first prompt, answered N at once, against /bin/true: the
 # medians of 101 runs of each.

@@ -80,12 +80,9 @@ bool Demo::ticker_step()
         s.pause_begins();
     });
     m_position = static_cast<int>(Statement::PauseNext);
-    std::uint32_t passes = 0;
-    while (!counted_loop_done(m_pause_counter, pause_bound, 1.0F)) {
-        ++passes;
-        m_pause_counter = counted_loop_next(m_pause_counter, 1.0F);
-    }
-    s.pause_passes(passes);
+    const CountedPasses pause = count_empty_loop(m_pause_counter, pause_bound, 1.0F);
+    m_pause_counter = pause.counter;
+    s.pause_passes(pause.passes);
     statement(Statement::TickerReturn, [] {});
     return false;
 }
