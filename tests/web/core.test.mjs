@@ -95,4 +95,12 @@ test("the keys of the URL are read as the native --keys reads them, and a bad pa
   await assert.rejects(runInNode(["keys=\\"]), /keys: a lone backslash/);
   await assert.rejects(runInNode(["speed=fast"]), /bad speed 'fast'/);
   await assert.rejects(runInNode(["colour=green"]), /unknown parameter 'colour'/);
+  await assert.rejects(runInNode(["monitor=blue"]), /unknown monitor 'blue'/);
+  await assert.rejects(runInNode(["attract=0"]), /bad attract time '0'/);
+});
+
+test("unattended, nobody answers: the cycles run on until their number", async () => {
+  const run = await runInNode(["speed=max", "attract=1", "cycles=2", "monitor=green"]);
+  assert.equal(run.status, 0);
+  assert.equal(run.pauses.length, 2 * 202);
 });

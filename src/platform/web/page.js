@@ -273,7 +273,22 @@
     start([]);
   });
 
+  // The monitor and the unattended mode are chosen when the program starts:
+  // a change starts the page again with them in its address.
+  const query = new URLSearchParams(location.search);
+  const monitorSelect = document.getElementById("monitor");
+  const attractBox = document.getElementById("attract");
+  if (query.has("monitor")) monitorSelect.value = query.get("monitor");
+  attractBox.checked = query.has("attract");
+  const restartWith = (name, value) => {
+    if (value === null) query.delete(name);
+    else query.set(name, value);
+    location.search = query.toString();
+  };
+  monitorSelect.addEventListener("change", () => restartWith("monitor", monitorSelect.value));
+  attractBox.addEventListener("change", () => restartWith("attract", attractBox.checked ? "5" : null));
+
   const parameters = [];
-  for (const [name, value] of new URLSearchParams(location.search)) parameters.push(name + "=" + value);
+  for (const [name, value] of query) parameters.push(name + "=" + value);
   start(parameters);
 })();

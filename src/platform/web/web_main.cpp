@@ -1,5 +1,7 @@
 // The program in a web page. The page's script passes the URL's parameters
-// as arguments "name=value" (keys, speed); main reads them, runs the
+// as arguments "name=value" (keys, speed, attract, cycles, monitor,
+// palette); main
+// reads them, runs the
 // demonstration on the page's back end and tells the page how it ended.
 
 #include "app/key_script.hpp"
@@ -43,7 +45,23 @@ std::optional<double> speed_of(std::string_view text)
 
 struct Settings {
     std::vector<Key> keys;
+    platform::UnattendedSettings unattended;
+    platform::MonitorLook look;
 };
+
+// A whole number from 1 to 3600 (seconds, cycles).
+std::optional<int> seconds_of(std::string_view text)
+{
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 3600)
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (text.empty() || value < 1 || value > 3600)
+        return std::nullopt;
+    return value;
+}
 
 // The settings, or what is wrong with a parameter.
 std::variant<Settings, std::string> settings_of(const std::vector<std::string_view>& parameters)
@@ -63,6 +81,35 @@ std::variant<Settings, std::string> settings_of(const std::vector<std::string_vi
             if (!speed)
                 return "bad speed '" + std::string(value) + "' (write original, max or a factor from 0.01 to 1000)";
             platform::tell_page_speed(*speed);
+        } else if (name == "attract") {
+            // attract alone: at every prompt nobody answers in 5 s, Return.
+            const auto seconds = value.empty() ? std::optional<int> { 5 } : seconds_of(value);
+            if (!seconds)
+                return "bad attract time '" + std::string(value) + "' (write a whole number of seconds from 1 to 3600)";
+            settings.unattended.answer_after_us = static_cast<platform::EmulatedUs>(*seconds) * 1'000'000;
+        } else if (name == "cycles") {
+            const auto cycles = seconds_of(value);
+            if (!cycles)
+                return "bad number of cycles '" + std::string(value) + "' (write a whole number from 1 to 3600)";
+            settings.unattended.cycles = *cycles;
+        } else if (name == "monitor") {
+            if (value == "colour" || value == "color")
+                settings.look.monitor = platform::Monitor::Colour;
+            else if (value == "green")
+                settings.look.monitor = platform::Monitor::Green;
+            else if (value == "amber")
+                settings.look.monitor = platform::Monitor::Amber;
+            else if (value == "white")
+                settings.look.monitor = platform::Monitor::White;
+            else
+                return "unknown monitor '" + std::string(value) + "' (choose colour, green, amber or white)";
+        } else if (name == "palette") {
+            if (value == "brown")
+                settings.look.colour6 = platform::Colour6::Brown;
+            else if (value == "dark-yellow")
+                settings.look.colour6 = platform::Colour6::DarkYellow;
+            else
+                return "unknown palette '" + std::string(value) + "' (choose brown or dark-yellow)";
         } else {
             return "unknown parameter '" + std::string(name) + "'";
         }
@@ -81,7 +128,10 @@ int run(const std::vector<std::string_view>& parameters)
     platform::PageFrontend frontend(clock);
     // The page's clock carries the speed, which the visitor may change at
     // any time: the Host keeps to it at the factor 1.
-    platform::Host host(frontend, platform::PaceSettings {}, std::get<Settings>(parsed).keys, &clock);
+    const Settings& settings = std::get<Settings>(parsed);
+    platform::Host host(frontend, platform::PaceSettings {}, settings.keys, &clock);
+    host.run_unattended(settings.unattended);
+    host.show_in(platform::look_palette(settings.look));
     platform::PageWatcher watcher;
     host.watch(watcher);
     Screen screen(host);
