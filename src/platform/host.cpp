@@ -319,7 +319,8 @@ void Host::program_ending(const Screen& screen, Work work)
 
 void Host::display_given_back(const Screen& screen, std::string_view report)
 {
-    m_frontend.give_back(m_frames.update(screen));
+    // A back end that shows nothing needs no frame of the display given back.
+    m_frontend.give_back(m_frontend.shows_frames() ? m_frames.update(screen) : m_frames.frame());
     if (!report.empty())
         std::fprintf(stderr, "%.*s\n", static_cast<int>(report.size()), report.data());
     m_watchers_finished = true;
