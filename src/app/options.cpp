@@ -100,7 +100,7 @@ std::string usage_line()
 {
     return "Usage: ormit-demo [--display=auto|headless|terminal|window] [--speed=original|max|X] [--keys=TEXT] "
            "[--shot=N:FILE|end:FILE]... [--record=FILE.gif] [--record-scale=N] [--aspect=4:3|square] [--scale=N] "
-           "[--help] [--version]\n";
+           "[--terminal-graphics=auto|kitty|sixel|blocks] [--colours=auto|16|256|24bit] [--help] [--version]\n";
 }
 
 std::string help_text()
@@ -131,6 +131,13 @@ Options:
   --aspect=SHAPE      window: 4:3 as on the original monitor (the default),
                       or square for square pixels of the picture
   --scale=N           window: open at N times 320x240 (1 to 12)
+  --terminal-graphics=KIND
+                      terminal: how the graphics screen is drawn: auto
+                      (the default: asks the terminal), kitty (the kitty
+                      graphics protocol), sixel, or blocks (half-block
+                      characters, which every terminal shows)
+  --colours=COLOURS   terminal: auto (the default: as COLORTERM and TERM
+                      say), 16 (the standard colours), 256, or 24bit
   -h, --help          show this text
   -V, --version       show the version
 
@@ -237,6 +244,38 @@ std::optional<std::string> set_speed(Options& options, std::string_view text)
     return std::nullopt;
 }
 
+std::optional<std::string> set_terminal_graphics(Options& options, std::string_view kind)
+{
+    using platform::TerminalGraphics;
+    if (kind == "auto")
+        options.backend.terminal_graphics = TerminalGraphics::Auto;
+    else if (kind == "kitty")
+        options.backend.terminal_graphics = TerminalGraphics::Kitty;
+    else if (kind == "sixel")
+        options.backend.terminal_graphics = TerminalGraphics::Sixel;
+    else if (kind == "blocks")
+        options.backend.terminal_graphics = TerminalGraphics::Blocks;
+    else
+        return "unknown terminal graphics '" + std::string(kind) + "' (choose auto, kitty, sixel or blocks)";
+    return std::nullopt;
+}
+
+std::optional<std::string> set_colours(Options& options, std::string_view colours)
+{
+    using platform::TerminalColours;
+    if (colours == "auto")
+        options.backend.terminal_colours = TerminalColours::Auto;
+    else if (colours == "16")
+        options.backend.terminal_colours = TerminalColours::Standard16;
+    else if (colours == "256")
+        options.backend.terminal_colours = TerminalColours::Palette256;
+    else if (colours == "24bit")
+        options.backend.terminal_colours = TerminalColours::TrueColour;
+    else
+        return "unknown colours '" + std::string(colours) + "' (choose auto, 16, 256 or 24bit)";
+    return std::nullopt;
+}
+
 constexpr OptionRule option_rules[] = {
     { "--display", true, set_display },
     { "--keys", true, set_keys },
@@ -246,6 +285,8 @@ constexpr OptionRule option_rules[] = {
     { "--aspect", true, set_aspect },
     { "--scale", true, set_scale },
     { "--speed", true, set_speed },
+    { "--terminal-graphics", true, set_terminal_graphics },
+    { "--colours", true, set_colours },
 };
 
 } // namespace

@@ -17,10 +17,21 @@ namespace ormit::platform {
 // taller than wide. Square: 8:5, each pixel of the four-colour picture square.
 enum class DisplayShape : std::uint8_t { FourThree, Square };
 
+// How the terminal draws the graphics screen: what it answers to the
+// queries at the start, or pixels of the kitty graphics protocol, sixel
+// images, or half-block characters.
+enum class TerminalGraphics : std::uint8_t { Auto, Kitty, Sixel, Blocks };
+
+// The colours the terminal is told to use: as COLORTERM and TERM say, or
+// the 16 standard ones, the 256, 24-bit RGB.
+enum class TerminalColours : std::uint8_t { Auto, Standard16, Palette256, TrueColour };
+
 struct BackendSettings {
     DisplayShape shape = DisplayShape::FourThree;
     // The window at this many times 320 x 240; no value: a size for the desktop.
     std::optional<int> window_scale;
+    TerminalGraphics terminal_graphics = TerminalGraphics::Auto;
+    TerminalColours terminal_colours = TerminalColours::Auto;
 };
 
 struct Backend {

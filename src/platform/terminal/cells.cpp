@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace ormit::platform::terminal {
 
@@ -20,6 +21,16 @@ constexpr int full_rows = screen_height / 2;
 // 200 pixel rows stretched to 240 half cells give 320:240, the 4:3 screen.
 constexpr int stretched_height = screen_width * 3 / 4;
 constexpr std::uint8_t usual_attribute = 7;
+constexpr int dots_per_glyph = 8;
+
+bool full_glyph(const Font& font, int code)
+{
+    for (int line = 0; line < dots_per_glyph; ++line) {
+        if (font[static_cast<std::size_t>(code * dots_per_glyph + line)] != 0xFF)
+            return false;
+    }
+    return true;
+}
 
 // First source position of each of count boxes over size positions, and the
 // end of the last.
@@ -143,7 +154,72 @@ void picture_cells(const ColourPicture& picture, const PictureLayout& layout, Ce
     PictureScaler(picture.picture.width, picture.picture.height, layout).fill(picture, background, grid);
 }
 
-void text_cells(const Frame& frame, CellGrid& grid)
+bool every_pixel_shown(const PictureLayout& layout, int picture_width, int picture_height)
+{
+    return layout.width == picture_width && layout.height >= picture_height;
+}
+
+int glyph_row(const PictureLayout& layout, int picture_height, int cell_row)
+{
+    if (picture_height <= 0)
+        return -1;
+    const int half = (cell_row * dots_per_glyph + dots_per_glyph / 2) * layout.height / picture_height;
+    return half < layout.height ? layout.top + half / 2 : -1;
+}
+
+int glyph_column(const PictureLayout& layout, int picture_width, int cell_column)
+{
+    if (picture_width <= 0)
+        return -1;
+    const int column = (cell_column * dots_per_glyph + dots_per_glyph / 2) * layout.width / picture_width;
+    return column < layout.width ? layout.left + column : -1;
+}
+
+void glyph_cells(const Frame& frame, const Font& font, const PictureLayout& layout, CellGrid& grid,
+    std::span<const std::uint8_t> grid_rows)
+{
+    if (!frame.graphics || every_pixel_shown(layout, frame.dots.width, frame.dots.height))
+        return;
+    const auto ink = static_cast<CellColour>(frame.colour_numbers[frame.text_colour & 3]);
+    const auto paper = static_cast<CellColour>(frame.colour_numbers[0]);
+    const int cell_rows = frame.dots.height / dots_per_glyph;
+    const int cell_columns = frame.dots.width / dots_per_glyph;
+    for (int cell_row = 0; cell_row < cell_rows; ++cell_row) {
+        const int row = glyph_row(layout, frame.dots.height, cell_row);
+        if (row < 0 || row >= grid.rows())
+            continue;
+        if (!grid_rows.empty()
+            && (static_cast<std::size_t>(row) >= grid_rows.size() || grid_rows[static_cast<std::size_t>(row)] == 0))
+            continue;
+        for (int cell_column = 0; cell_column < cell_columns; ++cell_column) {
+            const int column = glyph_column(layout, frame.dots.width, cell_column);
+            if (column < 0 || column >= grid.columns())
+                continue;
+            const int code = glyph_in_cell(frame, font, cell_row + 1, cell_column + 1);
+            // A blank or a cell all of ink is picture as much as text.
+            if (code < 0 || code == ' ' || full_glyph(font, code))
+                continue;
+            grid.at(row, column) = Cell { cp866_unicode[static_cast<std::size_t>(code)], ink, paper };
+        }
+    }
+}
+
+bool too_small(int columns, int rows) { return columns < smallest_columns || rows < smallest_rows; }
+
+void notice_cells(CellGrid& grid)
+{
+    grid.clear();
+    if (grid.rows() == 0)
+        return;
+    const std::string text
+        = "Make the terminal at least " + std::to_string(smallest_columns) + " x " + std::to_string(smallest_rows);
+    const int length = std::min(static_cast<int>(text.size()), grid.columns());
+    const int left = (grid.columns() - length) / 2;
+    for (int i = 0; i < length; ++i)
+        grid.at(grid.rows() / 2, left + i).glyph = static_cast<char32_t>(text[static_cast<std::size_t>(i)]);
+}
+
+void text_cells(const Frame& frame, CellGrid& grid, bool colours)
 {
     grid.clear();
     const int rows = std::min(text_rows, grid.rows());
@@ -154,7 +230,7 @@ void text_cells(const Frame& frame, CellGrid& grid)
             Cell& cell = grid.at(row, column);
             cell.glyph = cp866_unicode[text.code];
             // The blink bit changes nothing here.
-            if ((text.attribute & 0x7F) != usual_attribute) {
+            if (colours && (text.attribute & 0x7F) != usual_attribute) {
                 cell.foreground = static_cast<CellColour>(attribute_foreground(text.attribute));
                 cell.background = static_cast<CellColour>(attribute_background(text.attribute));
             }

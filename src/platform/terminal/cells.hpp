@@ -6,9 +6,11 @@
 // colour, as the adapter shows it.
 
 #include "platform/frame.hpp"
+#include "screen/machine.hpp"
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,9 +117,36 @@ private:
 
 void picture_cells(const ColourPicture& picture, const PictureLayout& layout, CellColour background, CellGrid& grid);
 
+// Whether a picture of this size shows in the layout with every pixel.
+bool every_pixel_shown(const PictureLayout& layout, int picture_width, int picture_height);
+
+// The grid row that shows the middle of a character cell of the graphics
+// screen (rows and columns of 8 x 8 pixels, from 0) in the layout; -1 when
+// the layout shows no picture there.
+int glyph_row(const PictureLayout& layout, int picture_height, int cell_row);
+int glyph_column(const PictureLayout& layout, int picture_width, int cell_column);
+
+// Where a picture of the graphics screen is shown scaled down, the
+// character cells that hold one glyph of the font in the text colour on
+// colour 0 (the prompt, the ticker) become that character in that colour on
+// colour 0, at the grid cell that shows the middle of the character cell:
+// text that can be read where the pixels cannot. Only the character rows
+// whose grid row is marked in grid_rows are looked at (all of them when it
+// is empty). Blanks stay picture.
+void glyph_cells(const Frame& frame, const Font& font, const PictureLayout& layout, CellGrid& grid,
+    std::span<const std::uint8_t> grid_rows = {});
+
 // Fills the grid with the text screen of a frame from its top-left corner.
 // The adapter's usual attribute, light grey on black, shows in the
-// terminal's own colours.
-void text_cells(const Frame& frame, CellGrid& grid);
+// terminal's own colours; without colours every cell does.
+void text_cells(const Frame& frame, CellGrid& grid, bool colours = true);
+
+// The smallest grid that shows the prompt of the start.
+constexpr int smallest_columns = 40;
+constexpr int smallest_rows = 10;
+bool too_small(int columns, int rows);
+// A blank grid with one line in its middle row, centred, that says how
+// large the terminal must be.
+void notice_cells(CellGrid& grid);
 
 } // namespace ormit::platform::terminal
