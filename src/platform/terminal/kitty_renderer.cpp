@@ -6,6 +6,7 @@
 
 #include "platform/terminal/escapes.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace ormit::platform::terminal {
@@ -85,14 +86,26 @@ void KittyRenderer::draw_change(const Frame& frame, PixelRect changed, std::stri
 {
     const PixelLayout& at = layout();
     const PixelRect area = scaled_rect(at, frame.dots.height, changed);
-    // Replaces the rectangle in the image's own frame (X=1: no blending).
-    std::string keys = "a=f,r=1,f=24,X=1,q=2";
-    append_key(keys, "i", kitty_image_id);
-    append_key(keys, "x", area.left - at.left);
-    append_key(keys, "y", area.top - at.top);
-    append_key(keys, "s", area.right - area.left);
-    append_key(keys, "v", area.bottom - area.top);
-    send(keys, frame, area, out);
+    // Edits of a frame are not sent in chunks (terminals lose the rectangle
+    // of a chunked edit): pieces of at most one chunk each.
+    constexpr int piece_pixels = static_cast<int>(kitty_chunk / 4 * 3 / 3);
+    const int piece_width = std::min(area.right - area.left, piece_pixels);
+    const int piece_height = std::max(1, piece_pixels / piece_width);
+    for (int top = area.top; top < area.bottom; top += piece_height) {
+        for (int left = area.left; left < area.right; left += piece_width) {
+            const PixelRect piece { left, top, std::min(left + piece_width, area.right),
+                std::min(top + piece_height, area.bottom) };
+            // Replaces the rectangle in the image's own frame (X=1: no
+            // blending).
+            std::string keys = "a=f,r=1,f=24,X=1,q=2";
+            append_key(keys, "i", kitty_image_id);
+            append_key(keys, "x", piece.left - at.left);
+            append_key(keys, "y", piece.top - at.top);
+            append_key(keys, "s", piece.right - piece.left);
+            append_key(keys, "v", piece.bottom - piece.top);
+            send(keys, frame, piece, out);
+        }
+    }
 }
 
 void KittyRenderer::send(std::string_view keys, const Frame& frame, PixelRect area, std::string& out)
