@@ -175,15 +175,53 @@ int glyph_column(const PictureLayout& layout, int picture_width, int cell_column
     return column < layout.width ? layout.left + column : -1;
 }
 
-void glyph_cells(const Frame& frame, const Font& font, const PictureLayout& layout, CellGrid& grid,
-    std::span<const std::uint8_t> grid_rows)
+void PictureText::read(const Frame& frame, const Font& font, std::span<const std::uint8_t> dot_rows)
 {
-    if (!frame.graphics || every_pixel_shown(layout, frame.dots.width, frame.dots.height))
-        return;
+    const int cell_rows = frame.dots.height / dots_per_glyph;
+    const int columns = frame.dots.width / dots_per_glyph;
+    const bool all = dot_rows.empty() || m_picture.width != frame.dots.width || m_picture.height != frame.dots.height;
+    if (all) {
+        m_picture = frame.dots;
+        m_columns = columns;
+        m_codes.assign(static_cast<std::size_t>(cell_rows * columns), -1);
+    }
+    m_read.assign(static_cast<std::size_t>(cell_rows), 0);
+    const auto width = static_cast<std::size_t>(frame.dots.width);
+    for (int cell_row = 0; cell_row < cell_rows; ++cell_row) {
+        const int first = cell_row * dots_per_glyph;
+        if (!all) {
+            const auto begin = dot_rows.begin() + first;
+            if (std::find(begin, begin + dots_per_glyph, std::uint8_t { 1 }) == begin + dots_per_glyph)
+                continue;
+            std::copy_n(
+                frame.dots.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * width),
+                dots_per_glyph * width,
+                m_picture.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * width));
+        }
+        m_read[static_cast<std::size_t>(cell_row)] = 1;
+        for (int column = 0; column < columns; ++column) {
+            int code = glyph_in_cell(frame, font, cell_row + 1, column + 1);
+            if (code >= 0 && code != ' ' && full_glyph(font, code))
+                code = -1;
+            m_codes[static_cast<std::size_t>(cell_row * columns + column)] = code;
+            if (code < 0 || code == ' ')
+                continue;
+            for (int line = 0; line < dots_per_glyph; ++line) {
+                std::fill_n(m_picture.indices.begin()
+                        + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first + line) * width
+                            + static_cast<std::size_t>(column * dots_per_glyph)),
+                    dots_per_glyph, std::uint8_t { 0 });
+            }
+        }
+    }
+}
+
+void PictureText::draw(
+    const Frame& frame, const PictureLayout& layout, CellGrid& grid, std::span<const std::uint8_t> grid_rows) const
+{
     const auto ink = static_cast<CellColour>(frame.colour_numbers[frame.text_colour & 3]);
     const auto paper = static_cast<CellColour>(frame.colour_numbers[0]);
-    const int cell_rows = frame.dots.height / dots_per_glyph;
-    const int cell_columns = frame.dots.width / dots_per_glyph;
+    const int cell_rows = m_columns > 0 ? static_cast<int>(m_codes.size()) / m_columns : 0;
     for (int cell_row = 0; cell_row < cell_rows; ++cell_row) {
         const int row = glyph_row(layout, frame.dots.height, cell_row);
         if (row < 0 || row >= grid.rows())
@@ -191,17 +229,41 @@ void glyph_cells(const Frame& frame, const Font& font, const PictureLayout& layo
         if (!grid_rows.empty()
             && (static_cast<std::size_t>(row) >= grid_rows.size() || grid_rows[static_cast<std::size_t>(row)] == 0))
             continue;
-        for (int cell_column = 0; cell_column < cell_columns; ++cell_column) {
-            const int column = glyph_column(layout, frame.dots.width, cell_column);
-            if (column < 0 || column >= grid.columns())
+        const auto code_at
+            = [&](int column) { return m_codes[static_cast<std::size_t>(cell_row * m_columns + column)]; };
+        for (int first = 0; first < m_columns;) {
+            if (code_at(first) < 0 || code_at(first) == ' ') {
+                ++first;
                 continue;
-            const int code = glyph_in_cell(frame, font, cell_row + 1, cell_column + 1);
-            // A blank or a cell all of ink is picture as much as text.
-            if (code < 0 || code == ' ' || full_glyph(font, code))
-                continue;
-            grid.at(row, column) = Cell { cp866_unicode[static_cast<std::size_t>(code)], ink, paper };
+            }
+            int end = first + 1;
+            for (int next = end; next < m_columns && code_at(next) >= 0; ++next) {
+                if (code_at(next) != ' ')
+                    end = next + 1;
+            }
+            const int place = glyph_column(layout, frame.dots.width, first);
+            const int start = std::max(layout.left, std::min(place, layout.left + layout.width - (end - first)));
+            for (int at = first; at < end; ++at) {
+                const int column = start + at - first;
+                if (column >= 0 && column < grid.columns())
+                    grid.at(row, column) = Cell { cp866_unicode[static_cast<std::size_t>(code_at(at))], ink, paper };
+            }
+            first = end;
         }
     }
+}
+
+void graphics_cells(const Frame& frame, const Font& font, const PictureLayout& layout, CellGrid& grid)
+{
+    const auto background = static_cast<CellColour>(frame.colour_numbers[0]);
+    if (every_pixel_shown(layout, frame.dots.width, frame.dots.height)) {
+        picture_cells(colour_picture_of(frame), layout, background, grid);
+        return;
+    }
+    PictureText text;
+    text.read(frame, font);
+    picture_cells(text.picture(frame), layout, background, grid);
+    text.draw(frame, layout, grid);
 }
 
 bool too_small(int columns, int rows) { return columns < smallest_columns || rows < smallest_rows; }
@@ -211,8 +273,10 @@ void notice_cells(CellGrid& grid)
     grid.clear();
     if (grid.rows() == 0)
         return;
-    const std::string text
-        = "Make the terminal at least " + std::to_string(smallest_columns) + " x " + std::to_string(smallest_rows);
+    const std::string size = std::to_string(smallest_columns) + " x " + std::to_string(smallest_rows);
+    std::string text = "Make the terminal at least " + size;
+    if (static_cast<int>(text.size()) > grid.columns())
+        text = size + " needed";
     const int length = std::min(static_cast<int>(text.size()), grid.columns());
     const int left = (grid.columns() - length) / 2;
     for (int i = 0; i < length; ++i)

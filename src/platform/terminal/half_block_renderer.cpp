@@ -65,11 +65,15 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
     const PictureLayout layout = picture_layout(m_next.columns(), m_next.rows());
     if (!(m_scaler.layout() == layout))
         m_scaler = PictureScaler(frame.dots.width, frame.dots.height, layout);
-    const ColourPicture picture = colour_picture_of(frame);
+    const bool with_text = !every_pixel_shown(layout, frame.dots.width, frame.dots.height);
+    const ColourPicture picture = with_text ? m_text.picture(frame) : colour_picture_of(frame);
     const auto background = static_cast<CellColour>(frame.colour_numbers[0]);
     if (!some_rows) {
+        if (with_text)
+            m_text.read(frame, m_font);
         m_scaler.fill(picture, background, m_next);
-        glyph_cells(frame, m_font, layout, m_next);
+        if (with_text)
+            m_text.draw(frame, layout, m_next);
         return true;
     }
     // The frame's changed rows are the changes since the frame drawn last
@@ -77,6 +81,9 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
     const bool follows = frame.number == m_drawn + 1;
     if (follows && !frame.picture_changed)
         return false;
+    if (with_text)
+        m_text.read(frame, m_font,
+            follows ? std::span<const std::uint8_t>(frame.changed_rows) : std::span<const std::uint8_t> {});
     m_changed_cell_rows.assign(static_cast<std::size_t>(m_next.rows()), 0);
     for (int row = 0; row < m_next.rows(); ++row) {
         const auto [first, last] = m_scaler.picture_rows(row);
@@ -85,13 +92,11 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
             continue;
         m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
     }
-    // A character drawn as one shows at the row of its middle, whatever row
-    // of it changed.
-    if (follows && !every_pixel_shown(layout, frame.dots.width, frame.dots.height)) {
+    // A character shows at the row of its middle, whatever row of it changed.
+    if (with_text) {
         for (int cell_row = 0; cell_row * 8 < frame.dots.height; ++cell_row) {
-            const auto begin = frame.changed_rows.begin() + cell_row * 8;
             const int row = glyph_row(layout, frame.dots.height, cell_row);
-            if (row >= 0 && row < m_next.rows() && std::find(begin, begin + 8, std::uint8_t { 1 }) != begin + 8)
+            if (row >= 0 && row < m_next.rows() && m_text.row_read(cell_row))
                 m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
         }
     }
@@ -99,7 +104,8 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
         if (m_changed_cell_rows[static_cast<std::size_t>(row)] != 0)
             m_scaler.fill_row(picture, background, m_next, row);
     }
-    glyph_cells(frame, m_font, layout, m_next, m_changed_cell_rows);
+    if (with_text)
+        m_text.draw(frame, layout, m_next, m_changed_cell_rows);
     return true;
 }
 

@@ -37,6 +37,7 @@ private:
     CellGrid m_grid;
     CellGrid m_next;
     PictureScaler m_scaler;
+    PictureText m_text;
     std::vector<std::uint8_t> m_changed_cell_rows;
     // What the cells shown were made from.
     std::uint64_t m_drawn = 0;

@@ -31,12 +31,12 @@ PixelLayout pixel_layout(PixelSize pixels, TerminalSize size, int picture_width,
     layout.cell_height = pixels.height / size.rows;
     const int width = layout.cell_width * size.columns;
     const int height = layout.cell_height * (size.rows - spare_rows);
+    layout.area_height = height;
     // 4:3: the picture's width over three quarters of it.
     const int shown_height = picture_width * 3 / 4;
     layout.scale = std::min(width / picture_width, height / shown_height);
     if (layout.scale < 1 || layout.cell_width < 1 || layout.cell_height < 1) {
-        layout.scale = 0;
-        return layout;
+        return PixelLayout {};
     }
     layout.width = picture_width * layout.scale;
     layout.height = shown_height * layout.scale;

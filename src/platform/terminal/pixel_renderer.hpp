@@ -26,6 +26,8 @@ struct PixelLayout {
     // The pixels of one cell.
     int cell_width = 0;
     int cell_height = 0;
+    // The rows of pixels that a picture may take, from the top.
+    int area_height = 0;
     friend constexpr bool operator==(PixelLayout, PixelLayout) = default;
 };
 

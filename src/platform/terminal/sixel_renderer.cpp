@@ -6,6 +6,7 @@
 
 #include "platform/terminal/escapes.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include <sixel.h>
@@ -15,6 +16,8 @@ namespace ormit::platform::terminal {
 namespace {
 
 constexpr int registers = 4;
+// The rows of one line of sixels; the encoder takes no image of fewer.
+constexpr int band = 6;
 
 void append_number(std::string& out, int value)
 {
@@ -75,11 +78,19 @@ void SixelRenderer::draw_cells(const Frame& frame, PixelRect area, std::string& 
 {
     const PixelLayout& at = layout();
     const int first_column = area.left / at.cell_width;
-    const int first_row = area.top / at.cell_height;
+    int first_row = area.top / at.cell_height;
     const int left = first_column * at.cell_width;
-    const int top = first_row * at.cell_height;
+    int top = first_row * at.cell_height;
     int width = (area.right + at.cell_width - 1) / at.cell_width * at.cell_width - left;
     int height = (area.bottom + at.cell_height - 1) / at.cell_height * at.cell_height - top;
+    if (height < band) {
+        // Cells lower than a band: as many more as make one, upwards where
+        // the bottom has no room.
+        const int rows = (band + at.cell_height - 1) / at.cell_height;
+        first_row = std::max(0, std::min(first_row, at.area_height / at.cell_height - rows));
+        top = first_row * at.cell_height;
+        height = std::min(rows * at.cell_height, at.area_height - top);
+    }
     if (m_encoder->largest_width > 0)
         width = std::min(width, m_encoder->largest_width);
     if (m_encoder->largest_height > 0)

@@ -16,6 +16,8 @@ namespace ormit::platform::terminal {
 // moves, line feed, back space and carriage return with output processing
 // off, colours, clearing, deleting and inserting cells, and text; autowrap
 // off. Inserted and deleted-to blanks get a colour the writer cannot know.
+// Colours are named in the depth given: RGB, one of the 256, or one of the
+// 16 standard ones.
 class ModelTerminal {
 public:
     ModelTerminal(int columns, int rows, ColourDepth depth, const Palette& palette = adapter_palette)
@@ -71,6 +73,18 @@ public:
         }
     }
 
+    // What a row shows as text, trailing blanks cut.
+    std::string row_text(int row) const
+    {
+        std::string text;
+        for (int column = 0; column < m_columns; ++column) {
+            const char32_t glyph = m_cells[static_cast<std::size_t>(row * m_columns + column)].glyph;
+            text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+        }
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    const Cell& cell(int row, int column) const { return m_cells[static_cast<std::size_t>(row * m_columns + column)]; }
+
     // Blanks are equal whatever their foreground, and colours that the
     // terminal shows alike (two of the palette nearest to one of the 256)
     // are equal.
@@ -100,7 +114,18 @@ private:
             return true;
         if (a >= 16 || b >= 16)
             return false;
+        if (m_depth == ColourDepth::Colours16)
+            return false;
         return m_depth == ColourDepth::Palette256 ? m_nearest_256[a] == m_nearest_256[b] : m_palette[a] == m_palette[b];
+    }
+
+    static CellColour standard_to_cga(int standard)
+    {
+        for (int colour = 0; colour < 16; ++colour) {
+            if (standard_colour_of(colour) == standard)
+                return static_cast<CellColour>(colour);
+        }
+        return unknown_colour;
     }
 
     Cell& at(int row, int column) { return m_cells[static_cast<std::size_t>(row * m_columns + column)]; }
@@ -181,6 +206,12 @@ private:
                     m_foreground = terminal_colour;
                 } else if (numbers[n] == 49) {
                     m_background = terminal_colour;
+                } else if (m_depth == ColourDepth::Colours16
+                    && ((numbers[n] >= 30 && numbers[n] <= 37) || (numbers[n] >= 90 && numbers[n] <= 97))) {
+                    m_foreground = standard_to_cga(numbers[n] % 10 + (numbers[n] >= 90 ? 8 : 0));
+                } else if (m_depth == ColourDepth::Colours16
+                    && ((numbers[n] >= 40 && numbers[n] <= 47) || (numbers[n] >= 100 && numbers[n] <= 107))) {
+                    m_background = standard_to_cga(numbers[n] % 10 + (numbers[n] >= 100 ? 8 : 0));
                 } else if (numbers[n] == 38) {
                     m_foreground = colour_of(numbers, n);
                 } else if (numbers[n] == 48) {
