@@ -234,6 +234,10 @@ void Session::use_alternate_screen(bool alternate, std::string& out)
 
 void Session::write(std::string_view bytes)
 {
+    // Given back after output was abandoned: output blocks again and may
+    // never take a byte.
+    if (m_output_abandoned && (::fcntl(m_out, F_GETFL) & O_NONBLOCK) == 0)
+        return;
     while (!bytes.empty() && !m_output_failed) {
         const ssize_t written = ::write(m_out, bytes.data(), bytes.size());
         if (written > 0) {
