@@ -33,9 +33,11 @@ void HalfBlockRenderer::draw(const Frame& frame, TerminalSize size, bool anew, s
         m_notice = true;
         return;
     }
-    // The colours stay: only the cell rows that show changed picture rows
+    // The colours stay (and the text colour, in which the characters on the
+    // picture are read): only the cell rows that show changed picture rows
     // need to be made again and compared.
-    const bool some_rows = !full && frame.graphics && frame.colour_numbers == m_colours;
+    const bool some_rows
+        = !full && frame.graphics && frame.colour_numbers == m_colours && frame.text_colour == m_text_colour;
     if (m_next.columns() != size.columns || m_next.rows() != size.rows)
         m_next = CellGrid(size.columns, size.rows);
     m_writer.set_palette(frame.palette);
@@ -131,6 +133,7 @@ void HalfBlockRenderer::remember(const Frame& frame, CursorState cursor, bool so
     m_graphics = frame.graphics;
     m_notice = false;
     m_colours = frame.colour_numbers;
+    m_text_colour = frame.text_colour;
     m_cursor = cursor;
 }
 

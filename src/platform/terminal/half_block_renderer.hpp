@@ -44,6 +44,7 @@ private:
     bool m_graphics = false;
     bool m_notice = false;
     std::vector<std::uint8_t> m_colours;
+    ColourIndex m_text_colour = 0;
     CursorState m_cursor {};
 };
 
