@@ -28,6 +28,10 @@
 #include <sixel.h>
 #endif
 
+#ifdef ORMIT_HAS_ZLIB
+#include <zlib.h>
+#endif
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,10 +100,13 @@ public:
             const int iy = y - m_image_top;
             if (ix < 0 || iy < 0 || ix >= m_image_width || iy >= m_image_height)
                 return Rgb {};
-            const std::size_t p = (static_cast<std::size_t>(iy) * static_cast<std::size_t>(m_image_width) + static_cast<std::size_t>(ix)) * 3;
+            const std::size_t p = (static_cast<std::size_t>(iy) * static_cast<std::size_t>(m_image_width)
+                                      + static_cast<std::size_t>(ix))
+                * 3;
             return Rgb { m_image[p], m_image[p + 1], m_image[p + 2] };
         }
-        const std::size_t p = (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)) * 3;
+        const std::size_t p
+            = (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)) * 3;
         return Rgb { m_rgb[p], m_rgb[p + 1], m_rgb[p + 2] };
     }
 
@@ -155,9 +162,19 @@ private:
         if (key(keys, "m") == 1)
             return;
         const std::string first = std::exchange(m_chunks_keys, {});
-        const std::vector<std::uint8_t> data = from_base64(std::exchange(m_payload, {}));
+        std::vector<std::uint8_t> data = from_base64(std::exchange(m_payload, {}));
         const int width = key(first, "s");
         const int height = key(first, "v");
+        if (first.find("o=z") != std::string::npos) {
+#ifdef ORMIT_HAS_ZLIB
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height) * 3);
+            uLongf size = static_cast<uLongf>(pixels.size());
+            require(uncompress(pixels.data(), &size, data.data(), static_cast<uLong>(data.size())) == Z_OK
+                    && size == pixels.size(),
+                "the compressed pixels unpack");
+            data = std::move(pixels);
+#endif
+        }
         require(data.size() == static_cast<std::size_t>(width * height) * 3, "the pixels of the rectangle came");
         if (first.find("a=T") != std::string::npos) {
             m_image = data;
@@ -330,8 +347,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // on a move between the text and the graphics screen.
     const auto begin = [&] {
         cells = std::make_unique<ModelTerminal>(terminal_size.columns, terminal_size.rows, depth);
-        pixels = std::make_unique<PixelModel>(
-            terminal_size.columns * cell.width, terminal_size.rows * cell.height, cell);
+        pixels
+            = std::make_unique<PixelModel>(terminal_size.columns * cell.width, terminal_size.rows * cell.height, cell);
         renderer->set_pixel_size(PixelSize { terminal_size.columns * cell.width, terminal_size.rows * cell.height });
     };
     begin();

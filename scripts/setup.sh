@@ -9,11 +9,11 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libpng-dev libgif-dev libsdl2-dev
+  libpng-dev libgif-dev libsdl2-dev libsixel-dev
 )
 test_packages=(
   python3 libgtest-dev libgmock-dev libbenchmark-dev
-  tmux xvfb imagemagick
+  tmux xvfb imagemagick xterm kitty xdotool x11-apps
   clang libclang-rt-14-dev clang-tidy clang-format
   dpkg-dev file lintian help2man man-db desktop-file-utils bash-completion
 )

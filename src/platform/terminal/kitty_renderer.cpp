@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <charconv>
 
+#ifdef ORMIT_HAS_ZLIB
+#include <zlib.h>
+#endif
+
 namespace ormit::platform::terminal {
 
 namespace {
@@ -79,36 +83,45 @@ void KittyRenderer::draw_picture(const Frame& frame, std::string& out)
     append_key(keys, "v", at.height);
     append_key(keys, "X", at.left % at.cell_width);
     append_key(keys, "Y", at.top % at.cell_height);
-    send(keys, frame, PixelRect { at.left, at.top, at.left + at.width, at.top + at.height }, out);
+    keys += pack(frame, PixelRect { at.left, at.top, at.left + at.width, at.top + at.height });
+    send(keys, out);
 }
 
 void KittyRenderer::draw_change(const Frame& frame, PixelRect changed, std::string& out)
 {
-    const PixelLayout& at = layout();
-    const PixelRect area = scaled_rect(at, frame.dots.height, changed);
-    // Edits of a frame are not sent in chunks (terminals lose the rectangle
-    // of a chunked edit): pieces of at most one chunk each.
-    constexpr int piece_pixels = static_cast<int>(kitty_chunk / 4 * 3 / 3);
-    const int piece_width = std::min(area.right - area.left, piece_pixels);
-    const int piece_height = std::max(1, piece_pixels / piece_width);
-    for (int top = area.top; top < area.bottom; top += piece_height) {
-        for (int left = area.left; left < area.right; left += piece_width) {
-            const PixelRect piece { left, top, std::min(left + piece_width, area.right),
-                std::min(top + piece_height, area.bottom) };
-            // Replaces the rectangle in the image's own frame (X=1: no
-            // blending).
-            std::string keys = "a=f,r=1,f=24,X=1,q=2";
-            append_key(keys, "i", kitty_image_id);
-            append_key(keys, "x", piece.left - at.left);
-            append_key(keys, "y", piece.top - at.top);
-            append_key(keys, "s", piece.right - piece.left);
-            append_key(keys, "v", piece.bottom - piece.top);
-            send(keys, frame, piece, out);
-        }
-    }
+    edit(frame, scaled_rect(layout(), frame.dots.height, changed), out);
 }
 
-void KittyRenderer::send(std::string_view keys, const Frame& frame, PixelRect area, std::string& out)
+void KittyRenderer::edit(const Frame& frame, PixelRect area, std::string& out)
+{
+    const PixelLayout& at = layout();
+    const std::string_view packing = pack(frame, area);
+    // An edit is never sent in chunks (terminals lose the rectangle of a
+    // chunked edit): a rectangle whose pixels take more is sent in halves.
+    if (m_base64.size() > kitty_chunk && (area.bottom - area.top > 1 || area.right - area.left > 1)) {
+        PixelRect first = area;
+        PixelRect second = area;
+        if (area.bottom - area.top > 1) {
+            first.bottom = second.top = (area.top + area.bottom) / 2;
+        } else {
+            first.right = second.left = (area.left + area.right) / 2;
+        }
+        edit(frame, first, out);
+        edit(frame, second, out);
+        return;
+    }
+    // Replaces the rectangle in the image's own frame (X=1: no blending).
+    std::string keys = "a=f,r=1,f=24,X=1,q=2";
+    append_key(keys, "i", kitty_image_id);
+    append_key(keys, "x", area.left - at.left);
+    append_key(keys, "y", area.top - at.top);
+    append_key(keys, "s", area.right - area.left);
+    append_key(keys, "v", area.bottom - area.top);
+    keys += packing;
+    send(keys, out);
+}
+
+std::string_view KittyRenderer::pack(const Frame& frame, PixelRect area)
 {
     const PixelLayout& at = layout();
     m_rgb.clear();
@@ -123,7 +136,20 @@ void KittyRenderer::send(std::string_view keys, const Frame& frame, PixelRect ar
         }
     }
     m_base64.clear();
+#ifdef ORMIT_HAS_ZLIB
+    uLongf size = compressBound(static_cast<uLong>(m_rgb.size()));
+    m_packed.resize(size);
+    if (compress2(m_packed.data(), &size, m_rgb.data(), static_cast<uLong>(m_rgb.size()), Z_BEST_SPEED) == Z_OK) {
+        append_base64(m_base64, std::span<const std::uint8_t>(m_packed.data(), size));
+        return ",o=z";
+    }
+#endif
     append_base64(m_base64, m_rgb);
+    return "";
+}
+
+void KittyRenderer::send(std::string_view keys, std::string& out)
+{
     // The first chunk carries the keys, the others only whether more follow.
     std::size_t at_byte = 0;
     bool first = true;

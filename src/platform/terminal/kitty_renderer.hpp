@@ -1,9 +1,9 @@
 #pragma once
 // The picture through the kitty graphics protocol: one image of RGB pixels
 // under one id, placed at its pixel place (a cell and an offset within it),
-// sent base64 in chunks of at most 4096 bytes. An update replaces the
-// changed rectangle of the image in place; a full draw sends the image
-// anew under the same id.
+// sent base64 in chunks of at most 4096 bytes, compressed (zlib) where
+// the build can. An update replaces the changed rectangles of the image in
+// place; a full draw sends the image anew under the same id.
 
 #include "platform/terminal/pixel_renderer.hpp"
 
@@ -30,10 +30,17 @@ private:
     void draw_picture(const Frame& frame, std::string& out) override;
     void draw_change(const Frame& frame, PixelRect changed, std::string& out) override;
     void remove_picture(std::string& out) override;
-    // Appends the command with the RGB pixels of an area rectangle.
-    void send(std::string_view keys, const Frame& frame, PixelRect area, std::string& out);
+    // The RGB pixels of an area rectangle, compressed where the build can,
+    // in base64 in m_base64; the keys that say how they are packed.
+    std::string_view pack(const Frame& frame, PixelRect area);
+    // Appends the commands of the edit of a rectangle of the picture: one,
+    // or halves where its pixels take more than one chunk.
+    void edit(const Frame& frame, PixelRect area, std::string& out);
+    // Appends the command, in chunks, with the pixels in m_base64.
+    void send(std::string_view keys, std::string& out);
 
     std::vector<std::uint8_t> m_rgb;
+    std::vector<std::uint8_t> m_packed;
     std::string m_base64;
 };
 

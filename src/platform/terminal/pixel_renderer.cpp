@@ -105,24 +105,29 @@ void PixelRenderer::draw(const Frame& frame, TerminalSize size, bool anew, std::
         m_pixels_shown = true;
         return;
     }
-    const PixelRect changed = changes(frame);
-    if (changed.empty())
+    find_changes(frame);
+    if (m_changes.empty())
         return;
     out += escapes.begin_update;
-    draw_change(frame, changed, out);
+    for (const PixelRect& changed : m_changes)
+        draw_change(frame, changed, out);
     out += escapes.end_update;
     const auto width = static_cast<std::size_t>(frame.dots.width);
-    for (int y = changed.top; y < changed.bottom; ++y) {
-        const auto begin
-            = frame.dots.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width);
-        std::copy(begin + changed.left, begin + changed.right,
-            m_shown.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width) + changed.left);
+    for (const PixelRect& changed : m_changes) {
+        for (int y = changed.top; y < changed.bottom; ++y) {
+            const auto begin
+                = frame.dots.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width);
+            std::copy(begin + changed.left, begin + changed.right,
+                m_shown.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width) + changed.left);
+        }
     }
 }
 
-PixelRect PixelRenderer::changes(const Frame& frame) const
+void PixelRenderer::find_changes(const Frame& frame)
 {
-    PixelRect rect { frame.dots.width, frame.dots.height, 0, 0 };
+    // Changed rows further apart than this make bands of their own.
+    constexpr int apart = 8;
+    m_changes.clear();
     const auto width = static_cast<std::size_t>(frame.dots.width);
     for (int y = 0; y < frame.dots.height; ++y) {
         const std::uint8_t* now = frame.dots.indices.data() + static_cast<std::size_t>(y) * width;
@@ -135,9 +140,13 @@ PixelRect PixelRenderer::changes(const Frame& frame) const
         int last = frame.dots.width;
         while (now[last - 1] == shown[last - 1])
             --last;
-        rect = PixelRect { std::min(rect.left, first), std::min(rect.top, y), std::max(rect.right, last), y + 1 };
+        if (!m_changes.empty() && y - m_changes.back().bottom < apart) {
+            PixelRect& band = m_changes.back();
+            band = PixelRect { std::min(band.left, first), band.top, std::max(band.right, last), y + 1 };
+        } else {
+            m_changes.push_back(PixelRect { first, y, last, y + 1 });
+        }
     }
-    return rect;
 }
 
 } // namespace ormit::platform::terminal

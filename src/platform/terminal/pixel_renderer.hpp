@@ -72,8 +72,9 @@ protected:
     virtual void remove_picture(std::string&) {}
 
 private:
-    // The rectangle of picture pixels that differ from those drawn last.
-    PixelRect changes(const Frame& frame) const;
+    // The rectangles of picture pixels that differ from those drawn last:
+    // one for each band of changed rows that lie close together.
+    void find_changes(const Frame& frame);
 
     HalfBlockRenderer m_blocks;
     int m_spare_rows;
@@ -83,6 +84,7 @@ private:
     bool m_pixels_shown = false;
     std::vector<std::uint8_t> m_shown;
     std::vector<Rgb> m_shown_colours;
+    std::vector<PixelRect> m_changes;
 };
 
 } // namespace ormit::platform::terminal

@@ -11,6 +11,9 @@
 #ifdef ORMIT_HAS_SIXEL
 #include <sixel.h>
 #endif
+#ifdef ORMIT_HAS_ZLIB
+#include <zlib.h>
+#endif
 
 namespace ormit::platform::terminal {
 namespace {
@@ -69,6 +72,28 @@ std::vector<std::uint8_t> from_base64(std::string_view text)
     return bytes;
 }
 
+// The pixels of a kitty command: base64, and zlib's where o=z says so.
+#ifdef ORMIT_HAS_ZLIB
+constexpr std::string_view packing = ",o=z";
+#else
+constexpr std::string_view packing = "";
+#endif
+
+std::vector<std::uint8_t> kitty_pixels(std::string_view base64, std::size_t size)
+{
+    std::vector<std::uint8_t> bytes = from_base64(base64);
+#ifdef ORMIT_HAS_ZLIB
+    std::vector<std::uint8_t> pixels(size);
+    uLongf length = static_cast<uLongf>(size);
+    EXPECT_EQ(uncompress(pixels.data(), &length, bytes.data(), static_cast<uLong>(bytes.size())), Z_OK);
+    EXPECT_EQ(length, size);
+    return pixels;
+#else
+    EXPECT_EQ(bytes.size(), size);
+    return bytes;
+#endif
+}
+
 TEST(PixelLayoutTest, TheLargestWholeScaleOfFourToThreeCentred)
 {
     struct LayoutCase {
@@ -110,11 +135,12 @@ TEST(KittyRendererTest, AWholePictureThenOnlyWhatChangedDecodeToTheFrame)
     ASSERT_EQ(layout, (PixelLayout { 1, 16, 2, 8, 6, 1, 1, 10 }));
 
     const std::string head = "\x1b[?2026h\x1b[?25l\x1b[48;2;0;0;170m\x1b[2J\x1b[0m\x1b[3;17H"
-                             "\x1b_Ga=T,f=24,q=2,C=1,i=1701,s=8,v=6,X=0,Y=0,m=0;";
+                             "\x1b_Ga=T,f=24,q=2,C=1,i=1701,s=8,v=6,X=0,Y=0"
+        + std::string(packing) + ",m=0;";
     const std::string tail = "\x1b\\\x1b[?2026l";
     ASSERT_EQ(out.substr(0, head.size()), head);
     ASSERT_EQ(out.substr(out.size() - tail.size()), tail);
-    EXPECT_EQ(from_base64(out.substr(head.size(), out.size() - head.size() - tail.size())),
+    EXPECT_EQ(kitty_pixels(out.substr(head.size(), out.size() - head.size() - tail.size()), 8 * 6 * 3),
         expected_rgb(frame, layout, PixelRect { 16, 2, 24, 8 }));
 
     // One pixel changes: one edit of the image's own frame, in place. Picture
@@ -123,9 +149,10 @@ TEST(KittyRendererTest, AWholePictureThenOnlyWhatChangedDecodeToTheFrame)
     frame.number = 2;
     out.clear();
     renderer.draw(frame, small_area, false, out);
-    const std::string edit = "\x1b[?2026h\x1b_Ga=f,r=1,f=24,X=1,q=2,i=1701,x=5,y=3,s=1,v=1,m=0;";
+    const std::string edit
+        = "\x1b[?2026h\x1b_Ga=f,r=1,f=24,X=1,q=2,i=1701,x=5,y=3,s=1,v=1" + std::string(packing) + ",m=0;";
     ASSERT_EQ(out.substr(0, edit.size()), edit);
-    EXPECT_EQ(from_base64(out.substr(edit.size(), out.size() - edit.size() - tail.size())),
+    EXPECT_EQ(kitty_pixels(out.substr(edit.size(), out.size() - edit.size() - tail.size()), 3),
         (std::vector<std::uint8_t> { 0, 0, 170 }));
 
     out.clear();
@@ -137,10 +164,16 @@ TEST(KittyRendererTest, AWholePictureThenOnlyWhatChangedDecodeToTheFrame)
 
 TEST(KittyRendererTest, LargePicturesGoInChunksOfAtMost4096AndEditsInPiecesOfOneChunk)
 {
+    // A picture of noise, which packs badly.
     Frame frame = small_frame();
     frame.dots.width = 320;
     frame.dots.height = 200;
-    frame.dots.indices.assign(320 * 200, 1);
+    frame.dots.indices.resize(320 * 200);
+    std::uint32_t noise = 12345;
+    for (std::uint8_t& index : frame.dots.indices) {
+        noise = noise * 1103515245 + 12345;
+        index = static_cast<std::uint8_t>((noise >> 16) & 3);
+    }
     KittyRenderer renderer(ColourDepth::TrueColour, true);
     renderer.set_pixel_size(PixelSize { 800, 480 });
     std::string out;
@@ -151,15 +184,19 @@ TEST(KittyRendererTest, LargePicturesGoInChunksOfAtMost4096AndEditsInPiecesOfOne
         const std::size_t data = out.find(';', at) + 1;
         const std::size_t end = out.find("\x1b\\", data);
         EXPECT_LE(end - data, kitty_chunk);
-        EXPECT_EQ(out.compare(data - 4, 4, end == out.rfind("\x1b\\") - 0 ? "m=0;" : "m=1;"), 0) << commands;
+        EXPECT_EQ(out.compare(data - 4, 4, end == out.rfind("\x1b\\") ? "m=0;" : "m=1;"), 0) << commands;
         payload += out.substr(data, end - data);
         ++commands;
     }
-    EXPECT_EQ(commands, (640 * 480 * 3 / 3 * 4 + kitty_chunk - 1) / kitty_chunk);
-    EXPECT_EQ(from_base64(payload), expected_rgb(frame, renderer.layout(), PixelRect { 80, 0, 720, 480 }));
+    EXPECT_GT(commands, 2U);
+    EXPECT_EQ(
+        kitty_pixels(payload, 640 * 480 * 3), expected_rgb(frame, renderer.layout(), PixelRect { 80, 0, 720, 480 }));
 
-    // A changed row across the picture: edits, none chunked.
-    std::fill_n(frame.dots.indices.begin() + 100 * 320, 320, std::uint8_t { 2 });
+    // Changed rows across the picture: edits, none chunked.
+    for (int y = 100; y < 120; ++y) {
+        for (int x = 0; x < 320; ++x)
+            frame.dots.indices[static_cast<std::size_t>(y * 320 + x)] ^= 1;
+    }
     frame.number = 2;
     out.clear();
     renderer.draw(frame, TerminalSize { 80, 24 }, false, out);
