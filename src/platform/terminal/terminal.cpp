@@ -89,7 +89,10 @@ void TerminalFrontend::detect()
     const TerminalGraphics setting = m_settings.terminal_graphics;
     const bool multiplexer = inside_multiplexer(std::getenv("TMUX"), std::getenv("TERM"));
     TerminalAnswers answers;
-    if (setting != TerminalGraphics::Blocks && !(setting == TerminalGraphics::Auto && multiplexer)) {
+    // Asked: what to choose between, and for pixels the size in pixels
+    // where it is not known (kitty needs nothing more).
+    const bool known_kitty = setting == TerminalGraphics::Kitty && m_session.pixel_size().width > 0;
+    if (setting != TerminalGraphics::Blocks && !known_kitty && !(setting == TerminalGraphics::Auto && multiplexer)) {
         const bool any = setting == TerminalGraphics::Auto;
         m_session.write(
             detection_queries(any, any || setting == TerminalGraphics::Sixel, m_session.pixel_size().width <= 0));
