@@ -168,7 +168,7 @@ private:
         if (first.find("o=z") != std::string::npos) {
 #ifdef ORMIT_HAS_ZLIB
             std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height) * 3);
-            uLongf size = static_cast<uLongf>(pixels.size());
+            auto size = static_cast<uLongf>(pixels.size());
             require(uncompress(pixels.data(), &size, data.data(), static_cast<uLong>(data.size())) == Z_OK
                     && size == pixels.size(),
                 "the compressed pixels unpack");

@@ -65,7 +65,8 @@ public:
                 char32_t code = length == 1 ? byte : static_cast<char32_t>(byte & (0x7F >> length));
                 for (std::size_t k = 1; k < length; ++k)
                     code = (code << 6) | static_cast<char32_t>(bytes[i + k] & 0x3F);
-                if (!check(m_known, "text written at an unknown place") || !check(i + length <= bytes.size(), "a cut character"))
+                if (!check(m_known, "text written at an unknown place")
+                    || !check(i + length <= bytes.size(), "a cut character"))
                     return;
                 at(m_row, m_column) = Cell { code, m_foreground, m_background };
                 // Autowrap off: the last column is written again and again,

@@ -84,7 +84,7 @@ std::vector<std::uint8_t> kitty_pixels(std::string_view base64, std::size_t size
     std::vector<std::uint8_t> bytes = from_base64(base64);
 #ifdef ORMIT_HAS_ZLIB
     std::vector<std::uint8_t> pixels(size);
-    uLongf length = static_cast<uLongf>(size);
+    auto length = static_cast<uLongf>(size);
     EXPECT_EQ(uncompress(pixels.data(), &length, bytes.data(), static_cast<uLong>(bytes.size())), Z_OK);
     EXPECT_EQ(length, size);
     return pixels;

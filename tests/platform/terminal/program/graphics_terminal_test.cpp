@@ -73,6 +73,7 @@ pid_t start(const std::vector<std::string>& arguments, const std::string& displa
             ::close(fd);
     }
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -379,11 +380,14 @@ Image still_picture(const fs::path& folder)
     return read_ppm(ppm);
 }
 
-class GraphicsTerminalTest : public ::testing::TestWithParam<const TerminalKind*> {
+const TerminalKind& terminal_named(const std::string& name) { return name == "xterm" ? xterm_vt340 : kitty; }
+
+class GraphicsTerminalTest : public ::testing::TestWithParam<std::string> {
 protected:
+    const TerminalKind& kind() const { return terminal_named(GetParam()); }
     void SetUp() override
     {
-        for (const char* tool : { "Xvfb", "import", "convert", "xdotool", GetParam()->program }) {
+        for (const char* tool : { "Xvfb", "import", "convert", "xdotool", kind().program }) {
             if (!on_path(tool))
                 GTEST_SKIP() << tool << " is missing; scripts/setup.sh --tests installs it";
         }
@@ -394,8 +398,8 @@ TEST_P(GraphicsTerminalTest, ShowsTheStillPictureInPixelsAtFourToThreeAndGivesTh
 {
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    GraphicsTerminal terminal(*GetParam(), display.name());
-    ASSERT_TRUE(terminal.has_window()) << GetParam()->name << " shows no window";
+    GraphicsTerminal terminal(kind(), display.name());
+    ASSERT_TRUE(terminal.has_window()) << kind().name << " shows no window";
     const Image still = still_picture(terminal.folder());
     ASSERT_EQ(still.width, 320) << "no still picture from the headless run";
     ASSERT_TRUE(terminal.wait_for_file("before", 10s).has_value());
@@ -418,8 +422,8 @@ TEST_P(GraphicsTerminalTest, ShowsTheStillPictureInPixelsAtFourToThreeAndGivesTh
         // pixels, and sixel keeps the bottom row free.
         const int width = 320 * found.scale;
         const int height = 240 * found.scale;
-        EXPECT_NEAR(found.left + width / 2, shot.width / 2, 12) << "the picture is not in the middle";
-        EXPECT_NEAR(found.top + height / 2, shot.height / 2, 24) << "the picture is not in the middle";
+        EXPECT_LE(std::abs(2 * found.left + width - shot.width), 24) << "the picture is not in the middle";
+        EXPECT_LE(std::abs(2 * found.top + height - shot.height), 48) << "the picture is not in the middle";
         EXPECT_GE(found.scale, 2) << "the largest whole scale that fits";
     }
 
@@ -439,8 +443,8 @@ TEST_P(GraphicsTerminalTest, NAtTheFirstPromptEndsAndGivesTheTerminalBack)
 {
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    GraphicsTerminal terminal(*GetParam(), display.name());
-    ASSERT_TRUE(terminal.has_window()) << GetParam()->name << " shows no window";
+    GraphicsTerminal terminal(kind(), display.name());
+    ASSERT_TRUE(terminal.has_window()) << kind().name << " shows no window";
     ASSERT_TRUE(terminal.wait_for_file("before", 10s).has_value());
     std::this_thread::sleep_for(1s);
     terminal.keys("n Return");
@@ -448,7 +452,7 @@ TEST_P(GraphicsTerminalTest, NAtTheFirstPromptEndsAndGivesTheTerminalBack)
     EXPECT_EQ(terminal.wait_for_file("after", 5s), terminal.file("before")) << "the terminal's settings are back";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, GraphicsTerminalTest, ::testing::Values(&xterm_vt340, &kitty),
-    [](const ::testing::TestParamInfo<const TerminalKind*>& terminal) { return std::string(terminal.param->name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, GraphicsTerminalTest, ::testing::Values("xterm", "kitty"),
+    [](const ::testing::TestParamInfo<std::string>& terminal) { return terminal.param; });
 
 } // namespace
