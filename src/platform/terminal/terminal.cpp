@@ -133,7 +133,13 @@ void TerminalFrontend::detect()
 #ifdef ORMIT_HAS_SIXEL
     case Graphics::Sixel: {
         auto sixel = std::make_unique<SixelRenderer>(depth, text_colours());
-        sixel->set_largest_image(answers.largest_width, answers.largest_height);
+        // Terminals tell the size of their window as the largest image
+        // (which grows with it); only a smaller one is a limit of its own.
+        const bool limited = answers.largest_width > 0 && answers.largest_height > 0
+            && (answers.largest_width < pixels.width - m_cell_pixels.width
+                || answers.largest_height < pixels.height - m_cell_pixels.height);
+        if (limited)
+            sixel->set_largest_image(answers.largest_width, answers.largest_height);
         m_renderer = std::move(sixel);
         break;
     }

@@ -341,6 +341,11 @@ public:
     GraphicsTerminal& operator=(const GraphicsTerminal&) = delete;
 
     bool has_window() const { return !m_window.empty(); }
+    void resize(int width, int height) const
+    {
+        output_of("DISPLAY=" + m_display + " xdotool windowsize --sync " + m_window + " " + std::to_string(width) + " "
+            + std::to_string(height) + " 2>&1");
+    }
     void keys(const std::string& keys) const
     {
         // Focused, the window gets the keys as typed (xterm ignores keys
@@ -406,25 +411,31 @@ TEST_P(GraphicsTerminalTest, ShowsTheStillPictureInPixelsAtFourToThreeAndGivesTh
     std::this_thread::sleep_for(1s);
     terminal.keys("Return");
 
-    Found found;
-    Image shot;
-    const bool shown = wait_until(
-        [&] {
-            shot = terminal.shot();
-            found = find_picture(shot, still);
-            return found.matching_percent >= 97;
-        },
-        40s);
-    EXPECT_TRUE(shown) << "the still picture does not show: scale " << found.scale << " at " << found.left << ", "
-                       << found.top << ", " << found.matching_percent << " % of its pixels";
-    if (shown) {
+    // The window holds scale 2 (660 x 585 or 900 x 680 pixels), then, made
+    // larger, scale 3: the picture is removed and drawn again.
+    for (const int scale : { 2, 3 }) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        if (scale == 3)
+            terminal.resize(1000, 760);
+        Found found;
+        Image shot;
+        const bool shown = wait_until(
+            [&] {
+                shot = terminal.shot();
+                found = find_picture(shot, still);
+                return found.matching_percent >= 97 && found.scale == scale;
+            },
+            40s);
+        EXPECT_TRUE(shown) << "the still picture does not show: scale " << found.scale << " at " << found.left << ", "
+                           << found.top << ", " << found.matching_percent << " % of its pixels";
+        if (!shown)
+            break;
         // Centred: the terminal's text area may have a border of a few
         // pixels, and sixel keeps the bottom row free.
         const int width = 320 * found.scale;
         const int height = 240 * found.scale;
         EXPECT_LE(std::abs(2 * found.left + width - shot.width), 24) << "the picture is not in the middle";
         EXPECT_LE(std::abs(2 * found.top + height - shot.height), 48) << "the picture is not in the middle";
-        EXPECT_GE(found.scale, 2) << "the largest whole scale that fits";
     }
 
     terminal.keys("ctrl+c");
