@@ -259,6 +259,60 @@ KEY_DECODER = {
     "deletes_and_returns": stream(b"ab\x7f\x7f\r\n\n\r\r\n", piece=16),
     "long_sequence": stream(b"\x1b[" + b"1;" * 40 + b"D", piece=7),
     "cut_sequence": stream(b"\x1b[12", piece=2, expire_after=1),
+    "terminal_replies": stream(b"a\x1b_Gi=31;OK\x1b\\\x1b[?1;0;256S\x1b[?2;0;1000;1000S\x1b[4;480;640t"
+                               b"\x1b[?63;1;2;4;6c\x1b_Gi=31;ENOENT:x\x07b", piece=3),
+    "cut_reply": stream(b"\x1b_Gi=31;O", piece=2, expire_after=2),
+}
+
+
+# terminal_renderer_fuzz: the renderer (0 half blocks, 1 kitty, 2 sixel), the
+# colour depth (0 24-bit, 1 256, 2 the 16), text colours, columns - 1, rows -
+# 1, a cell's pixels (width - 1, height - 1), then steps: below 64 a frame
+# (drawn unless a multiple of 4), 64..71 a new size (columns - 1, rows - 1),
+# else a change of the screen: its byte mod 8 says which (0 the mode, 1 a line,
+# 2 a box, 3 a glyph or a text cell, 4 the colours, 5 the text colour, 6 the
+# cursor).
+def renderer_run(kind, depth, colours, columns, rows, cell, steps):
+    return bytes([kind, depth, colours, columns - 1, rows - 1, cell[0] - 1, cell[1] - 1]) + b"".join(steps)
+
+
+GRAPHICS = bytes([72, 0])  # the graphics screen
+TEXT = bytes([72, 1])  # the text screen in colour
+FRAME = bytes([1])
+SKIPPED = bytes([4])
+
+
+def line(x, y, length, colour):
+    return bytes([73]) + x.to_bytes(2, "little") + bytes([y, length, colour])
+
+
+def box(x, y, width, height, colour):
+    return bytes([74]) + x.to_bytes(2, "little") + bytes([y, width, height, colour])
+
+
+def glyphs(row, column, text):
+    return b"".join(bytes([75, row - 1, column - 1, ord(c)]) for c in text)
+
+
+def resize(columns, rows):
+    return bytes([64, columns - 1, rows - 1])
+
+
+PICTURE = [GRAPHICS, FRAME, box(10, 20, 200, 40, 1), FRAME, line(0, 150, 255, 2), SKIPPED, glyphs(10, 4, "Return or No?"),
+           FRAME, bytes([76, 3, 1]), FRAME]
+
+TERMINAL_RENDERER = {
+    "half_blocks_80x24": renderer_run(0, 0, 1, 80, 24, (8, 16), PICTURE + [line(30, 30, 40, 3), FRAME]),
+    "half_blocks_full_size": renderer_run(0, 1, 1, 120, 60, (1, 1), PICTURE + [resize(119, 59), FRAME]),
+    "sixteen_colours_text": renderer_run(0, 2, 1, 80, 25, (8, 16), [TEXT, bytes([75, 2, 0, ord("H"), 4, 0x1E]),
+                                                                      bytes([75, 2, 0, ord("i"), 5, 0x4F]), FRAME,
+                                                                      bytes([78, 5, 9, 1]), FRAME]),
+    "no_colour_text": renderer_run(0, 0, 0, 40, 25, (8, 16), [TEXT, bytes([75, 2, 3, 65, 4, 0x1E]), FRAME]),
+    "too_small": renderer_run(0, 0, 1, 30, 8, (8, 16), PICTURE + [resize(50, 20), FRAME]),
+    "kitty": renderer_run(1, 0, 1, 80, 30, (4, 8), PICTURE + [resize(90, 40), line(5, 5, 100, 1), FRAME]),
+    "kitty_blocks_when_small": renderer_run(1, 0, 1, 80, 30, (1, 2), PICTURE),
+    "sixel": renderer_run(2, 0, 1, 100, 40, (4, 8), PICTURE + [line(100, 100, 60, 3), FRAME]),
+    "sixel_odd_cells": renderer_run(2, 0, 1, 64, 36, (5, 7), PICTURE + [resize(70, 40), FRAME]),
 }
 
 
@@ -323,6 +377,7 @@ def main():
     write("options_fuzz", OPTIONS)
     write("png_file_fuzz", PNG_FILE)
     write("gif_record_fuzz", GIF_RECORD)
+    write("terminal_renderer_fuzz", TERMINAL_RENDERER)
     return 0
 
 

@@ -11,11 +11,11 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libpng-dev zlib1g-dev libgif-dev libwebp-dev libsdl2-dev
+  libpng-dev zlib1g-dev libgif-dev libwebp-dev libsdl2-dev libsixel-dev
 )
 test_packages=(
   python3 libgtest-dev libgmock-dev libbenchmark-dev
-  tmux xvfb imagemagick gifsicle
+  tmux xvfb imagemagick gifsicle xterm kitty xdotool x11-apps
   clang libclang-rt-14-dev clang-tidy clang-format
   dpkg-dev file lintian help2man man-db desktop-file-utils bash-completion
   nodejs chromium-headless-shell iproute2 util-linux

@@ -103,7 +103,8 @@ std::string usage_line()
            "[--record-scale=N] [--record-aspect=square|4:3] [--record-frames=frames|screen] "
            "[--record-start=beginning|still] [--aspect=4:3|square] [--scale=N] [--attract[=SECONDS]] [--cycles=N] "
            "[--monitor=colour|green|amber|white] [--palette=brown|dark-yellow] [--files-look=adapter|monitor] "
-           "[--crt] [--screenshot-scale=N] [--help] [--version]\n";
+           "[--crt] [--screenshot-scale=N] [--terminal-graphics=auto|kitty|sixel|blocks] [--colours=auto|16|256|24bit] "
+           "[--help] [--version]\n";
 }
 
 std::string help_text()
@@ -160,6 +161,13 @@ Options:
   --screenshot-scale=N  window: F12 writes N times 320x200 (1 to 8); by
                       default the picture as shown, in full screen at the
                       whole factors that fit
+  --terminal-graphics=KIND
+                      terminal: how the graphics screen is drawn: auto
+                      (the default: asks the terminal), kitty (the kitty
+                      graphics protocol), sixel, or blocks (half-block
+                      characters, which every terminal shows)
+  --colours=COLOURS   terminal: auto (the default: as COLORTERM and TERM
+                      say), 16 (the standard colours), 256, or 24bit
   -h, --help          show this text
   -V, --version       show the version
 
@@ -398,6 +406,38 @@ std::optional<std::string> set_screenshot_scale(Options& options, std::string_vi
     return std::nullopt;
 }
 
+std::optional<std::string> set_terminal_graphics(Options& options, std::string_view kind)
+{
+    using platform::TerminalGraphics;
+    if (kind == "auto")
+        options.backend.terminal_graphics = TerminalGraphics::Auto;
+    else if (kind == "kitty")
+        options.backend.terminal_graphics = TerminalGraphics::Kitty;
+    else if (kind == "sixel")
+        options.backend.terminal_graphics = TerminalGraphics::Sixel;
+    else if (kind == "blocks")
+        options.backend.terminal_graphics = TerminalGraphics::Blocks;
+    else
+        return "unknown terminal graphics '" + std::string(kind) + "' (choose auto, kitty, sixel or blocks)";
+    return std::nullopt;
+}
+
+std::optional<std::string> set_colours(Options& options, std::string_view colours)
+{
+    using platform::TerminalColours;
+    if (colours == "auto")
+        options.backend.terminal_colours = TerminalColours::Auto;
+    else if (colours == "16")
+        options.backend.terminal_colours = TerminalColours::Standard16;
+    else if (colours == "256")
+        options.backend.terminal_colours = TerminalColours::Palette256;
+    else if (colours == "24bit")
+        options.backend.terminal_colours = TerminalColours::TrueColour;
+    else
+        return "unknown colours '" + std::string(colours) + "' (choose auto, 16, 256 or 24bit)";
+    return std::nullopt;
+}
+
 constexpr OptionRule option_rules[] = {
     { "--monitor", true, set_monitor },
     { "--palette", true, set_palette },
@@ -418,6 +458,8 @@ constexpr OptionRule option_rules[] = {
     { "--aspect", true, set_aspect },
     { "--scale", true, set_scale },
     { "--speed", true, set_speed },
+    { "--terminal-graphics", true, set_terminal_graphics },
+    { "--colours", true, set_colours },
 };
 
 } // namespace

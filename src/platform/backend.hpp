@@ -17,6 +17,15 @@ namespace ormit::platform {
 // taller than wide. Square: 8:5, each pixel of the four-colour picture square.
 enum class DisplayShape : std::uint8_t { FourThree, Square };
 
+// How the terminal draws the graphics screen: what it answers to the
+// queries at the start, or pixels of the kitty graphics protocol, sixel
+// images, or half-block characters.
+enum class TerminalGraphics : std::uint8_t { Auto, Kitty, Sixel, Blocks };
+
+// The colours the terminal is told to use: as COLORTERM and TERM say, or
+// the 16 standard ones, the 256, 24-bit RGB.
+enum class TerminalColours : std::uint8_t { Auto, Standard16, Palette256, TrueColour };
+
 struct BackendSettings {
     DisplayShape shape = DisplayShape::FourThree;
     // The window at this many times 320 x 240; no value: a size for the desktop.
@@ -26,6 +35,8 @@ struct BackendSettings {
     // The window's screenshots at N times 320 x 200; no value: as shown in a
     // window, at the whole factors that fit in full screen.
     std::optional<int> screenshot_scale;
+    TerminalGraphics terminal_graphics = TerminalGraphics::Auto;
+    TerminalColours terminal_colours = TerminalColours::Auto;
 };
 
 struct Backend {

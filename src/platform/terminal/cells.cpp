@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace ormit::platform::terminal {
 
@@ -20,6 +21,16 @@ constexpr int full_rows = screen_height / 2;
 // 200 pixel rows stretched to 240 half cells give 320:240, the 4:3 screen.
 constexpr int stretched_height = screen_width * 3 / 4;
 constexpr std::uint8_t usual_attribute = 7;
+constexpr int dots_per_glyph = 8;
+
+bool full_glyph(const Font& font, int code)
+{
+    for (int line = 0; line < dots_per_glyph; ++line) {
+        if (font[static_cast<std::size_t>(code * dots_per_glyph + line)] != 0xFF)
+            return false;
+    }
+    return true;
+}
 
 // First source position of each of count boxes over size positions, and the
 // end of the last.
@@ -143,7 +154,136 @@ void picture_cells(const ColourPicture& picture, const PictureLayout& layout, Ce
     PictureScaler(picture.picture.width, picture.picture.height, layout).fill(picture, background, grid);
 }
 
-void text_cells(const Frame& frame, CellGrid& grid)
+bool every_pixel_shown(const PictureLayout& layout, int picture_width, int picture_height)
+{
+    return layout.width == picture_width && layout.height >= picture_height;
+}
+
+int glyph_row(const PictureLayout& layout, int picture_height, int cell_row)
+{
+    if (picture_height <= 0)
+        return -1;
+    const int half = (cell_row * dots_per_glyph + dots_per_glyph / 2) * layout.height / picture_height;
+    return half < layout.height ? layout.top + half / 2 : -1;
+}
+
+int glyph_column(const PictureLayout& layout, int picture_width, int cell_column)
+{
+    if (picture_width <= 0)
+        return -1;
+    const int column = (cell_column * dots_per_glyph + dots_per_glyph / 2) * layout.width / picture_width;
+    return column < layout.width ? layout.left + column : -1;
+}
+
+void PictureText::read(const Frame& frame, const Font& font, std::span<const std::uint8_t> dot_rows)
+{
+    const int cell_rows = frame.dots.height / dots_per_glyph;
+    const int columns = frame.dots.width / dots_per_glyph;
+    const bool all = dot_rows.empty() || m_picture.width != frame.dots.width || m_picture.height != frame.dots.height;
+    if (all) {
+        m_picture = frame.dots;
+        m_columns = columns;
+        m_codes.assign(static_cast<std::size_t>(cell_rows * columns), -1);
+    }
+    m_read.assign(static_cast<std::size_t>(cell_rows), 0);
+    const auto width = static_cast<std::size_t>(frame.dots.width);
+    for (int cell_row = 0; cell_row < cell_rows; ++cell_row) {
+        const int first = cell_row * dots_per_glyph;
+        if (!all) {
+            const auto begin = dot_rows.begin() + first;
+            if (std::find(begin, begin + dots_per_glyph, std::uint8_t { 1 }) == begin + dots_per_glyph)
+                continue;
+            std::copy_n(
+                frame.dots.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * width),
+                dots_per_glyph * width,
+                m_picture.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * width));
+        }
+        m_read[static_cast<std::size_t>(cell_row)] = 1;
+        for (int column = 0; column < columns; ++column) {
+            int code = glyph_in_cell(frame, font, cell_row + 1, column + 1);
+            if (code >= 0 && code != ' ' && full_glyph(font, code))
+                code = -1;
+            m_codes[static_cast<std::size_t>(cell_row * columns + column)] = code;
+            if (code < 0 || code == ' ')
+                continue;
+            for (int line = 0; line < dots_per_glyph; ++line) {
+                std::fill_n(m_picture.indices.begin()
+                        + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first + line) * width
+                            + static_cast<std::size_t>(column * dots_per_glyph)),
+                    dots_per_glyph, std::uint8_t { 0 });
+            }
+        }
+    }
+}
+
+void PictureText::draw(
+    const Frame& frame, const PictureLayout& layout, CellGrid& grid, std::span<const std::uint8_t> grid_rows) const
+{
+    const auto ink = static_cast<CellColour>(frame.colour_numbers[frame.text_colour & 3]);
+    const auto paper = static_cast<CellColour>(frame.colour_numbers[0]);
+    const int cell_rows = m_columns > 0 ? static_cast<int>(m_codes.size()) / m_columns : 0;
+    for (int cell_row = 0; cell_row < cell_rows; ++cell_row) {
+        const int row = glyph_row(layout, frame.dots.height, cell_row);
+        if (row < 0 || row >= grid.rows())
+            continue;
+        if (!grid_rows.empty()
+            && (static_cast<std::size_t>(row) >= grid_rows.size() || grid_rows[static_cast<std::size_t>(row)] == 0))
+            continue;
+        const auto code_at
+            = [&](int column) { return m_codes[static_cast<std::size_t>(cell_row * m_columns + column)]; };
+        for (int first = 0; first < m_columns;) {
+            if (code_at(first) < 0 || code_at(first) == ' ') {
+                ++first;
+                continue;
+            }
+            int end = first + 1;
+            for (int next = end; next < m_columns && code_at(next) >= 0; ++next) {
+                if (code_at(next) != ' ')
+                    end = next + 1;
+            }
+            const int place = glyph_column(layout, frame.dots.width, first);
+            const int start = std::max(layout.left, std::min(place, layout.left + layout.width - (end - first)));
+            for (int at = first; at < end; ++at) {
+                const int column = start + at - first;
+                if (column >= 0 && column < grid.columns())
+                    grid.at(row, column) = Cell { cp866_unicode[static_cast<std::size_t>(code_at(at))], ink, paper };
+            }
+            first = end;
+        }
+    }
+}
+
+void graphics_cells(const Frame& frame, const Font& font, const PictureLayout& layout, CellGrid& grid)
+{
+    const auto background = static_cast<CellColour>(frame.colour_numbers[0]);
+    if (every_pixel_shown(layout, frame.dots.width, frame.dots.height)) {
+        picture_cells(colour_picture_of(frame), layout, background, grid);
+        return;
+    }
+    PictureText text;
+    text.read(frame, font);
+    picture_cells(text.picture(frame), layout, background, grid);
+    text.draw(frame, layout, grid);
+}
+
+bool too_small(int columns, int rows) { return columns < smallest_columns || rows < smallest_rows; }
+
+void notice_cells(CellGrid& grid)
+{
+    grid.clear();
+    if (grid.rows() == 0)
+        return;
+    const std::string size = std::to_string(smallest_columns) + " x " + std::to_string(smallest_rows);
+    std::string text = "Make the terminal at least " + size;
+    if (static_cast<int>(text.size()) > grid.columns())
+        text = size + " needed";
+    const int length = std::min(static_cast<int>(text.size()), grid.columns());
+    const int left = (grid.columns() - length) / 2;
+    for (int i = 0; i < length; ++i)
+        grid.at(grid.rows() / 2, left + i).glyph = static_cast<char32_t>(text[static_cast<std::size_t>(i)]);
+}
+
+void text_cells(const Frame& frame, CellGrid& grid, bool colours)
 {
     grid.clear();
     const int rows = std::min(text_rows, grid.rows());
@@ -154,7 +294,7 @@ void text_cells(const Frame& frame, CellGrid& grid)
             Cell& cell = grid.at(row, column);
             cell.glyph = cp866_unicode[text.code];
             // The blink bit changes nothing here.
-            if ((text.attribute & 0x7F) != usual_attribute) {
+            if (colours && (text.attribute & 0x7F) != usual_attribute) {
                 cell.foreground = static_cast<CellColour>(attribute_foreground(text.attribute));
                 cell.background = static_cast<CellColour>(attribute_background(text.attribute));
             }

@@ -6,9 +6,11 @@
 // colour, as the adapter shows it.
 
 #include "platform/frame.hpp"
+#include "screen/machine.hpp"
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,9 +117,60 @@ private:
 
 void picture_cells(const ColourPicture& picture, const PictureLayout& layout, CellColour background, CellGrid& grid);
 
+// Whether a picture of this size shows in the layout with every pixel.
+bool every_pixel_shown(const PictureLayout& layout, int picture_width, int picture_height);
+
+// The grid row that shows the middle of a character cell of the graphics
+// screen (rows and columns of 8 x 8 pixels, from 0) in the layout; -1 when
+// the layout shows no picture there.
+int glyph_row(const PictureLayout& layout, int picture_height, int cell_row);
+int glyph_column(const PictureLayout& layout, int picture_width, int cell_column);
+
+// The characters on a picture of the graphics screen shown scaled down:
+// the character cells that hold one glyph of the font in the text colour on
+// colour 0 (the prompt, the ticker) are drawn as that character in that
+// colour on colour 0, so that they can be read where the pixels cannot. The
+// picture is scaled without them (their cells in colour 0); each run of
+// them in a row (the blanks between included) becomes one run of
+// characters from the grid cell that shows the middle of its first, in the
+// grid row that shows the middle of the character row.
+class PictureText {
+public:
+    // Reads the character rows of the frame that hold a dot row marked in
+    // dot_rows (all of them when it is empty, or the first time).
+    void read(const Frame& frame, const Font& font, std::span<const std::uint8_t> dot_rows = {});
+    // The frame's picture with the cells of characters in colour 0.
+    ColourPicture picture(const Frame& frame) const { return ColourPicture { m_picture, frame.colour_numbers }; }
+    // The character rows whose dots changed in the last read.
+    bool row_read(int cell_row) const { return m_read[static_cast<std::size_t>(cell_row)] != 0; }
+    // Writes the characters into the grid rows marked in grid_rows (all when
+    // it is empty).
+    void draw(const Frame& frame, const PictureLayout& layout, CellGrid& grid,
+        std::span<const std::uint8_t> grid_rows = {}) const;
+
+private:
+    Picture m_picture;
+    // The code of each character cell; -1: no glyph, ' ': blank.
+    std::vector<int> m_codes;
+    std::vector<std::uint8_t> m_read;
+    int m_columns = 0;
+};
+
+// The cells of a graphics frame as the half-block renderer shows them: the
+// picture in the layout, and where it is scaled down, its characters.
+void graphics_cells(const Frame& frame, const Font& font, const PictureLayout& layout, CellGrid& grid);
+
 // Fills the grid with the text screen of a frame from its top-left corner.
 // The adapter's usual attribute, light grey on black, shows in the
-// terminal's own colours.
-void text_cells(const Frame& frame, CellGrid& grid);
+// terminal's own colours; without colours every cell does.
+void text_cells(const Frame& frame, CellGrid& grid, bool colours = true);
+
+// The smallest grid that shows the prompt of the start.
+constexpr int smallest_columns = 40;
+constexpr int smallest_rows = 10;
+bool too_small(int columns, int rows);
+// A blank grid with one line in its middle row, centred, that says how
+// large the terminal must be.
+void notice_cells(CellGrid& grid);
 
 } // namespace ormit::platform::terminal

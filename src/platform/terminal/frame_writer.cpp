@@ -63,12 +63,18 @@ void append_number(std::string& out, int value)
 
 } // namespace
 
-ColourDepth colour_depth_from(const char* colorterm)
+ColourDepth colour_depth_from(const char* colorterm, const char* term)
 {
-    if (colorterm == nullptr)
-        return ColourDepth::Palette256;
-    const std::string_view value = colorterm;
-    return value == "truecolor" || value == "24bit" ? ColourDepth::TrueColour : ColourDepth::Palette256;
+    const std::string_view value = colorterm != nullptr ? colorterm : "";
+    if (value == "truecolor" || value == "24bit")
+        return ColourDepth::TrueColour;
+    const std::string_view name = term != nullptr ? term : "";
+    constexpr std::array<std::string_view, 7> few_colours { "linux", "ansi", "vt100", "vt220", "cons25", "xterm-color",
+        "rxvt" };
+    if (name.ends_with("-16color") || name.ends_with("-8color")
+        || std::find(few_colours.begin(), few_colours.end(), name) != few_colours.end())
+        return ColourDepth::Colours16;
+    return ColourDepth::Palette256;
 }
 
 FrameWriter::FrameWriter(ColourDepth depth, const Palette& palette)
@@ -334,6 +340,12 @@ void FrameWriter::use_colours(const Cell& cell, std::string& out)
         = [&](CellColour colour, std::string_view rgb, std::string_view indexed, std::string_view terminal) {
               if (colour == terminal_colour) {
                   out += terminal;
+              } else if (m_depth == ColourDepth::Colours16) {
+                  // 30..37 and 90..97 for the foreground, 40..47 and 100..107
+                  // for the background.
+                  const int standard = standard_colour_of(colour & 15);
+                  const int base = rgb == escapes.foreground_rgb ? 30 : 40;
+                  append_number(out, base + (standard & 7) + (standard >= 8 ? 60 : 0));
               } else if (m_depth == ColourDepth::TrueColour) {
                   const Rgb value = m_palette[static_cast<std::size_t>(colour & 15)];
                   out += rgb;

@@ -18,10 +18,23 @@
 
 namespace ormit::platform::terminal {
 
-enum class ColourDepth : std::uint8_t { TrueColour, Palette256 };
+// Colours16: the terminal's 16 standard colours, which the adapter's 16
+// colour numbers name directly (its own RGB values are the terminal's).
+enum class ColourDepth : std::uint8_t { TrueColour, Palette256, Colours16 };
 
-// From the COLORTERM variable: truecolor or 24bit, else the 256 colours.
-ColourDepth colour_depth_from(const char* colorterm);
+// From the COLORTERM variable: truecolor or 24bit, else the 256 colours;
+// with TERM too, the 16 colours of a terminal known to have no more (the
+// Linux console, names ending in -16color or -8color, ansi, vt100...).
+ColourDepth colour_depth_from(const char* colorterm, const char* term = nullptr);
+
+// The standard colour (0..15: black, red, green, yellow, blue, magenta,
+// cyan, white, then the bright ones) of a CGA colour number.
+constexpr int standard_colour_of(int colour)
+{
+    // CGA: bit 0 blue, 1 green, 2 red, 3 bright; standard: bit 0 red, 1
+    // green, 2 blue.
+    return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2) | (colour & 8);
+}
 
 // The nearest of the 256 colours (16..255, whose values are fixed) to each
 // colour of the palette.

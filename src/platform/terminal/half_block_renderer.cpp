@@ -7,18 +7,37 @@
 
 namespace ormit::platform::terminal {
 
-HalfBlockRenderer::HalfBlockRenderer(ColourDepth depth)
+HalfBlockRenderer::HalfBlockRenderer(ColourDepth depth, bool text_colours, const Font& font)
     : m_writer(depth, adapter_palette)
+    , m_text_colours(text_colours)
+    , m_font(font)
 {
 }
 
 void HalfBlockRenderer::draw(const Frame& frame, TerminalSize size, bool anew, std::string& out)
 {
-    const bool full = anew || m_drawn == 0 || frame.graphics != m_graphics || m_grid.columns() != size.columns
-        || m_grid.rows() != size.rows || frame.palette != m_writer.palette();
-    // The colours stay: only the cell rows that show changed picture rows
+    const bool notice = too_small(size.columns, size.rows);
+    const bool full = anew || m_drawn == 0 || notice != m_notice || frame.graphics != m_graphics
+        || m_grid.columns() != size.columns || m_grid.rows() != size.rows || frame.palette != m_writer.palette();
+    if (notice) {
+        // Drawn once; nothing of the frame shows until the terminal grows.
+        m_writer.set_palette(frame.palette);
+        if (full) {
+            m_grid = CellGrid(size.columns, size.rows);
+            notice_cells(m_grid);
+            m_writer.full_frame(m_grid, CursorState {}, out);
+        }
+        m_next = CellGrid();
+        m_drawn = frame.number;
+        m_graphics = frame.graphics;
+        m_notice = true;
+        return;
+    }
+    // The colours stay (and the text colour, in which the characters on the
+    // picture are read): only the cell rows that show changed picture rows
     // need to be made again and compared.
-    const bool some_rows = !full && frame.graphics && frame.colour_numbers == m_colours;
+    const bool some_rows
+        = !full && frame.graphics && frame.colour_numbers == m_colours && frame.text_colour == m_text_colour;
     if (m_next.columns() != size.columns || m_next.rows() != size.rows)
         m_next = CellGrid(size.columns, size.rows);
     m_writer.set_palette(frame.palette);
@@ -48,10 +67,15 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
     const PictureLayout layout = picture_layout(m_next.columns(), m_next.rows());
     if (!(m_scaler.layout() == layout))
         m_scaler = PictureScaler(frame.dots.width, frame.dots.height, layout);
-    const ColourPicture picture = colour_picture_of(frame);
+    const bool with_text = !every_pixel_shown(layout, frame.dots.width, frame.dots.height);
+    const ColourPicture picture = with_text ? m_text.picture(frame) : colour_picture_of(frame);
     const auto background = static_cast<CellColour>(frame.colour_numbers[0]);
     if (!some_rows) {
+        if (with_text)
+            m_text.read(frame, m_font);
         m_scaler.fill(picture, background, m_next);
+        if (with_text)
+            m_text.draw(frame, layout, m_next);
         return true;
     }
     // The frame's changed rows are the changes since the frame drawn last
@@ -59,6 +83,9 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
     const bool follows = frame.number == m_drawn + 1;
     if (follows && !frame.picture_changed)
         return false;
+    if (with_text)
+        m_text.read(frame, m_font,
+            follows ? std::span<const std::uint8_t>(frame.changed_rows) : std::span<const std::uint8_t> {});
     m_changed_cell_rows.assign(static_cast<std::size_t>(m_next.rows()), 0);
     for (int row = 0; row < m_next.rows(); ++row) {
         const auto [first, last] = m_scaler.picture_rows(row);
@@ -66,14 +93,27 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
         if (first == last || (follows && std::find(begin + first, begin + last, std::uint8_t { 1 }) == begin + last))
             continue;
         m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
-        m_scaler.fill_row(picture, background, m_next, row);
     }
+    // A character shows at the row of its middle, whatever row of it changed.
+    if (with_text) {
+        for (int cell_row = 0; cell_row * 8 < frame.dots.height; ++cell_row) {
+            const int row = glyph_row(layout, frame.dots.height, cell_row);
+            if (row >= 0 && row < m_next.rows() && m_text.row_read(cell_row))
+                m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
+        }
+    }
+    for (int row = 0; row < m_next.rows(); ++row) {
+        if (m_changed_cell_rows[static_cast<std::size_t>(row)] != 0)
+            m_scaler.fill_row(picture, background, m_next, row);
+    }
+    if (with_text)
+        m_text.draw(frame, layout, m_next, m_changed_cell_rows);
     return true;
 }
 
 CursorState HalfBlockRenderer::make_text_cells(const Frame& frame)
 {
-    text_cells(frame, m_next);
+    text_cells(frame, m_next, m_text_colours);
     const TextCursor at = frame.text_cursor;
     return CursorState { frame.cursor_visible && at.row <= m_next.rows() && at.column <= m_next.columns(), at.row - 1,
         at.column - 1 };
@@ -91,7 +131,9 @@ void HalfBlockRenderer::remember(const Frame& frame, CursorState cursor, bool so
     }
     m_drawn = frame.number;
     m_graphics = frame.graphics;
+    m_notice = false;
     m_colours = frame.colour_numbers;
+    m_text_colour = frame.text_colour;
     m_cursor = cursor;
 }
 

@@ -2,7 +2,10 @@
 // The renderer of characters and colours: the text screen as the terminal's
 // own text, the graphics screen in half-block cells (cells.hpp), written by
 // a FrameWriter as a full frame or an update of the cells that changed.
+// Where the picture is scaled down, the characters on it are drawn as
+// characters; a terminal too small for the prompt shows a notice instead.
 
+#include "platform/font.hpp"
 #include "platform/terminal/cells.hpp"
 #include "platform/terminal/frame_writer.hpp"
 #include "platform/terminal/renderer.hpp"
@@ -14,7 +17,8 @@ namespace ormit::platform::terminal {
 
 class HalfBlockRenderer final : public Renderer {
 public:
-    explicit HalfBlockRenderer(ColourDepth depth);
+    // text_colours false: the text screen in the terminal's own colours.
+    explicit HalfBlockRenderer(ColourDepth depth, bool text_colours = true, const Font& font = cp866_font());
 
     void draw(const Frame& frame, TerminalSize size, bool anew, std::string& out) override;
 
@@ -26,16 +30,21 @@ private:
     void remember(const Frame& frame, CursorState cursor, bool some_rows);
 
     FrameWriter m_writer;
+    bool m_text_colours;
+    const Font& m_font;
     // What the terminal shows; m_next stays equal to it in the rows that
     // are not made again.
     CellGrid m_grid;
     CellGrid m_next;
     PictureScaler m_scaler;
+    PictureText m_text;
     std::vector<std::uint8_t> m_changed_cell_rows;
     // What the cells shown were made from.
     std::uint64_t m_drawn = 0;
     bool m_graphics = false;
+    bool m_notice = false;
     std::vector<std::uint8_t> m_colours;
+    ColourIndex m_text_colour = 0;
     CursorState m_cursor {};
 };
 

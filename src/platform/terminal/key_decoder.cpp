@@ -2,7 +2,9 @@
 // from its front or says that more bytes are needed. Sequences follow the
 // forms terminals send: CSI (Esc [ parameters final), SS3 (Esc O letter),
 // the Linux console's Esc [ [ letter for F1..F5, and Esc before any other key
-// for a key pressed with Alt.
+// for a key pressed with Alt. The terminal's replies to queries come as CSI
+// with ? (device and graphics attributes), CSI 4 ; ... t (the size in
+// pixels) and APC (Esc _ ... Esc \) of the kitty graphics protocol.
 
 #include "platform/terminal/key_decoder.hpp"
 
@@ -18,8 +20,10 @@ namespace ormit::platform::terminal {
 
 namespace {
 
-// A CSI longer than this is garbage, not a key.
-constexpr std::size_t longest_sequence = 32;
+// A CSI longer than this is garbage, not a key; the same for the text of
+// an APC.
+constexpr std::size_t longest_sequence = 36;
+constexpr std::size_t longest_command = 32;
 
 constexpr Key other_key = code_key(KeyCode::Other);
 
@@ -91,6 +95,13 @@ void KeyDecoder::expire(std::vector<Key>& keys)
         return;
     if (m_held.size() == 1 && m_held[0] == escape) {
         keys.push_back(char_key(escape));
+        m_held.clear();
+        return;
+    }
+    // The start of a reply that never ended is nobody's key.
+    const bool reply
+        = m_held.size() >= 3 && m_held[0] == escape && ((m_held[1] == '_') || (m_held[1] == '[' && m_held[2] == '?'));
+    if (reply) {
         m_held.clear();
         return;
     }
@@ -172,6 +183,8 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::span<const std::uint8_t> b, std:
         m_used = end + 1;
         const std::string_view parameters(reinterpret_cast<const char*>(b.data()) + 2, end - 2);
         const std::uint8_t final_byte = b[end];
+        if (take_csi_reply(parameters, final_byte))
+            return Step::Done;
         if (final_byte == '~') {
             int number = 0;
             bool plain = !parameters.empty();
@@ -193,6 +206,8 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::span<const std::uint8_t> b, std:
         keys.push_back(code && (parameters.empty() || parameters == "1") ? code_key(*code) : other_key);
         return Step::Done;
     }
+    if (second == '_')
+        return decode_command(b);
     if (second == 'O') {
         if (b.size() < 3)
             return Step::NeedMore;
@@ -219,6 +234,60 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::span<const std::uint8_t> b, std:
     m_used = 1 + (character.status == Utf8Status::Complete ? character.length : 1);
     keys.push_back(other_key);
     return Step::Done;
+}
+
+KeyDecoder::Step KeyDecoder::decode_command(std::span<const std::uint8_t> b)
+{
+    // The text up to the string terminator, Esc \ (or BEL, as some send).
+    std::size_t end = 2;
+    while (end < b.size() && b[end] != escape && b[end] != 0x07) {
+        if (end - 2 >= longest_command) {
+            // Too long for a reply: dropped, and what follows is read afresh.
+            m_used = end;
+            return Step::Done;
+        }
+        ++end;
+    }
+    if (end >= b.size() || (b[end] == escape && end + 1 >= b.size()))
+        return Step::NeedMore;
+    m_used = b[end] == escape ? (b[end + 1] == '\\' ? end + 2 : end) : end + 1;
+    const std::string_view text(reinterpret_cast<const char*>(b.data()) + 2, end - 2);
+    if (!text.empty() && text[0] == 'G') {
+        const std::size_t semicolon = text.find(';');
+        const std::string_view message = semicolon == std::string_view::npos ? "" : text.substr(semicolon + 1);
+        m_replies.push_back(TerminalReply { TerminalReply::Kind::KittyGraphics, message == "OK", {} });
+    }
+    return Step::Done;
+}
+
+bool KeyDecoder::take_csi_reply(std::string_view parameters, std::uint8_t final_byte)
+{
+    const bool query_form = !parameters.empty() && parameters[0] == '?';
+    TerminalReply reply;
+    if (query_form && final_byte == 'c')
+        reply.kind = TerminalReply::Kind::DeviceAttributes;
+    else if (query_form && final_byte == 'S')
+        reply.kind = TerminalReply::Kind::GraphicsAttributes;
+    else if (final_byte == 't' && parameters.starts_with("4;"))
+        reply.kind = TerminalReply::Kind::PixelSize;
+    else
+        return false;
+    int number = 0;
+    bool digits = false;
+    for (const char c : parameters.substr(query_form ? 1 : 0)) {
+        if (c >= '0' && c <= '9') {
+            number = std::min(number * 10 + (c - '0'), 1'000'000);
+            digits = true;
+        } else {
+            reply.numbers.push_back(number);
+            number = 0;
+            digits = c != ';';
+        }
+    }
+    if (digits || !parameters.empty())
+        reply.numbers.push_back(number);
+    m_replies.push_back(std::move(reply));
+    return true;
 }
 
 } // namespace ormit::platform::terminal

@@ -5,11 +5,17 @@
 // nothing follows it soon. The decoder knows no clock: it reports that a
 // decision is open (pending) and the caller, having waited long enough,
 // settles it (expire).
+//
+// Terminals answer the queries of the start-up the same way, in sequences
+// that begin with Esc: those answers are replies, never keys, and are kept
+// apart for the caller.
 
 #include "screen/machine.hpp"
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ormit::platform::terminal {
@@ -23,6 +29,25 @@ constexpr std::uint8_t ctrl_z = 26;
 constexpr std::uint8_t escape = 27;
 constexpr std::uint8_t ctrl_backslash = 28;
 
+// An answer of the terminal to a query.
+struct TerminalReply {
+    enum class Kind : std::uint8_t {
+        // Esc _ G ... Esc \ : the answer to a kitty graphics command; ok when
+        // it says OK.
+        KittyGraphics,
+        // Esc [ ? numbers c: the primary device attributes.
+        DeviceAttributes,
+        // Esc [ ? item ; status ; values S: the graphics attributes.
+        GraphicsAttributes,
+        // Esc [ 4 ; height ; width t: the text area in pixels.
+        PixelSize,
+    };
+    Kind kind = Kind::DeviceAttributes;
+    bool ok = false;
+    std::vector<int> numbers;
+    friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
+
 class KeyDecoder {
 public:
     // Appends the keys the bytes complete; an unfinished sequence waits for
@@ -33,6 +58,8 @@ public:
     // Nothing more came in time: a lone Esc is the Esc key, anything else
     // held is one key that nobody uses.
     void expire(std::vector<Key>& keys);
+    // The replies decoded so far, in order; taking them empties the list.
+    std::vector<TerminalReply> take_replies() { return std::exchange(m_replies, {}); }
 
 private:
     enum class Step { Done, NeedMore };
@@ -40,8 +67,13 @@ private:
     Step decode_one(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
     // The same for bytes that begin with Esc: a sequence, an Alt key or Esc.
     Step decode_escape(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
+    // Esc _ ... Esc \: a reply of the kitty graphics protocol, or nothing.
+    Step decode_command(std::span<const std::uint8_t> bytes);
+    // A CSI that is a reply: taken into m_replies, true.
+    bool take_csi_reply(std::string_view parameters, std::uint8_t final_byte);
 
     std::vector<std::uint8_t> m_held;
+    std::vector<TerminalReply> m_replies;
     std::size_t m_used = 0;
     // A line feed right after a carriage return is the same Return.
     bool m_after_carriage_return = false;

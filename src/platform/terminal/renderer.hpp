@@ -1,13 +1,14 @@
 #pragma once
 // What draws frames in a terminal: the bytes that turn what the terminal
 // shows into a frame. The half-block renderer draws with characters and
-// colours only; one that draws pixels (sixel, kitty graphics) would sit
-// beside it.
+// colours only; the ones that draw pixels (sixel, kitty graphics) sit
+// beside it and leave the text screen to it.
 
 #include "platform/frame.hpp"
 #include "platform/terminal/session.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace ormit::platform::terminal {
 
@@ -20,6 +21,10 @@ public:
     // everything is drawn; otherwise only what changed since the last frame
     // drawn.
     virtual void draw(const Frame& frame, TerminalSize size, bool anew, std::string& out) = 0;
+    // The text area in pixels, for renderers that draw pixels.
+    virtual void set_pixel_size(PixelSize) {}
+    // What removes this renderer's pictures when the terminal is given back.
+    virtual std::string_view give_back_bytes() const { return {}; }
 };
 
 } // namespace ormit::platform::terminal

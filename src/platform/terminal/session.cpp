@@ -2,8 +2,10 @@
 
 #include "platform/terminal/escapes.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,6 +32,10 @@ struct HandlerState {
     bool saved_valid = false;
     volatile std::sig_atomic_t taken = 0;
     volatile std::sig_atomic_t alternate = 0;
+    // The flags of the output before it was made not to block.
+    int out_flags = -1;
+    std::array<char, 64> extra {};
+    volatile std::sig_atomic_t extra_size = 0;
 };
 HandlerState g_handler_state;
 
@@ -63,6 +69,10 @@ extern "C" void notify_signal(int number)
 extern "C" void crash_signal(int number)
 {
     if (g_handler_state.taken != 0) {
+        if (g_handler_state.out_flags >= 0)
+            ::fcntl(g_handler_state.out, F_SETFL, g_handler_state.out_flags);
+        write_raw(g_handler_state.out,
+            std::string_view(g_handler_state.extra.data(), static_cast<std::size_t>(g_handler_state.extra_size)));
         for (const std::string_view sequence : restore_sequences)
             write_raw(g_handler_state.out, sequence);
         if (g_handler_state.alternate != 0)
@@ -99,8 +109,21 @@ void Session::read_size()
     winsize size {};
     if (::ioctl(m_out, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
         ::ioctl(m_in, TIOCGWINSZ, &size);
-    if (size.ws_col > 0 && size.ws_row > 0)
-        m_size = TerminalSize { size.ws_col, size.ws_row };
+    if (size.ws_col > 0 && size.ws_row > 0) {
+        m_size = TerminalSize { std::min<int>(size.ws_col, largest_grid), std::min<int>(size.ws_row, largest_grid) };
+        // Pixels of the cells taken, when the terminal tells them.
+        if (size.ws_xpixel > 0 && size.ws_ypixel > 0)
+            m_pixels = PixelSize { size.ws_xpixel * m_size.columns / size.ws_col,
+                size.ws_ypixel * m_size.rows / size.ws_row };
+    }
+}
+
+void Session::set_extra_restore(std::string_view bytes)
+{
+    m_extra_restore = std::string(bytes.substr(0, g_handler_state.extra.size() - 1));
+    g_handler_state.extra_size = 0;
+    std::copy(m_extra_restore.begin(), m_extra_restore.end(), g_handler_state.extra.begin());
+    g_handler_state.extra_size = static_cast<std::sig_atomic_t>(m_extra_restore.size());
 }
 
 void Session::take()
@@ -137,6 +160,11 @@ void Session::take()
         // Keys typed ahead stay in the queue: the prompt reads them.
         ::tcsetattr(m_in, TCSANOW, &raw);
     }
+    m_out_flags = ::fcntl(m_out, F_GETFL);
+    if (m_out_flags >= 0) {
+        ::fcntl(m_out, F_SETFL, m_out_flags | O_NONBLOCK);
+        g_handler_state.out_flags = m_out_flags;
+    }
     std::string bytes;
     bytes += escapes.autowrap_off;
     bytes += escapes.underline_cursor;
@@ -148,7 +176,7 @@ void Session::take()
 void Session::release(bool final)
 {
     if (m_taken) {
-        std::string bytes;
+        std::string bytes = m_extra_restore;
         for (const std::string_view sequence : restore_sequences)
             bytes += sequence;
         if (m_alternate)
@@ -157,6 +185,9 @@ void Session::release(bool final)
         g_handler_state.taken = 0;
         g_handler_state.alternate = 0;
         m_alternate = false;
+        if (m_out_flags >= 0)
+            ::fcntl(m_out, F_SETFL, m_out_flags);
+        g_handler_state.out_flags = -1;
         if (m_saved_valid)
             ::tcsetattr(m_in, TCSANOW, &m_saved);
         m_taken = false;
@@ -203,6 +234,10 @@ void Session::use_alternate_screen(bool alternate, std::string& out)
 
 void Session::write(std::string_view bytes)
 {
+    // Given back after output was abandoned: output blocks again and may
+    // never take a byte.
+    if (m_output_abandoned && (::fcntl(m_out, F_GETFL) & O_NONBLOCK) == 0)
+        return;
     while (!bytes.empty() && !m_output_failed) {
         const ssize_t written = ::write(m_out, bytes.data(), bytes.size());
         if (written > 0) {
@@ -210,12 +245,28 @@ void Session::write(std::string_view bytes)
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Output set to not block by someone else: wait as a blocking
-            // write would.
-            pollfd ready { m_out, POLLOUT, 0 };
-            ::poll(&ready, 1, -1);
+            if (m_output_abandoned)
+                return;
+            wait_for_output();
         } else {
             m_output_failed = true;
+        }
+    }
+}
+
+void Session::wait_for_output()
+{
+    std::array<pollfd, 2> watched { { { m_out, POLLOUT, 0 }, { m_wake_read, POLLIN, 0 } } };
+    if (::poll(watched.data(), m_wake_read >= 0 ? 2 : 1, -1) <= 0 || (watched[1].revents & POLLIN) == 0)
+        return;
+    std::array<unsigned char, 64> numbers {};
+    ssize_t count = 0;
+    while ((count = ::read(m_wake_read, numbers.data(), numbers.size())) > 0) {
+        for (ssize_t i = 0; i < count; ++i) {
+            const int number = numbers[static_cast<std::size_t>(i)];
+            m_signals.push_back(number);
+            if (number == SIGINT || number == SIGTERM || number == SIGHUP || number == SIGQUIT)
+                m_output_abandoned = true;
         }
     }
 }
@@ -223,6 +274,9 @@ void Session::write(std::string_view bytes)
 Arrivals Session::wait(int timeout_ms)
 {
     Arrivals arrivals;
+    arrivals.signals = std::exchange(m_signals, {});
+    if (!arrivals.signals.empty())
+        timeout_ms = 0;
     std::array<pollfd, 2> watched { { { m_in, POLLIN, 0 }, { m_wake_read, POLLIN, 0 } } };
     const int ready = ::poll(watched.data(), m_wake_read >= 0 ? 2 : 1, timeout_ms);
     if (ready > 0 && (watched[1].revents & POLLIN) != 0) {

@@ -27,6 +27,17 @@ struct TerminalSize {
     friend constexpr bool operator==(TerminalSize, TerminalSize) = default;
 };
 
+// The text area in pixels; 0 where the terminal does not say.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    friend constexpr bool operator==(PixelSize, PixelSize) = default;
+};
+
+// The grid is never taken larger than this, whatever the terminal says: no
+// real terminal has more, and a picture within it still shows.
+constexpr int largest_grid = 1000;
+
 // What came in while waiting.
 struct Arrivals {
     // The numbers of the signals that came, in order.
@@ -49,6 +60,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     TerminalSize size() const { return m_size; }
+    // From the terminal's size, when it says; else what set_pixel_size gave.
+    PixelSize pixel_size() const { return m_pixels; }
+    void set_pixel_size(PixelSize pixels) { m_pixels = pixels; }
     void read_size();
 
     bool taken() const { return m_taken; }
@@ -68,15 +82,25 @@ public:
     bool on_alternate_screen() const { return m_alternate; }
 
     // Writes all the bytes, waiting where output does not take them at once.
+    // Output does not block: a signal that ends the program stops the wait
+    // (a terminal that reads nothing must not keep it), and from then on
+    // only what the terminal takes at once is written.
     void write(std::string_view bytes);
     // A write failed: the terminal is gone, nothing more is written.
     bool output_failed() const { return m_output_failed; }
+
+    // Sequences that the terminal needs besides the usual ones when it is
+    // given back (at most 63 bytes; a crash writes them too).
+    void set_extra_restore(std::string_view bytes);
 
     // Waits up to timeout_ms (-1: no limit, 0: only looks) for keys or
     // signals and reads what came.
     Arrivals wait(int timeout_ms);
 
 private:
+    // Waits until output takes more or a signal comes.
+    void wait_for_output();
+
     int m_in = STDIN_FILENO;
     int m_out = STDOUT_FILENO;
     TerminalSize m_size {};
@@ -86,6 +110,13 @@ private:
     bool m_alternate = false;
     bool m_handlers_installed = false;
     bool m_output_failed = false;
+    // A signal that ends the program came while output waited.
+    bool m_output_abandoned = false;
+    int m_out_flags = -1;
+    PixelSize m_pixels {};
+    std::string m_extra_restore;
+    // Signals read while output waited, for the next wait.
+    std::vector<int> m_signals;
     int m_wake_read = -1;
     int m_wake_write = -1;
     OldActions m_old_actions {};

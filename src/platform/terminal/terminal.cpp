@@ -8,10 +8,15 @@
 #include "platform/error.hpp"
 #include "platform/terminal/escapes.hpp"
 #include "platform/terminal/half_block_renderer.hpp"
+#include "platform/terminal/kitty_renderer.hpp"
+#ifdef ORMIT_HAS_SIXEL
+#include "platform/terminal/sixel_renderer.hpp"
+#endif
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 namespace ormit::platform {
 
@@ -30,10 +35,37 @@ constexpr int status_hung_up = 128 + SIGHUP;
 
 bool terminal_here() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
+#ifdef ORMIT_HAS_SIXEL
+constexpr bool sixel_built = true;
+#else
+constexpr bool sixel_built = false;
+#endif
+
+// A cell's pixels where the terminal says nothing but pixels are asked for.
+constexpr PixelSize assumed_cell { 8, 16 };
+
+ColourDepth depth_of(TerminalColours colours)
+{
+    switch (colours) {
+    case TerminalColours::Standard16: return ColourDepth::Colours16;
+    case TerminalColours::Palette256: return ColourDepth::Palette256;
+    case TerminalColours::TrueColour: return ColourDepth::TrueColour;
+    case TerminalColours::Auto: break;
+    }
+    return colour_depth_from(std::getenv("COLORTERM"), std::getenv("TERM"));
+}
+
+// NO_COLOR, when set and not empty, asks for text without colours.
+bool text_colours()
+{
+    const char* no_colour = std::getenv("NO_COLOR");
+    return no_colour == nullptr || *no_colour == '\0';
+}
+
 } // namespace
 
-TerminalFrontend::TerminalFrontend()
-    : m_renderer(std::make_unique<HalfBlockRenderer>(colour_depth_from(std::getenv("COLORTERM"))))
+TerminalFrontend::TerminalFrontend(const BackendSettings& settings)
+    : m_settings(settings)
     , m_startup_mode(m_session.size().columns >= 80 ? AdapterMode::Text80 : AdapterMode::Text40)
 {
 }
@@ -46,8 +78,84 @@ StartupDisplay TerminalFrontend::startup_display() const
 void TerminalFrontend::take()
 {
     m_session.take();
+    if (!m_renderer)
+        detect();
     m_redraw = true;
     check_output();
+}
+
+void TerminalFrontend::detect()
+{
+    const TerminalGraphics setting = m_settings.terminal_graphics;
+    const bool multiplexer = inside_multiplexer(std::getenv("TMUX"), std::getenv("TERM"));
+    TerminalAnswers answers;
+    // Asked: what to choose between, and for pixels the size in pixels
+    // where it is not known (kitty needs nothing more).
+    const bool known_kitty = setting == TerminalGraphics::Kitty && m_session.pixel_size().width > 0;
+    if (setting != TerminalGraphics::Blocks && !known_kitty && !(setting == TerminalGraphics::Auto && multiplexer)) {
+        const bool any = setting == TerminalGraphics::Auto;
+        m_session.write(
+            detection_queries(any, any || setting == TerminalGraphics::Sixel, m_session.pixel_size().width <= 0));
+        // The keys typed meanwhile wait for the next look at the keyboard.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(detection_wait_ms);
+        while (!answers.attributes && !m_session.output_failed()) {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            const Arrivals arrivals = m_session.wait(static_cast<int>(left.count()) + 1);
+            m_early_signals.insert(m_early_signals.end(), arrivals.signals.begin(), arrivals.signals.end());
+            if (!arrivals.bytes.empty()) {
+                const bool was_pending = m_decoder.pending();
+                m_decoder.feed(arrivals.bytes, m_decoded);
+                if (m_decoder.pending() && !was_pending)
+                    m_pending_since = std::chrono::steady_clock::now();
+            }
+            for (const TerminalReply& reply : m_decoder.take_replies())
+                answers.take(reply);
+            if (arrivals.hung_up) {
+                end_with(status_hung_up);
+                break;
+            }
+        }
+    }
+    if (m_session.pixel_size().width <= 0 && answers.pixels.width > 0)
+        m_session.set_pixel_size(answers.pixels);
+    const TerminalSize size = m_session.size();
+    const PixelSize pixels = m_session.pixel_size();
+    m_cell_pixels = pixels.width > 0 && pixels.height > 0
+        ? PixelSize { std::max(1, pixels.width / size.columns), std::max(1, pixels.height / size.rows) }
+        : assumed_cell;
+    m_graphics = choose_graphics(setting, answers, multiplexer, sixel_built, pixels);
+    const ColourDepth depth = depth_of(m_settings.terminal_colours);
+    switch (m_graphics) {
+    case Graphics::Kitty: m_renderer = std::make_unique<KittyRenderer>(depth, text_colours()); break;
+#ifdef ORMIT_HAS_SIXEL
+    case Graphics::Sixel: {
+        auto sixel = std::make_unique<SixelRenderer>(depth, text_colours());
+        // Terminals tell the size of their window as the largest image
+        // (which grows with it); only a smaller one is a limit of its own.
+        const bool limited = answers.largest_width > 0 && answers.largest_height > 0
+            && (answers.largest_width < pixels.width - m_cell_pixels.width
+                || answers.largest_height < pixels.height - m_cell_pixels.height);
+        if (limited)
+            sixel->set_largest_image(answers.largest_width, answers.largest_height);
+        m_renderer = std::move(sixel);
+        break;
+    }
+#endif
+    default: m_renderer = std::make_unique<HalfBlockRenderer>(depth, text_colours()); break;
+    }
+    m_session.set_extra_restore(m_renderer->give_back_bytes());
+}
+
+PixelSize TerminalFrontend::pixel_size() const
+{
+    const PixelSize said = m_session.pixel_size();
+    if (said.width > 0 && said.height > 0)
+        return said;
+    const TerminalSize size = m_session.size();
+    return PixelSize { m_cell_pixels.width * size.columns, m_cell_pixels.height * size.rows };
 }
 
 void TerminalFrontend::present(const Frame& frame)
@@ -61,6 +169,7 @@ void TerminalFrontend::present(const Frame& frame)
     // Back on the main screen, the full frame clears it.
     if (anew)
         m_session.use_alternate_screen(frame.graphics, m_out);
+    m_renderer->set_pixel_size(pixel_size());
     m_renderer->draw(frame, m_session.size(), anew, m_out);
     m_session.write(m_out);
     m_redraw = false;
@@ -124,8 +233,10 @@ void TerminalFrontend::handle_keys(KeyQueue& keys)
 
 void TerminalFrontend::service(int timeout_ms, KeyQueue& keys)
 {
-    const Arrivals arrivals = m_session.wait(timeout_ms);
+    const Arrivals arrivals = m_session.wait(m_early_signals.empty() && m_decoded.empty() ? timeout_ms : 0);
     const auto now = std::chrono::steady_clock::now();
+    for (const int number : std::exchange(m_early_signals, {}))
+        handle_signal(number);
     for (const int number : arrivals.signals)
         handle_signal(number);
     check_output();
@@ -134,6 +245,8 @@ void TerminalFrontend::service(int timeout_ms, KeyQueue& keys)
         m_decoder.feed(arrivals.bytes, m_decoded);
         if (m_decoder.pending() && !was_pending)
             m_pending_since = now;
+        // Answers that came too late change nothing.
+        m_decoder.take_replies();
     }
     // No keyboard any more: the terminal has hung up.
     if (arrivals.hung_up)
@@ -195,10 +308,12 @@ int TerminalFrontend::exit_status(int program_status) const
 const Backend& terminal_backend()
 {
     static const Backend backend { "terminal", terminal_here, Pacing::Timed,
-        [](const BackendSettings&) -> std::unique_ptr<Frontend> {
+        [](const BackendSettings& settings) -> std::unique_ptr<Frontend> {
             if (!terminal_here())
                 throw PlatformError("--display=terminal needs standard input and output to be a terminal");
-            return std::make_unique<TerminalFrontend>();
+            if (settings.terminal_graphics == TerminalGraphics::Sixel && !sixel_built)
+                throw PlatformError("this build draws no sixel images (it was built without libsixel)");
+            return std::make_unique<TerminalFrontend>(settings);
         } };
     return backend;
 }

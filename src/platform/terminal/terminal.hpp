@@ -1,13 +1,18 @@
 #pragma once
 // The terminal back end: the demonstration runs in the terminal it was
 // started from. The text screen is the terminal's own screen and cursor;
-// the graphics screen is drawn on the alternate screen by a renderer.
+// the graphics screen is drawn on the alternate screen by a renderer: the
+// kitty graphics protocol or sixel images where the terminal says it has
+// them (asked at the start, or as --terminal-graphics says), else half-block
+// characters.
 // Keys are read in raw mode and typed into the Host's key queue. The
 // terminal is given back on every way out: the program's end, Ctrl+C,
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT (all through the program's own end), a
 // crash signal (a minimal handler), Ctrl+Z and SIGTSTP (until SIGCONT).
 
+#include "platform/backend.hpp"
 #include "platform/frontend.hpp"
+#include "platform/terminal/detect.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/renderer.hpp"
 #include "platform/terminal/session.hpp"
@@ -19,12 +24,14 @@
 
 namespace ormit::platform {
 
-struct Backend;
-
 class TerminalFrontend final : public Frontend {
 public:
-    // Reads the terminal's size; the terminal is taken when first used.
-    TerminalFrontend();
+    // Reads the terminal's size; the terminal is taken when first used, and
+    // asked then what it can show.
+    explicit TerminalFrontend(const BackendSettings& settings = {});
+
+    // What draws the graphics screen; Blocks until the terminal is taken.
+    terminal::Graphics graphics() const { return m_graphics; }
 
     // 80 columns when the terminal has them, else 40; the cursor at the top
     // left, where clearing the terminal puts it.
@@ -39,6 +46,11 @@ public:
 
 private:
     void take();
+    // Asks the terminal what it shows and makes the renderer.
+    void detect();
+    // The text area in pixels as the terminal said it, or from the size of
+    // a cell it said before.
+    terminal::PixelSize pixel_size() const;
     // Waits up to timeout_ms (-1: no limit) for keys or signals and handles
     // what came.
     void service(int timeout_ms, KeyQueue& keys);
@@ -51,8 +63,13 @@ private:
     void check_output();
     bool ending() const { return m_end_status != 0; }
 
+    BackendSettings m_settings;
     terminal::Session m_session;
     std::unique_ptr<terminal::Renderer> m_renderer;
+    terminal::Graphics m_graphics = terminal::Graphics::Blocks;
+    terminal::PixelSize m_cell_pixels {};
+    // Signals that came while the answers were waited for.
+    std::vector<int> m_early_signals;
     AdapterMode m_startup_mode = AdapterMode::Text80;
     bool m_given_back = false;
     // The terminal shows nothing drawn by the renderer.

@@ -224,6 +224,22 @@ TEST(TerminalFrameWriterTest, ColourDepthAndTheNearestOfThe256Colours)
     EXPECT_EQ(colour_depth_from("24bit"), ColourDepth::TrueColour);
     EXPECT_EQ(colour_depth_from(nullptr), ColourDepth::Palette256);
     EXPECT_EQ(colour_depth_from("yes"), ColourDepth::Palette256);
+    EXPECT_EQ(colour_depth_from(nullptr, "linux"), ColourDepth::Colours16);
+    EXPECT_EQ(colour_depth_from(nullptr, "xterm-16color"), ColourDepth::Colours16);
+    EXPECT_EQ(colour_depth_from(nullptr, "screen-8color"), ColourDepth::Colours16);
+    EXPECT_EQ(colour_depth_from(nullptr, "xterm-256color"), ColourDepth::Palette256);
+    EXPECT_EQ(colour_depth_from("truecolor", "linux"), ColourDepth::TrueColour) << "COLORTERM says more";
+
+    // The 16 colours by number: red on blue, light red on yellow, and
+    // white on dark grey.
+    FrameWriter writer(ColourDepth::Colours16, adapter_palette);
+    CellGrid grid(3, 1);
+    grid.at(0, 0) = Cell { U'a', 4, 1 };
+    grid.at(0, 1) = Cell { U'b', 12, 14 };
+    grid.at(0, 2) = Cell { U'c', 15, 8 };
+    std::string out;
+    writer.full_frame(grid, CursorState {}, out);
+    EXPECT_NE(out.find("\x1b[31;44m\x1b[1;1Ha\x1b[91;103mb\x1b[97;100mc"), std::string::npos) << out;
 
     // Black, green, red, brown, light grey, light red, yellow, white.
     const std::pair<CellColour, int> nearest[] { { 0, 16 }, { 2, 34 }, { 4, 124 }, { 6, 130 }, { 7, 248 }, { 12, 203 },

@@ -16,8 +16,7 @@ CellGrid cells_of(const Frame& frame, TerminalSize size)
 {
     CellGrid grid(size.columns, size.rows);
     if (frame.graphics)
-        picture_cells(colour_picture_of(frame), picture_layout(size.columns, size.rows),
-            static_cast<CellColour>(frame.colour_numbers[0]), grid);
+        graphics_cells(frame, cp866_font(), picture_layout(size.columns, size.rows), grid);
     else
         text_cells(frame, grid);
     return grid;
@@ -25,8 +24,8 @@ CellGrid cells_of(const Frame& frame, TerminalSize size)
 
 // Draws what a Screen shows, frame after frame, on a model terminal.
 struct RendererRun {
-    RendererRun(ColourDepth depth, const Palette& palette, TerminalSize at)
-        : renderer(depth)
+    RendererRun(ColourDepth depth, const Palette& palette, TerminalSize at, bool text_colours = true)
+        : renderer(depth, text_colours)
         , builder(cp866_font(), palette)
         , size(at)
         , terminal(at.columns, at.rows, depth, palette)
@@ -60,7 +59,7 @@ TEST(HalfBlockRendererTest, EveryFrameShowsExactlyWhatTheScreenDoes)
     for (Rgb& rgb : other)
         rgb = Rgb { static_cast<std::uint8_t>(255 - rgb.r), rgb.b, static_cast<std::uint8_t>(rgb.g / 2 + 1) };
     for (const Palette& palette : { adapter_palette, other }) {
-        for (const ColourDepth depth : { ColourDepth::TrueColour, ColourDepth::Palette256 }) {
+        for (const ColourDepth depth : { ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Colours16 }) {
             for (const TerminalSize size : { TerminalSize { 100, 40 }, TerminalSize { 320, 100 } }) {
                 SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
                 RendererRun run(depth, palette, size);
@@ -97,6 +96,84 @@ TEST(HalfBlockRendererTest, EveryFrameShowsExactlyWhatTheScreenDoes)
             }
         }
     }
+}
+
+TEST(HalfBlockRendererTest, TheTextOnAScaledDownPictureReadsAsCharacters)
+{
+    RendererRun run(ColourDepth::TrueColour, adapter_palette, TerminalSize { 80, 24 });
+    Screen& screen = run.f.screen;
+    screen.set_screen_mode(1, 0);
+    screen.set_colours(0, 0, {});
+    screen.set_text_colour(2);
+    // A box drawn in a colour that is no text, the prompt below it.
+    screen.fill_rect(0, 40, 319, 70, 1);
+    const std::string prompt = "Return or No? ";
+    for (std::size_t i = 0; i < prompt.size(); ++i)
+        screen.draw_glyph(10, static_cast<int>(4 + i), static_cast<std::uint8_t>(prompt[i]));
+    run.present(true);
+    run.expect_shown("the prompt");
+    // 40 columns scaled to 64 from column 8, 200 rows to 24: character row
+    // 10 (dots 72..79) shows in grid row 9 (of 0..23), the run from the
+    // place of column 4's middle.
+    const int start = 8 + (3 * 8 + 4) * 64 / 320;
+    EXPECT_EQ(run.terminal.row_text(9), std::string(static_cast<std::size_t>(start), ' ') + "Return or No?");
+    const Cell letter = run.terminal.cell(9, start);
+    const Frame& frame = run.builder.frame();
+    EXPECT_EQ(letter.foreground, frame.colour_numbers[2]);
+    EXPECT_EQ(letter.background, frame.colour_numbers[0]);
+    // Row 8 shows the box over dots 70..75, of which 72..75 are the text's.
+    for (int column = 0; column < 80; ++column) {
+        const Cell cell = run.terminal.cell(8, column);
+        EXPECT_TRUE(cell.background != frame.colour_numbers[2] && cell.foreground != frame.colour_numbers[2])
+            << "the row above shows none of the text's pixels, column " << column;
+    }
+
+    // Typing: only the changed rows are written, the text still reads.
+    screen.draw_glyph(10, 18, 'N');
+    const std::string update = run.present();
+    run.expect_shown("a letter typed");
+    EXPECT_NE(run.terminal.row_text(9).find("Return or No? N"), std::string::npos);
+    EXPECT_LT(update.size(), 200U);
+
+    // At full size every pixel shows: the text is pixels.
+    RendererRun full(ColourDepth::TrueColour, adapter_palette, TerminalSize { 320, 100 });
+    full.f.screen.set_screen_mode(1, 0);
+    full.f.screen.draw_glyph(10, 4, 'R');
+    full.present(true);
+    full.expect_shown("full size");
+    EXPECT_EQ(full.terminal.row_text(36).find('R'), std::string::npos);
+}
+
+TEST(HalfBlockRendererTest, TooSmallATerminalSaysHowLargeItMustBeUntilItGrows)
+{
+    RendererRun run(ColourDepth::TrueColour, adapter_palette, TerminalSize { 39, 9 });
+    run.f.screen.set_cell(10, 4, TextCell { 'D', 7 });
+    run.present();
+    EXPECT_EQ(run.terminal.row_text(4), "  Make the terminal at least 40 x 10");
+    for (const int row : { 0, 3, 5, 8 })
+        EXPECT_EQ(run.terminal.row_text(row), "");
+    EXPECT_EQ(run.present(), "") << "said once";
+
+    RendererRun narrow(ColourDepth::TrueColour, adapter_palette, TerminalSize { 20, 30 });
+    narrow.f.screen.set_screen_mode(1, 0);
+    narrow.present(true);
+    EXPECT_EQ(narrow.terminal.row_text(15), "   40 x 10 needed");
+
+    // Large enough again: the frame shows.
+    RendererRun grown(ColourDepth::TrueColour, adapter_palette, TerminalSize { 40, 10 });
+    grown.f.screen.set_cell(10, 4, TextCell { 'D', 7 });
+    grown.present();
+    grown.expect_shown("grown");
+}
+
+TEST(HalfBlockRendererTest, WithoutColoursTheTextScreenIsInTheTerminalsOwn)
+{
+    RendererRun run(ColourDepth::TrueColour, adapter_palette, TerminalSize { 80, 25 }, false);
+    run.f.screen.set_cell(3, 5, TextCell { 'H', 0x1E });
+    const std::string out = run.present();
+    EXPECT_EQ(out.find("\x1b[38"), std::string::npos) << "no colour named";
+    EXPECT_EQ(out.find("\x1b[48"), std::string::npos);
+    EXPECT_EQ(run.terminal.row_text(2), "    H");
 }
 
 } // namespace

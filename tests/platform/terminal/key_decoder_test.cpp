@@ -68,7 +68,7 @@ TEST(TerminalKeyDecoderTest, DecodesWhatTerminalsSend)
         { "editing keys", { "\x1b[2~\x1b[3~\x1b[5~\x1b[6~" }, false,
             { code_key(KeyCode::Insert), code_key(KeyCode::Delete), code_key(KeyCode::PageUp),
                 code_key(KeyCode::PageDown) } },
-        { "unknown sequences are one key each", { "\x1b[99~\x1b[200~\x1b[?1;2cx" }, false,
+        { "unknown sequences are one key each", { "\x1b[99~\x1b[200~\x1b[1;2Zx" }, false,
             { other, other, other, char_key('x') } },
         { "keypad Enter and digits in application mode", { "\x1bOM\x1bOq" }, false, { enter, char_key('1') } },
         { "Alt with a key",
@@ -113,6 +113,55 @@ TEST(TerminalKeyDecoderTest, HeldEscWaitsForWhatFollows)
     // Nothing held: running out of time adds nothing.
     decoder.expire(keys);
     EXPECT_EQ(keys.size(), 1U);
+}
+
+TEST(TerminalKeyDecoderTest, RepliesToQueriesAreNeverKeysHoweverTheyArrive)
+{
+    using Kind = TerminalReply::Kind;
+    struct ReplyCase {
+        const char* what;
+        std::string bytes;
+        std::vector<TerminalReply> replies;
+    };
+    const std::vector<ReplyCase> cases {
+        { "kitty graphics OK", "\x1b_Gi=31;OK\x1b\\", { { Kind::KittyGraphics, true, {} } } },
+        { "kitty graphics error", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", { { Kind::KittyGraphics, false, {} } } },
+        { "an APC ended by BEL", "\x1b_Gi=31;OK\x07", { { Kind::KittyGraphics, true, {} } } },
+        { "device attributes with sixel", "\x1b[?63;1;2;4;6;9;15;22c",
+            { { Kind::DeviceAttributes, false, { 63, 1, 2, 4, 6, 9, 15, 22 } } } },
+        { "device attributes without", "\x1b[?62;22c", { { Kind::DeviceAttributes, false, { 62, 22 } } } },
+        { "colour registers", "\x1b[?1;0;256S", { { Kind::GraphicsAttributes, false, { 1, 0, 256 } } } },
+        { "largest image", "\x1b[?2;0;1000;1000S", { { Kind::GraphicsAttributes, false, { 2, 0, 1000, 1000 } } } },
+        { "graphics attributes refused", "\x1b[?2;3;0S", { { Kind::GraphicsAttributes, false, { 2, 3, 0 } } } },
+        { "size in pixels", "\x1b[4;480;640t", { { Kind::PixelSize, false, { 4, 480, 640 } } } },
+        { "kitty OK before the attributes", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
+            { { Kind::KittyGraphics, true, {} }, { Kind::DeviceAttributes, false, { 62, 0 } } } },
+        { "an APC that is no graphics reply", "\x1b_Xyz\x1b\\", {} },
+    };
+    for (const ReplyCase& c : cases) {
+        // Whole, and cut at every byte, with keys typed around it.
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            SCOPED_TRACE(std::string(c.what) + ", cut at " + std::to_string(cut));
+            KeyDecoder decoder;
+            std::vector<Key> keys;
+            const std::string first = "a" + c.bytes.substr(0, cut);
+            const std::string second = c.bytes.substr(cut) + "b";
+            decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()), keys);
+            decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(second.data()), second.size()), keys);
+            EXPECT_EQ(keys, (std::vector<Key> { char_key('a'), char_key('b') }));
+            EXPECT_EQ(decoder.take_replies(), c.replies);
+            EXPECT_FALSE(decoder.pending());
+        }
+    }
+
+    // A reply cut off for good gives no key when the wait runs out.
+    for (const std::string cut : { "\x1b_Gi=31;O", "\x1b[?62;4" }) {
+        KeyDecoder decoder;
+        std::vector<Key> keys;
+        decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()), keys);
+        decoder.expire(keys);
+        EXPECT_TRUE(keys.empty()) << cut.substr(1);
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include "platform/terminal/frame_writer.hpp"
 
+#ifndef ORMIT_MODEL_TERMINAL_WITHOUT_GTEST
 #include <gtest/gtest.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,8 @@ namespace ormit::platform::terminal {
 // moves, line feed, back space and carriage return with output processing
 // off, colours, clearing, deleting and inserting cells, and text; autowrap
 // off. Inserted and deleted-to blanks get a colour the writer cannot know.
+// Colours are named in the depth given: RGB, one of the 256, or one of the
+// 16 standard ones.
 class ModelTerminal {
 public:
     ModelTerminal(int columns, int rows, ColourDepth depth, const Palette& palette = adapter_palette)
@@ -33,21 +37,24 @@ public:
         for (std::size_t i = 0; i < bytes.size();) {
             const auto byte = static_cast<unsigned char>(bytes[i]);
             if (byte == 0x1b) {
-                ASSERT_LT(i + 1, bytes.size());
-                ASSERT_EQ(bytes[i + 1], '[');
+                if (!check(i + 1 < bytes.size() && bytes[i + 1] == '[', "an escape that is no CSI"))
+                    return;
                 std::size_t final_at = i + 2;
                 while (final_at < bytes.size() && (bytes[final_at] < 0x40 || bytes[final_at] > 0x7e))
                     ++final_at;
-                ASSERT_LT(final_at, bytes.size());
+                if (!check(final_at < bytes.size(), "a CSI without its final byte"))
+                    return;
                 sequence(bytes.substr(i + 2, final_at - i - 2), bytes[final_at]);
                 i = final_at + 1;
             } else if (byte == '\n') {
-                ASSERT_TRUE(m_known) << "a relative move from an unknown place";
-                ASSERT_LT(m_row + 1, m_rows) << "a line feed would scroll";
+                if (!check(m_known, "a relative move from an unknown place")
+                    || !check(m_row + 1 < m_rows, "a line feed would scroll"))
+                    return;
                 ++m_row;
                 ++i;
             } else if (byte == '\b') {
-                ASSERT_TRUE(m_known);
+                if (!check(m_known, "a back space from an unknown place"))
+                    return;
                 m_column = std::max(0, m_column - 1);
                 ++i;
             } else if (byte == '\r') {
@@ -58,7 +65,9 @@ public:
                 char32_t code = length == 1 ? byte : static_cast<char32_t>(byte & (0x7F >> length));
                 for (std::size_t k = 1; k < length; ++k)
                     code = (code << 6) | static_cast<char32_t>(bytes[i + k] & 0x3F);
-                ASSERT_TRUE(m_known) << "text written at an unknown place";
+                if (!check(m_known, "text written at an unknown place")
+                    || !check(i + length <= bytes.size(), "a cut character"))
+                    return;
                 at(m_row, m_column) = Cell { code, m_foreground, m_background };
                 // Autowrap off: the last column is written again and again,
                 // and the writer may not count on where the cursor is.
@@ -71,28 +80,68 @@ public:
         }
     }
 
+    // What a row shows as text, trailing blanks cut.
+    std::string row_text(int row) const
+    {
+        std::string text;
+        for (int column = 0; column < m_columns; ++column) {
+            const char32_t glyph = m_cells[static_cast<std::size_t>(row * m_columns + column)].glyph;
+            text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+        }
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    const Cell& cell(int row, int column) const { return m_cells[static_cast<std::size_t>(row * m_columns + column)]; }
+
     // Blanks are equal whatever their foreground, and colours that the
     // terminal shows alike (two of the palette nearest to one of the 256)
-    // are equal.
-    void expect_shows(const CellGrid& grid, const std::string& what) const
+    // are equal. Empty when the terminal shows the grid and nothing went
+    // wrong, else what did.
+    std::string difference(const CellGrid& grid) const
     {
+        if (!m_problem.empty())
+            return m_problem;
         for (int row = 0; row < m_rows; ++row) {
             for (int column = 0; column < m_columns; ++column) {
                 const Cell want = grid.at(row, column);
                 const Cell have = m_cells[static_cast<std::size_t>(row * m_columns + column)];
                 const bool same = want.glyph == have.glyph && looks_alike(want.background, have.background)
                     && (want.glyph == U' ' || looks_alike(want.foreground, have.foreground));
-                ASSERT_TRUE(same) << what << ": cell " << row << ", " << column << " shows "
-                                  << static_cast<std::uint32_t>(have.glyph) << " in " << int { have.foreground }
-                                  << " on " << int { have.background } << ", not "
-                                  << static_cast<std::uint32_t>(want.glyph) << " in " << int { want.foreground }
-                                  << " on " << int { want.background };
+                if (!same)
+                    return "cell " + std::to_string(row) + ", " + std::to_string(column) + " shows "
+                        + std::to_string(static_cast<std::uint32_t>(have.glyph)) + " in "
+                        + std::to_string(int { have.foreground }) + " on " + std::to_string(int { have.background })
+                        + ", not " + std::to_string(static_cast<std::uint32_t>(want.glyph)) + " in "
+                        + std::to_string(int { want.foreground }) + " on " + std::to_string(int { want.background });
             }
         }
+        return {};
     }
+
+#ifndef ORMIT_MODEL_TERMINAL_WITHOUT_GTEST
+    void expect_shows(const CellGrid& grid, const std::string& what) const
+    {
+        const std::string problem = difference(grid);
+        ASSERT_TRUE(problem.empty()) << what << ": " << problem;
+    }
+#endif
 
 private:
     static constexpr CellColour unknown_colour = 99;
+
+    void fail(const std::string& problem)
+    {
+        if (m_problem.empty())
+            m_problem = problem;
+#ifndef ORMIT_MODEL_TERMINAL_WITHOUT_GTEST
+        ADD_FAILURE() << problem;
+#endif
+    }
+    bool check(bool holds, const char* problem)
+    {
+        if (!holds)
+            fail(problem);
+        return holds;
+    }
 
     bool looks_alike(CellColour a, CellColour b) const
     {
@@ -100,12 +149,23 @@ private:
             return true;
         if (a >= 16 || b >= 16)
             return false;
+        if (m_depth == ColourDepth::Colours16)
+            return false;
         return m_depth == ColourDepth::Palette256 ? m_nearest_256[a] == m_nearest_256[b] : m_palette[a] == m_palette[b];
+    }
+
+    static CellColour standard_to_cga(int standard)
+    {
+        for (int colour = 0; colour < 16; ++colour) {
+            if (standard_colour_of(colour) == standard)
+                return static_cast<CellColour>(colour);
+        }
+        return unknown_colour;
     }
 
     Cell& at(int row, int column) { return m_cells[static_cast<std::size_t>(row * m_columns + column)]; }
 
-    CellColour colour_of(const std::vector<int>& numbers, std::size_t& n) const
+    CellColour colour_of(const std::vector<int>& numbers, std::size_t& n)
     {
         for (CellColour colour = 0; colour < 16; ++colour) {
             if (m_depth == ColourDepth::Palette256 && numbers[n + 1] == 5 && numbers[n + 2] == m_nearest_256[colour]) {
@@ -119,7 +179,7 @@ private:
                 return colour;
             }
         }
-        ADD_FAILURE() << "a colour not of the 16";
+        fail("a colour not of the 16");
         return unknown_colour;
     }
 
@@ -145,7 +205,8 @@ private:
         case 'B':
         case 'C':
         case 'D':
-            ASSERT_TRUE(m_known) << "a relative move from an unknown place";
+            if (!check(m_known, "a relative move from an unknown place"))
+                return;
             if (final_byte == 'A')
                 m_row = std::max(0, m_row - count);
             else if (final_byte == 'B')
@@ -158,7 +219,8 @@ private:
         case 'J': std::fill(m_cells.begin(), m_cells.end(), Cell { U' ', m_foreground, m_background }); break;
         case 'P':
         case '@': {
-            ASSERT_TRUE(m_known);
+            if (!check(m_known, "cells deleted or inserted at an unknown place"))
+                return;
             auto row_begin = m_cells.begin() + m_row * m_columns;
             const Cell blank { U' ', unknown_colour, unknown_colour };
             const int n = std::min(count, m_columns - m_column);
@@ -181,6 +243,12 @@ private:
                     m_foreground = terminal_colour;
                 } else if (numbers[n] == 49) {
                     m_background = terminal_colour;
+                } else if (m_depth == ColourDepth::Colours16
+                    && ((numbers[n] >= 30 && numbers[n] <= 37) || (numbers[n] >= 90 && numbers[n] <= 97))) {
+                    m_foreground = standard_to_cga(numbers[n] % 10 + (numbers[n] >= 90 ? 8 : 0));
+                } else if (m_depth == ColourDepth::Colours16
+                    && ((numbers[n] >= 40 && numbers[n] <= 47) || (numbers[n] >= 100 && numbers[n] <= 107))) {
+                    m_background = standard_to_cga(numbers[n] % 10 + (numbers[n] >= 100 ? 8 : 0));
                 } else if (numbers[n] == 38) {
                     m_foreground = colour_of(numbers, n);
                 } else if (numbers[n] == 48) {
@@ -188,7 +256,7 @@ private:
                 }
             }
             break;
-        default: ADD_FAILURE() << "unexpected sequence ending in " << final_byte;
+        default: fail(std::string("unexpected sequence ending in ") + final_byte);
         }
     }
 
@@ -203,6 +271,7 @@ private:
     bool m_known = false;
     CellColour m_foreground = terminal_colour;
     CellColour m_background = terminal_colour;
+    std::string m_problem;
 };
 
 } // namespace ormit::platform::terminal

@@ -22,6 +22,11 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -479,6 +484,180 @@ TEST_F(TerminalTmuxTest, SignalsEndTheProgramAndGiveTheTerminalBack)
         EXPECT_EQ(pane.wait_for_file("status", 10s), c.status);
         pane.expect_given_back(::strsignal(c.number));
     }
+}
+
+TEST_F(TerminalTmuxTest, TheGraphicsPromptReadsAsTextAtEightyByTwentyFour)
+{
+    // Inside tmux no pictures are asked for: half blocks, and the prompt
+    // that comes back on the graphics screen is characters.
+    TmuxPane pane({ .columns = 80, .rows = 24, .arguments = "--display=terminal --speed=20" });
+    ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s));
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_picture(20s));
+    std::string found;
+    const bool prompt = wait_until(
+        [&] {
+            for (const std::string& row : pane.screen()) {
+                if (pane.state("#{alternate_on}") == "1" && row.find("Return or No?") != std::string::npos)
+                    found = row;
+            }
+            return !found.empty();
+        },
+        60s);
+    EXPECT_TRUE(prompt) << "no readable prompt on the graphics screen";
+    EXPECT_NE(found.find("Demo program. Return or No?"), std::string::npos) << found;
+    pane.keys("n Enter");
+    EXPECT_EQ(pane.wait_for_file("status", 10s), "0");
+    pane.expect_given_back("n at the graphics prompt");
+}
+
+TEST_F(TerminalTmuxTest, ATerminalTooSmallSaysSoUntilItGrows)
+{
+    TmuxPane pane({ .columns = 30, .rows = 8 });
+    EXPECT_TRUE(pane.wait_for_row(4, "        40 x 10 needed", 10s)) << pane.row(4);
+    pane.tmux("resize-window -t demo -x 80 -y 25");
+    EXPECT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s)) << "the prompt once the terminal is large enough";
+    pane.keys("C-c");
+    EXPECT_EQ(pane.wait_for_file("status", 10s), "130");
+    pane.expect_given_back("Ctrl+C");
+}
+
+// The program in a pseudo-terminal of its own, whose other end the test
+// holds: nothing is read from it unless the test reads.
+class PtyProgram {
+public:
+    PtyProgram(unsigned short columns, unsigned short rows, const std::vector<std::string>& arguments)
+    {
+        winsize size {};
+        size.ws_col = columns;
+        size.ws_row = rows;
+        int child_side = -1;
+        if (::openpty(&m_master, &child_side, nullptr, nullptr, &size) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::setsid();
+            ::ioctl(child_side, TIOCSCTTY, 0);
+            ::dup2(child_side, 0);
+            ::dup2(child_side, 1);
+            ::dup2(child_side, 2);
+            ::close(child_side);
+            ::close(m_master);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(ORMIT_DEMO_PROGRAM));
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::setenv("TERM", "xterm-256color", 1);
+            ::unsetenv("TMUX");
+            ::execv(ORMIT_DEMO_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        ::close(child_side);
+    }
+    ~PtyProgram()
+    {
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_master);
+    }
+    PtyProgram(const PtyProgram&) = delete;
+    PtyProgram& operator=(const PtyProgram&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    void type(const std::string& keys) const
+    {
+        [[maybe_unused]] const ssize_t n = ::write(m_master, keys.data(), keys.size());
+    }
+    // Reads what the program wrote until it ends or the time runs out.
+    std::string read_all(std::chrono::milliseconds limit)
+    {
+        std::string bytes;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!ended() && std::chrono::steady_clock::now() < end) {
+            pollfd ready { m_master, POLLIN, 0 };
+            if (::poll(&ready, 1, 50) > 0) {
+                char buffer[65536];
+                const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+                if (count > 0)
+                    bytes.append(buffer, static_cast<std::size_t>(count));
+            }
+        }
+        return bytes;
+    }
+    // The exit status once the program has ended in time: 128 + the signal
+    // for a signal.
+    std::optional<int> wait_for_end(std::chrono::milliseconds limit)
+    {
+        wait_until([&] { return ended(); }, limit);
+        return m_status;
+    }
+
+private:
+    bool ended()
+    {
+        if (m_status)
+            return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return false;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+    int m_master = -1;
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+TEST(TerminalProgramTest, AGridBeyondAnyTerminalIsCappedAndTheProgramRuns)
+{
+    // 30000 x 30000 cells would take gigabytes; the grid stops at 1000.
+    PtyProgram program(30000, 30000, { "--display=terminal", "--terminal-graphics=blocks", "--keys=n\\r" });
+    const std::string output = program.read_all(20s);
+    EXPECT_EQ(program.wait_for_end(5s), 0) << output.substr(0, 400);
+    EXPECT_EQ(output.find("bad_alloc"), std::string::npos);
+    EXPECT_NE(output.find("Return or No?"), std::string::npos);
+}
+
+TEST(TerminalProgramTest, SigtermEndsTheProgramWhileNobodyReadsItsTerminal)
+{
+    // A large terminal, the picture drawn in full: the first frames fill
+    // what the terminal holds, and nobody reads.
+    PtyProgram program(320, 100, { "--display=terminal", "--terminal-graphics=blocks", "--keys=\\r" });
+    std::this_thread::sleep_for(2s);
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait_for_end(5s), 143) << "SIGTERM is honoured while a write waits";
+}
+
+TEST(TerminalProgramTest, RepliesToTheQueriesNeverReachThePrompt)
+{
+    // A terminal that answers as a sixel one would, with keys typed before
+    // the answers: the answers go, the keys stay.
+    PtyProgram program(80, 25, { "--display=terminal", "--terminal-graphics=blocks" });
+    std::this_thread::sleep_for(500ms);
+    program.type("ab\x1b_Gi=31;OK\x1b\\\x1b[?63;1;4c\x1b[4;400;640tcd");
+    std::string output = program.read_all(1s);
+    program.type("\r");
+    output += program.read_all(1s);
+    // The text written, without the sequences around it.
+    std::string text;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+            i += 2;
+            while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E))
+                ++i;
+        } else {
+            text += output[i];
+        }
+    }
+    EXPECT_NE(text.find("abcd"), std::string::npos) << "the keys typed reach the prompt: " << text.substr(0, 80);
+    EXPECT_EQ(output.find("abGi"), std::string::npos);
+    EXPECT_EQ(output.find("63;1;4c"), std::string::npos);
+    program.type("\x03");
+    EXPECT_EQ(program.wait_for_end(5s), 130);
 }
 
 #endif

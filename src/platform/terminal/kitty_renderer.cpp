@@ -1,0 +1,170 @@
+// Frame -> RGB of the picture's pixels in the layout -> base64 -> APC
+// commands: a=T (transmit and place) for the whole picture, a=f with r=1
+// (edit the image's own frame) and x, y, s, v for a changed rectangle.
+
+#include "platform/terminal/kitty_renderer.hpp"
+
+#include "platform/terminal/escapes.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#ifdef ORMIT_HAS_ZLIB
+#include <zlib.h>
+#endif
+
+namespace ormit::platform::terminal {
+
+namespace {
+
+constexpr std::string_view command_start = "\x1b_G";
+constexpr std::string_view command_end = "\x1b\\";
+constexpr std::string_view delete_image = "\x1b_Ga=d,d=I,i=1701,q=2\x1b\\";
+
+void append_number(std::string& out, int value)
+{
+    std::array<char, 12> digits {};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), result.ptr);
+}
+
+void append_key(std::string& out, std::string_view key, int value)
+{
+    out += ',';
+    out += key;
+    out += '=';
+    append_number(out, value);
+}
+
+} // namespace
+
+void append_base64(std::string& out, std::span<const std::uint8_t> bytes)
+{
+    static constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned value = (unsigned { bytes[i] } << 16) | (unsigned { bytes[i + 1] } << 8) | bytes[i + 2];
+        out += digits[value >> 18];
+        out += digits[(value >> 12) & 63];
+        out += digits[(value >> 6) & 63];
+        out += digits[value & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const unsigned value = (unsigned { bytes[i] } << 16) | (two ? unsigned { bytes[i + 1] } << 8 : 0U);
+        out += digits[value >> 18];
+        out += digits[(value >> 12) & 63];
+        out += two ? digits[(value >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
+KittyRenderer::KittyRenderer(ColourDepth depth, bool text_colours)
+    : PixelRenderer(depth, text_colours, 0)
+{
+}
+
+std::string_view KittyRenderer::give_back_bytes() const { return delete_image; }
+
+void KittyRenderer::remove_picture(std::string& out) { out += delete_image; }
+
+void KittyRenderer::draw_picture(const Frame& frame, std::string& out)
+{
+    const PixelLayout& at = layout();
+    // The cell of the picture's top left corner, then the offset within it.
+    out += escapes.csi;
+    append_number(out, at.top / at.cell_height + 1);
+    out += escapes.separator;
+    append_number(out, at.left / at.cell_width + 1);
+    out += escapes.move_to_final;
+    std::string keys = "a=T,f=24,q=2,C=1";
+    append_key(keys, "i", kitty_image_id);
+    append_key(keys, "s", at.width);
+    append_key(keys, "v", at.height);
+    append_key(keys, "X", at.left % at.cell_width);
+    append_key(keys, "Y", at.top % at.cell_height);
+    keys += pack(frame, PixelRect { at.left, at.top, at.left + at.width, at.top + at.height });
+    send(keys, out);
+}
+
+void KittyRenderer::draw_change(const Frame& frame, PixelRect changed, std::string& out)
+{
+    edit(frame, scaled_rect(layout(), frame.dots.height, changed), out);
+}
+
+void KittyRenderer::edit(const Frame& frame, PixelRect area, std::string& out)
+{
+    const PixelLayout& at = layout();
+    const std::string_view packing = pack(frame, area);
+    // An edit is never sent in chunks (terminals lose the rectangle of a
+    // chunked edit): a rectangle whose pixels take more is sent in halves.
+    if (m_base64.size() > kitty_chunk && (area.bottom - area.top > 1 || area.right - area.left > 1)) {
+        PixelRect first = area;
+        PixelRect second = area;
+        if (area.bottom - area.top > 1) {
+            first.bottom = second.top = (area.top + area.bottom) / 2;
+        } else {
+            first.right = second.left = (area.left + area.right) / 2;
+        }
+        edit(frame, first, out);
+        edit(frame, second, out);
+        return;
+    }
+    // Replaces the rectangle in the image's own frame (X=1: no blending).
+    std::string keys = "a=f,r=1,f=24,X=1,q=2";
+    append_key(keys, "i", kitty_image_id);
+    append_key(keys, "x", area.left - at.left);
+    append_key(keys, "y", area.top - at.top);
+    append_key(keys, "s", area.right - area.left);
+    append_key(keys, "v", area.bottom - area.top);
+    keys += packing;
+    send(keys, out);
+}
+
+std::string_view KittyRenderer::pack(const Frame& frame, PixelRect area)
+{
+    const PixelLayout& at = layout();
+    m_rgb.clear();
+    m_rgb.reserve(
+        static_cast<std::size_t>(area.right - area.left) * static_cast<std::size_t>(area.bottom - area.top) * 3);
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            const Rgb rgb = frame.dots.palette[area_pixel(frame, at, x, y)];
+            m_rgb.push_back(rgb.r);
+            m_rgb.push_back(rgb.g);
+            m_rgb.push_back(rgb.b);
+        }
+    }
+    m_base64.clear();
+#ifdef ORMIT_HAS_ZLIB
+    uLongf size = compressBound(static_cast<uLong>(m_rgb.size()));
+    m_packed.resize(size);
+    if (compress2(m_packed.data(), &size, m_rgb.data(), static_cast<uLong>(m_rgb.size()), Z_BEST_SPEED) == Z_OK) {
+        append_base64(m_base64, std::span<const std::uint8_t>(m_packed.data(), size));
+        return ",o=z";
+    }
+#endif
+    append_base64(m_base64, m_rgb);
+    return "";
+}
+
+void KittyRenderer::send(std::string_view keys, std::string& out)
+{
+    // The first chunk carries the keys, the others only whether more follow.
+    std::size_t at_byte = 0;
+    bool first = true;
+    do {
+        const std::size_t size = std::min(kitty_chunk, m_base64.size() - at_byte);
+        const bool more = at_byte + size < m_base64.size();
+        out += command_start;
+        if (first)
+            out.append(keys).append(",");
+        out += more ? "m=1;" : "m=0;";
+        out.append(m_base64, at_byte, size);
+        out += command_end;
+        at_byte += size;
+        first = false;
+    } while (at_byte < m_base64.size());
+}
+
+} // namespace ormit::platform::terminal

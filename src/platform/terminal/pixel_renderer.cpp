@@ -1,0 +1,152 @@
+// Frame -> full picture or the changed rectangle, each in one synchronized
+// update; the text screen -> the half-block renderer.
+
+#include "platform/terminal/pixel_renderer.hpp"
+
+#include "platform/terminal/escapes.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace ormit::platform::terminal {
+
+namespace {
+
+void append_number(std::string& out, int value)
+{
+    std::array<char, 12> digits {};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), result.ptr);
+}
+
+} // namespace
+
+PixelLayout pixel_layout(PixelSize pixels, TerminalSize size, int picture_width, int picture_height, int spare_rows)
+{
+    PixelLayout layout;
+    if (pixels.width <= 0 || pixels.height <= 0 || size.columns <= 0 || size.rows <= spare_rows || picture_width <= 0
+        || picture_height <= 0)
+        return layout;
+    layout.cell_width = pixels.width / size.columns;
+    layout.cell_height = pixels.height / size.rows;
+    const int width = layout.cell_width * size.columns;
+    const int height = layout.cell_height * (size.rows - spare_rows);
+    layout.area_height = height;
+    // 4:3: the picture's width over three quarters of it.
+    const int shown_height = picture_width * 3 / 4;
+    layout.scale = std::min(width / picture_width, height / shown_height);
+    if (layout.scale < 1 || layout.cell_width < 1 || layout.cell_height < 1) {
+        return PixelLayout {};
+    }
+    layout.width = picture_width * layout.scale;
+    layout.height = shown_height * layout.scale;
+    layout.left = (width - layout.width) / 2;
+    layout.top = (height - layout.height) / 2;
+    return layout;
+}
+
+PixelRect scaled_rect(const PixelLayout& layout, int picture_height, PixelRect picture)
+{
+    // The first shown row of picture row y is the first whose source is y.
+    const auto row = [&](int y) { return (y * layout.height + picture_height - 1) / picture_height; };
+    return PixelRect { layout.left + picture.left * layout.scale, layout.top + row(picture.top),
+        layout.left + picture.right * layout.scale, layout.top + row(picture.bottom) };
+}
+
+std::uint8_t area_pixel(const Frame& frame, const PixelLayout& layout, int x, int y)
+{
+    x -= layout.left;
+    y -= layout.top;
+    if (x < 0 || y < 0 || x >= layout.width || y >= layout.height)
+        return 0;
+    return frame.dots.at(x / layout.scale, y * frame.dots.height / layout.height);
+}
+
+PixelRenderer::PixelRenderer(ColourDepth depth, bool text_colours, int spare_rows)
+    : m_blocks(depth, text_colours)
+    , m_spare_rows(spare_rows)
+{
+}
+
+void PixelRenderer::draw(const Frame& frame, TerminalSize size, bool anew, std::string& out)
+{
+    const PixelLayout layout = frame.graphics
+        ? pixel_layout(m_pixels, size, frame.dots.width, frame.dots.height, m_spare_rows)
+        : PixelLayout {};
+    if (layout.scale == 0 || too_small(size.columns, size.rows)) {
+        if (m_pixels_shown && !anew)
+            remove_picture(out);
+        m_blocks.draw(frame, size, anew || m_pixels_shown, out);
+        m_pixels_shown = false;
+        return;
+    }
+    const bool full = anew || !m_pixels_shown || !(layout == m_layout) || frame.dots.palette != m_shown_colours
+        || m_shown.size() != frame.dots.indices.size();
+    m_layout = layout;
+    if (full) {
+        out += escapes.begin_update;
+        out += escapes.hide_cursor;
+        // The border in the background colour.
+        const Rgb background = frame.dots.palette[0];
+        out += escapes.csi;
+        out += escapes.background_rgb;
+        append_number(out, background.r);
+        out += escapes.separator;
+        append_number(out, background.g);
+        out += escapes.separator;
+        append_number(out, background.b);
+        out += escapes.colours_final;
+        out += escapes.clear_screen;
+        out += escapes.reset_colours;
+        draw_picture(frame, out);
+        out += escapes.end_update;
+        m_shown = frame.dots.indices;
+        m_shown_colours = frame.dots.palette;
+        m_pixels_shown = true;
+        return;
+    }
+    find_changes(frame);
+    if (m_changes.empty())
+        return;
+    out += escapes.begin_update;
+    for (const PixelRect& changed : m_changes)
+        draw_change(frame, changed, out);
+    out += escapes.end_update;
+    const auto width = static_cast<std::size_t>(frame.dots.width);
+    for (const PixelRect& changed : m_changes) {
+        for (int y = changed.top; y < changed.bottom; ++y) {
+            const auto begin
+                = frame.dots.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width);
+            std::copy(begin + changed.left, begin + changed.right,
+                m_shown.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width) + changed.left);
+        }
+    }
+}
+
+void PixelRenderer::find_changes(const Frame& frame)
+{
+    // Changed rows further apart than this make bands of their own.
+    constexpr int apart = 8;
+    m_changes.clear();
+    const auto width = static_cast<std::size_t>(frame.dots.width);
+    for (int y = 0; y < frame.dots.height; ++y) {
+        const std::uint8_t* now = frame.dots.indices.data() + static_cast<std::size_t>(y) * width;
+        const std::uint8_t* shown = m_shown.data() + static_cast<std::size_t>(y) * width;
+        if (std::equal(now, now + width, shown))
+            continue;
+        int first = 0;
+        while (now[first] == shown[first])
+            ++first;
+        int last = frame.dots.width;
+        while (now[last - 1] == shown[last - 1])
+            --last;
+        if (!m_changes.empty() && y - m_changes.back().bottom < apart) {
+            PixelRect& band = m_changes.back();
+            band = PixelRect { std::min(band.left, first), band.top, std::max(band.right, last), y + 1 };
+        } else {
+            m_changes.push_back(PixelRect { first, y, last, y + 1 });
+        }
+    }
+}
+
+} // namespace ormit::platform::terminal

@@ -1,0 +1,90 @@
+#pragma once
+// What the renderers that draw pixels share: where the picture goes in the
+// terminal's text area (the largest whole scale of 320 x 240 that fits, the
+// adapter's tall pixels shown 4:3 as on its monitor, centred), what each
+// pixel of that area shows, and which part of the picture changed since the
+// frame drawn last. The text screen, and a graphics screen in a terminal too
+// small for the picture, are left to the half-block renderer.
+
+#include "platform/terminal/half_block_renderer.hpp"
+#include "platform/terminal/renderer.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ormit::platform::terminal {
+
+struct PixelLayout {
+    // Each picture column is this many pixels wide; 0: the picture does not fit.
+    int scale = 0;
+    // The picture in pixels of the text area.
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    // The pixels of one cell.
+    int cell_width = 0;
+    int cell_height = 0;
+    // The rows of pixels that a picture may take, from the top.
+    int area_height = 0;
+    friend constexpr bool operator==(PixelLayout, PixelLayout) = default;
+};
+
+// The layout of a picture of this size in a text area of pixels over size
+// cells, kept out of the bottom spare_rows rows.
+PixelLayout pixel_layout(PixelSize pixels, TerminalSize size, int picture_width, int picture_height, int spare_rows);
+
+// A rectangle of pixels; right and bottom are one past the last.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    friend constexpr bool operator==(PixelRect, PixelRect) = default;
+};
+
+// The pixels of the text area that show a rectangle of picture pixels.
+PixelRect scaled_rect(const PixelLayout& layout, int picture_height, PixelRect picture);
+
+// The index of Frame::dots that a pixel of the text area shows: the picture
+// in the layout, index 0 (the background) around it.
+std::uint8_t area_pixel(const Frame& frame, const PixelLayout& layout, int x, int y);
+
+class PixelRenderer : public Renderer {
+public:
+    // spare_rows: the bottom rows that no picture may reach.
+    PixelRenderer(ColourDepth depth, bool text_colours, int spare_rows);
+
+    void draw(const Frame& frame, TerminalSize size, bool anew, std::string& out) final;
+    void set_pixel_size(PixelSize pixels) override { m_pixels = pixels; }
+    const PixelLayout& layout() const { return m_layout; }
+
+protected:
+    // The terminal is cleared in the background colour: appends what draws
+    // the whole picture.
+    virtual void draw_picture(const Frame& frame, std::string& out) = 0;
+    // Appends what draws the picture pixels in changed (picture pixels) again.
+    virtual void draw_change(const Frame& frame, PixelRect changed, std::string& out) = 0;
+    // Appends what removes the renderer's pictures before the half-block
+    // renderer takes over.
+    virtual void remove_picture(std::string&) {}
+
+private:
+    // The rectangles of picture pixels that differ from those drawn last:
+    // one for each band of changed rows that lie close together.
+    void find_changes(const Frame& frame);
+
+    HalfBlockRenderer m_blocks;
+    int m_spare_rows;
+    PixelSize m_pixels {};
+    PixelLayout m_layout {};
+    // What the terminal shows, when it shows pixels.
+    bool m_pixels_shown = false;
+    std::vector<std::uint8_t> m_shown;
+    std::vector<Rgb> m_shown_colours;
+    std::vector<PixelRect> m_changes;
+};
+
+} // namespace ormit::platform::terminal

@@ -1,0 +1,469 @@
+// The program in terminals that draw pixels, on a virtual X display: xterm
+// in its VT340 mode (sixel) and kitty (its graphics protocol, drawn with
+// software OpenGL). A screenshot of the terminal's window (ImageMagick's
+// import) must show the still picture at 4:3 in its four colours, at a
+// whole scale, in the middle of the window; N and Ctrl+C must give the
+// terminal back. Each terminal runs a small script that records the
+// terminal's settings, runs the program, records its exit status and the
+// settings again, then waits. Without Xvfb, ImageMagick, xdotool or the
+// terminal, the tests are skipped.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool on_path(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        if (::access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Starts a program in folder with its output thrown away; DISPLAY set to
+// display when given. keep_fd stays open in the child.
+pid_t start(const std::vector<std::string>& arguments, const std::string& display = {}, const fs::path& folder = {},
+    int keep_fd = -1)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (!display.empty())
+        ::setenv("DISPLAY", display.c_str(), 1);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+        ::_exit(127);
+    // The terminals use software OpenGL and tell the program nothing of an
+    // outer multiplexer.
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ::unsetenv("TMUX");
+    ::unsetenv("COLORTERM");
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    for (int fd = 3; fd < 256; ++fd) {
+        if (fd != keep_fd)
+            ::close(fd);
+    }
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() > until)
+            return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    if (!wait_for(pid, 5s)) {
+        ::kill(pid, SIGKILL);
+        wait_for(pid, 5s);
+    }
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+std::string output_of(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    std::array<char, 4096> buffer {};
+    std::size_t count = 0;
+    while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), count);
+    ::pclose(pipe);
+    return output;
+}
+
+std::optional<std::string> read_line_file(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || in.eof())
+        return std::nullopt; // not written completely yet
+    return line;
+}
+
+// Xvfb on a free display number, which it reports through a pipe.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        std::array<int, 2> ends {};
+        if (::pipe(ends.data()) != 0)
+            return;
+        m_pid = start(
+            { "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp" }, {},
+            {}, ends[1]);
+        ::close(ends[1]);
+        pollfd ready { ends[0], POLLIN, 0 };
+        std::string number;
+        while (::poll(&ready, 1, 10000) > 0) {
+            char c = 0;
+            if (::read(ends[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(ends[0]);
+        if (!number.empty())
+            m_name = ":" + number;
+    }
+    ~VirtualDisplay() { stop(m_pid); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    const std::string& name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::array<std::uint8_t, 3> at(int x, int y) const
+    {
+        const std::size_t p
+            = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        return { rgb[p], rgb[p + 1], rgb[p + 2] };
+    }
+};
+
+// A binary PPM (P6, 8 bits), as ImageMagick writes it.
+Image read_ppm(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    Image image;
+    std::string magic;
+    int maximum = 0;
+    const auto number = [&](int& value) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+        in >> value;
+    };
+    in >> magic;
+    if (magic != "P6")
+        return {};
+    number(image.width);
+    number(image.height);
+    number(maximum);
+    in.get();
+    image.rgb.resize(static_cast<std::size_t>(image.width * image.height) * 3);
+    in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+    if (maximum != 255 || !in)
+        return {};
+    return image;
+}
+
+// Green, red or brown, not black, grey or white (a terminal's own border).
+bool coloured(std::array<std::uint8_t, 3> rgb)
+{
+    return std::max({ rgb[0], rgb[1], rgb[2] }) - std::min({ rgb[0], rgb[1], rgb[2] }) > 60;
+}
+
+bool near(std::array<std::uint8_t, 3> a, std::array<std::uint8_t, 3> b)
+{
+    // Sixel colours are whole percents: 170 may come back as 171.
+    for (std::size_t c = 0; c < 3; ++c) {
+        if (std::abs(a[c] - b[c]) > 3)
+            return false;
+    }
+    return true;
+}
+
+struct Found {
+    int scale = 0;
+    int left = 0;
+    int top = 0;
+    int matching_percent = 0;
+};
+
+// Where the still picture (320 x 200, stretched to 4:3) shows in a
+// screenshot: the box of what is coloured gives the scale and the place,
+// then every pixel of the picture there is compared.
+Found find_picture(const Image& shot, const Image& still)
+{
+    const auto box = [](const Image& image, int& left, int& top, int& right, int& bottom) {
+        left = image.width;
+        top = image.height;
+        right = -1;
+        bottom = -1;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if (coloured(image.at(x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+    };
+    int sl = 0, st = 0, sr = 0, sb = 0, pl = 0, pt = 0, pr = 0, pb = 0;
+    box(shot, sl, st, sr, sb);
+    box(still, pl, pt, pr, pb);
+    if (sr < 0 || pr < 0)
+        return {};
+    Found found;
+    found.scale = static_cast<int>(std::lround(static_cast<double>(sr - sl + 1) / (pr - pl + 1)));
+    if (found.scale < 1)
+        return {};
+    const int height = 240 * found.scale;
+    // The shown row of the picture's first row that is not black.
+    found.left = sl - pl * found.scale;
+    found.top = st - (pt * height + 199) / 200;
+    long matching = 0;
+    long compared = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < 320 * found.scale; ++x) {
+            const int sx = found.left + x;
+            const int sy = found.top + y;
+            ++compared;
+            if (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height
+                && near(shot.at(sx, sy), still.at(x / found.scale, y * 200 / height)))
+                ++matching;
+        }
+    }
+    found.matching_percent = static_cast<int>(matching * 100 / compared);
+    return found;
+}
+
+struct TerminalKind {
+    const char* name;
+    const char* program;
+    const char* window_class;
+    std::vector<std::string> command; // then the script to run
+};
+
+const TerminalKind xterm_vt340 { "xterm", "xterm", "xterm",
+    { "xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 256",
+        "-geometry", "110x45+0+0", "-e" } };
+const TerminalKind kitty { "kitty", "kitty", "kitty",
+    { "kitty", "--config", "NONE", "-o", "remember_window_size=no", "-o", "initial_window_width=900", "-o",
+        "initial_window_height=680" } };
+
+class GraphicsTerminal {
+public:
+    explicit GraphicsTerminal(const TerminalKind& kind, const std::string& display)
+        : m_display(display)
+    {
+        std::string pattern = (fs::temp_directory_path() / "ormit-graphics-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("no temporary folder");
+        m_folder = pattern;
+        {
+            std::ofstream script(m_folder / "run.sh");
+            script << "stty -g > before\n";
+            script << "'" << ORMIT_DEMO_PROGRAM << "' --display=terminal\n";
+            script << "echo $? > status\n";
+            script << "stty -g > after\n";
+            script << "exec sleep 600\n";
+        }
+        std::vector<std::string> command = kind.command;
+        command.insert(command.end(), { "sh", "run.sh" });
+        m_pid = start(command, display, m_folder);
+        wait_until(
+            [&] {
+                m_window = output_of("DISPLAY=" + display + " xdotool search --onlyvisible --class " + kind.window_class
+                    + " 2>/dev/null");
+                m_window = m_window.substr(0, m_window.find('\n'));
+                return !m_window.empty();
+            },
+            20s);
+    }
+    ~GraphicsTerminal()
+    {
+        stop(m_pid);
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+    GraphicsTerminal(const GraphicsTerminal&) = delete;
+    GraphicsTerminal& operator=(const GraphicsTerminal&) = delete;
+
+    bool has_window() const { return !m_window.empty(); }
+    void resize(int width, int height) const
+    {
+        output_of("DISPLAY=" + m_display + " xdotool windowsize --sync " + m_window + " " + std::to_string(width) + " "
+            + std::to_string(height) + " 2>&1");
+    }
+    void keys(const std::string& keys) const
+    {
+        // Focused, the window gets the keys as typed (xterm ignores keys
+        // sent to it otherwise).
+        output_of("DISPLAY=" + m_display + " xdotool windowfocus --sync " + m_window + " key --window " + m_window + " "
+            + keys + " 2>&1");
+    }
+    Image shot() const
+    {
+        const fs::path path = m_folder / "shot.ppm";
+        output_of("DISPLAY=" + m_display + " import -window " + m_window + " -depth 8 '" + path.string() + "' 2>&1");
+        return read_ppm(path);
+    }
+    std::optional<std::string> file(const std::string& name) const { return read_line_file(m_folder / name); }
+    std::optional<std::string> wait_for_file(const std::string& name, std::chrono::milliseconds limit) const
+    {
+        wait_until([&] { return file(name).has_value(); }, limit);
+        return file(name);
+    }
+    const fs::path& folder() const { return m_folder; }
+
+private:
+    std::string m_display;
+    fs::path m_folder;
+    pid_t m_pid = -1;
+    std::string m_window;
+};
+
+// The still picture as the program draws it, from a run with no display.
+Image still_picture(const fs::path& folder)
+{
+    const fs::path png = folder / "still.png";
+    const fs::path ppm = folder / "still.ppm";
+    output_of("'" + std::string(ORMIT_DEMO_PROGRAM) + "' --display=headless --keys='\\r' --shot=1:'" + png.string()
+        + "' >/dev/null 2>&1");
+    output_of("convert '" + png.string() + "' -depth 8 '" + ppm.string() + "' 2>&1");
+    return read_ppm(ppm);
+}
+
+const TerminalKind& terminal_named(const std::string& name) { return name == "xterm" ? xterm_vt340 : kitty; }
+
+class GraphicsTerminalTest : public ::testing::TestWithParam<std::string> {
+protected:
+    const TerminalKind& kind() const { return terminal_named(GetParam()); }
+    void SetUp() override
+    {
+        for (const char* tool : { "Xvfb", "import", "convert", "xdotool", kind().program }) {
+            if (!on_path(tool))
+                GTEST_SKIP() << tool << " is missing; scripts/setup.sh --tests installs it";
+        }
+    }
+};
+
+TEST_P(GraphicsTerminalTest, ShowsTheStillPictureInPixelsAtFourToThreeAndGivesTheTerminalBack)
+{
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    GraphicsTerminal terminal(kind(), display.name());
+    ASSERT_TRUE(terminal.has_window()) << kind().name << " shows no window";
+    const Image still = still_picture(terminal.folder());
+    ASSERT_EQ(still.width, 320) << "no still picture from the headless run";
+    ASSERT_TRUE(terminal.wait_for_file("before", 10s).has_value());
+    std::this_thread::sleep_for(1s);
+    terminal.keys("Return");
+
+    // The window holds scale 2 (660 x 585 or 900 x 680 pixels), then, made
+    // larger, scale 3: the picture is removed and drawn again.
+    for (const int scale : { 2, 3 }) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        if (scale == 3)
+            terminal.resize(1000, 760);
+        Found found;
+        Image shot;
+        const bool shown = wait_until(
+            [&] {
+                shot = terminal.shot();
+                found = find_picture(shot, still);
+                return found.matching_percent >= 97 && found.scale == scale;
+            },
+            40s);
+        EXPECT_TRUE(shown) << "the still picture does not show: scale " << found.scale << " at " << found.left << ", "
+                           << found.top << ", " << found.matching_percent << " % of its pixels";
+        if (!shown)
+            break;
+        // Centred: the terminal's text area may have a border of a few
+        // pixels, and sixel keeps the bottom row free.
+        const int width = 320 * found.scale;
+        const int height = 240 * found.scale;
+        EXPECT_LE(std::abs(2 * found.left + width - shot.width), 24) << "the picture is not in the middle";
+        EXPECT_LE(std::abs(2 * found.top + height - shot.height), 48) << "the picture is not in the middle";
+    }
+
+    terminal.keys("ctrl+c");
+    EXPECT_EQ(terminal.wait_for_file("status", 10s), "130") << "Ctrl+C ends the program as an interrupt";
+    EXPECT_EQ(terminal.wait_for_file("after", 5s), terminal.file("before")) << "the terminal's settings are back";
+    const Image after = terminal.shot();
+    long left = 0;
+    for (int y = 0; y < after.height; ++y) {
+        for (int x = 0; x < after.width; ++x)
+            left += coloured(after.at(x, y)) ? 1 : 0;
+    }
+    EXPECT_EQ(left, 0) << "the picture is gone once the terminal is given back";
+}
+
+TEST_P(GraphicsTerminalTest, NAtTheFirstPromptEndsAndGivesTheTerminalBack)
+{
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    GraphicsTerminal terminal(kind(), display.name());
+    ASSERT_TRUE(terminal.has_window()) << kind().name << " shows no window";
+    ASSERT_TRUE(terminal.wait_for_file("before", 10s).has_value());
+    std::this_thread::sleep_for(1s);
+    terminal.keys("n Return");
+    EXPECT_EQ(terminal.wait_for_file("status", 10s), "0");
+    EXPECT_EQ(terminal.wait_for_file("after", 5s), terminal.file("before")) << "the terminal's settings are back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, GraphicsTerminalTest, ::testing::Values("xterm", "kitty"),
+    [](const ::testing::TestParamInfo<std::string>& terminal) { return terminal.param; });
+
+} // namespace
