@@ -44,6 +44,18 @@ std::vector<std::string> arguments_of(const app::Options& options)
         out.push_back("--attract=" + std::to_string(*options.attract_seconds));
     if (options.cycles > 0)
         out.push_back("--cycles=" + std::to_string(options.cycles));
+    static constexpr const char* monitors[] = { "colour", "green", "amber", "white" };
+    out.push_back(std::string("--monitor=") + monitors[static_cast<int>(options.look.monitor)]);
+    out.push_back(options.look.colour6 == platform::Colour6::DarkYellow ? std::string("--palette=dark-yellow")
+                                                                        : "--palette=brown");
+    out.push_back(options.files_follow_look ? std::string("--files-look=monitor") : "--files-look=adapter");
+    out.push_back(options.backend.crt ? std::string("--crt=on") : "--crt=off");
+    if (options.backend.screenshot_scale)
+        out.push_back("--screenshot-scale=" + std::to_string(*options.backend.screenshot_scale));
+    static constexpr const char* graphics[] = { "auto", "kitty", "sixel", "blocks" };
+    out.push_back(std::string("--terminal-graphics=") + graphics[static_cast<int>(options.backend.terminal_graphics)]);
+    static constexpr const char* colours[] = { "auto", "16", "256", "24bit" };
+    out.push_back(std::string("--colours=") + colours[static_cast<int>(options.backend.terminal_colours)]);
     out.push_back(
         options.backend.shape == platform::DisplayShape::Square ? std::string("--aspect=square") : "--aspect=4:3");
     if (options.backend.window_scale)
@@ -78,8 +90,12 @@ bool same(const app::Options& a, const app::Options& b)
         && a.recording.scale == b.recording.scale && a.recording.aspect == b.recording.aspect
         && a.recording.frames == b.recording.frames && a.recording.start == b.recording.start
         && a.shot_aspect == b.shot_aspect && a.attract_seconds == b.attract_seconds && a.cycles == b.cycles
-        && a.backend.shape == b.backend.shape && a.backend.window_scale == b.backend.window_scale
-        && a.speed.has_value() == b.speed.has_value()
+        && a.look.monitor == b.look.monitor && a.look.colour6 == b.look.colour6
+        && a.files_follow_look == b.files_follow_look && a.backend.crt == b.backend.crt
+        && a.backend.screenshot_scale == b.backend.screenshot_scale
+        && a.backend.terminal_graphics == b.backend.terminal_graphics
+        && a.backend.terminal_colours == b.backend.terminal_colours && a.backend.shape == b.backend.shape
+        && a.backend.window_scale == b.backend.window_scale && a.speed.has_value() == b.speed.has_value()
         && (!a.speed || (a.speed->pacing == b.speed->pacing && a.speed->factor == b.speed->factor));
 }
 
