@@ -178,7 +178,8 @@ In the window, F11 or Alt+Enter switches full screen on and off; F12
 writes a screenshot into the current folder (or the pictures folder when the
 current one cannot be written); Pause or Ctrl+P halts and resumes the run;
 Ctrl and + (or =) makes it faster, Ctrl and - slower, through 1/2, 1, 2, 4, 8
-times and max; the title shows the speed and the pause.
+times and max; the title shows the speed and the pause. In the terminal,
+Ctrl+P halts and resumes, Ctrl+F makes it faster and Ctrl+S slower.
 )";
 }
 

@@ -23,6 +23,9 @@ namespace ormit::platform::terminal {
 // Character codes the back end itself acts on or that the editor knows.
 constexpr std::uint8_t ctrl_c = 3;
 constexpr std::uint8_t ctrl_d = 4;
+constexpr std::uint8_t ctrl_f = 6;
+constexpr std::uint8_t ctrl_p = 16;
+constexpr std::uint8_t ctrl_s = 19;
 constexpr std::uint8_t backspace = 8;
 constexpr std::uint8_t carriage_return = 13;
 constexpr std::uint8_t ctrl_z = 26;

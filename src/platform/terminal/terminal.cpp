@@ -224,6 +224,13 @@ void TerminalFrontend::handle_keys(KeyQueue& keys)
         } else if (key == char_key(ctrl_d)) {
             // The Host knows the line: Ctrl+D ends the input on an empty one.
             keys.type_end_of_input();
+        } else if (controls() != nullptr
+            && (key == char_key(ctrl_p) || key == char_key(ctrl_f) || key == char_key(ctrl_s))) {
+            // Control keys the prompt has no use for: pause, faster, slower.
+            if (key == char_key(ctrl_p))
+                controls()->toggle_pause();
+            else
+                controls()->step_speed(key == char_key(ctrl_f) ? 1 : -1);
         } else {
             keys.type(key);
         }

@@ -438,6 +438,23 @@ TEST_F(TerminalTmuxTest, KeysTypedDuringTheAnimationWaitForTheNextPrompt)
             << "the text screen is cleared on return from graphics";
 }
 
+TEST_F(TerminalTmuxTest, CtrlPHaltsTheAnimationAndLetsItGoOn)
+{
+    TmuxPane pane({ .columns = 320, .rows = 100, .arguments = "--display=terminal --speed=4" });
+    ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s));
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_picture(20s));
+    pane.keys("C-p");
+    std::this_thread::sleep_for(300ms);
+    const std::string halted = pane.coloured_screen();
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(pane.coloured_screen(), halted) << "the picture moved while paused";
+    pane.keys("C-p");
+    EXPECT_TRUE(wait_until([&] { return pane.coloured_screen() != halted; }, 5s)) << "it did not go on";
+    pane.keys("C-c");
+    EXPECT_EQ(pane.wait_for_file("status", 30s), "130");
+}
+
 TEST_F(TerminalTmuxTest, CtrlZGivesTheTerminalBackAndFgRedraws)
 {
     TmuxPane pane({ .columns = 100, .rows = 40, .job_control = true });
