@@ -413,6 +413,10 @@ TEST(WindowOnXvfbTest, FullScreenWithoutAWindowManagerShowsTheWholePicture)
     }
     ASSERT_FALSE(id.empty());
     std::this_thread::sleep_for(1500ms); // the still picture is finished after 0.42 s
+    // Asked again: without a graphics processor the first window gives way
+    // to one drawn in software, which a slow start may find still coming.
+    id = window_id(display.name(), folder);
+    ASSERT_FALSE(id.empty());
     ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "Pause" }, display.name()), 0);
     ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "F11" }, display.name()), 0);
     std::this_thread::sleep_for(1s);
