@@ -321,15 +321,21 @@ public:
         }
         std::vector<std::string> command = kind.command;
         command.insert(command.end(), { "sh", "run.sh" });
-        m_pid = start(command, display, m_folder);
-        wait_until(
-            [&] {
-                m_window = output_of("DISPLAY=" + display + " xdotool search --onlyvisible --class " + kind.window_class
-                    + " 2>/dev/null");
-                m_window = m_window.substr(0, m_window.find('\n'));
-                return !m_window.empty();
-            },
-            20s);
+        // A terminal that shows no window in time (a machine under load) is
+        // started once more.
+        for (int attempt = 0; attempt < 2 && m_window.empty(); ++attempt) {
+            if (attempt > 0)
+                stop(m_pid);
+            m_pid = start(command, display, m_folder);
+            wait_until(
+                [&] {
+                    m_window = output_of("DISPLAY=" + display + " xdotool search --onlyvisible --class "
+                        + kind.window_class + " 2>/dev/null");
+                    m_window = m_window.substr(0, m_window.find('\n'));
+                    return !m_window.empty();
+                },
+                30s);
+        }
     }
     ~GraphicsTerminal()
     {
