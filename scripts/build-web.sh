@@ -26,7 +26,7 @@ sources=(
   src/screen/*.cpp src/draw/*.cpp src/demo/*.cpp
   src/platform/clock.cpp src/platform/font_data.cpp src/platform/frame.cpp src/platform/host.cpp
   src/platform/key_queue.cpp src/platform/utf8.cpp
-  src/app/key_script.cpp
+  src/app/key_script.cpp src/app/values.cpp
   src/platform/web/web.cpp src/platform/web/web_main.cpp
 )
 compile_flags=(-std=c++20 -O2 -fexceptions -Isrc

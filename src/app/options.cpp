@@ -6,18 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <string_view>
 
 namespace ormit::app {
 
 namespace {
-
-// Factors beyond these would make the emulated clock and the pause lengths
-// overflow or the waits last for years.
-constexpr double min_speed = 0.01;
-constexpr double max_speed = 1000.0;
 
 std::string number(double value)
 {
@@ -63,35 +56,12 @@ std::string one_line(std::string_view text)
 
 Exit bad(const std::string& what) { return Exit { 2, "ormit-demo: " + one_line(what) + "\n" + usage_line() }; }
 
-std::optional<Speed> parse_speed(std::string_view text)
-{
-    if (text == "original")
-        return Speed {};
-    if (text == "max")
-        return Speed { platform::Pacing::Unlimited, 1.0 };
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < min_speed
-        || value > max_speed)
-        return std::nullopt;
-    return Speed { platform::Pacing::Timed, value };
-}
-
 std::string display_names()
 {
     std::string names = "auto";
     for (const platform::Backend* backend : platform::backends())
         names += ", " + std::string(backend->name);
     return names;
-}
-
-std::optional<int> parse_count(std::string_view text, int highest)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > highest)
-        return std::nullopt;
-    return value;
 }
 
 } // namespace
@@ -246,7 +216,7 @@ std::optional<std::string> set_record(Options& options, std::string_view path)
 
 std::optional<std::string> set_record_scale(Options& options, std::string_view text)
 {
-    const auto value = parse_count(text, platform::max_record_scale);
+    const auto value = whole_number(text, platform::max_record_scale);
     if (!value)
         return "bad recording scale '" + std::string(text) + "' (write a whole number from 1 to 8)";
     options.recording.scale = *value;
@@ -315,7 +285,7 @@ std::optional<std::string> set_aspect(Options& options, std::string_view aspect)
 
 std::optional<std::string> set_scale(Options& options, std::string_view text)
 {
-    const auto value = parse_count(text, 12);
+    const auto value = whole_number(text, 12);
     if (!value)
         return "bad scale '" + std::string(text) + "' (write a whole number from 1 to 12)";
     options.backend.window_scale = *value;
@@ -324,7 +294,7 @@ std::optional<std::string> set_scale(Options& options, std::string_view text)
 
 std::optional<std::string> set_speed(Options& options, std::string_view text)
 {
-    const auto value = parse_speed(text);
+    const auto value = speed_of(text);
     if (!value)
         return "bad speed '" + std::string(text) + "' (write original, max or a factor from " + number(min_speed)
             + " to " + number(max_speed) + ")";
@@ -334,7 +304,7 @@ std::optional<std::string> set_speed(Options& options, std::string_view text)
 
 std::optional<std::string> set_attract(Options& options, std::string_view text)
 {
-    const auto value = parse_count(text, 3600);
+    const auto value = whole_number(text, 3600);
     if (!value)
         return "bad attract time '" + std::string(text) + "' (write a whole number of seconds from 1 to 3600)";
     options.attract_seconds = *value;
@@ -343,7 +313,7 @@ std::optional<std::string> set_attract(Options& options, std::string_view text)
 
 std::optional<std::string> set_cycles(Options& options, std::string_view text)
 {
-    const auto value = parse_count(text, 1'000'000);
+    const auto value = whole_number(text, 1'000'000);
     if (!value)
         return "bad number of cycles '" + std::string(text) + "' (write a whole number from 1 to 1000000)";
     options.cycles = *value;
@@ -352,27 +322,19 @@ std::optional<std::string> set_cycles(Options& options, std::string_view text)
 
 std::optional<std::string> set_monitor(Options& options, std::string_view text)
 {
-    if (text == "colour" || text == "color")
-        options.look.monitor = platform::Monitor::Colour;
-    else if (text == "green")
-        options.look.monitor = platform::Monitor::Green;
-    else if (text == "amber")
-        options.look.monitor = platform::Monitor::Amber;
-    else if (text == "white")
-        options.look.monitor = platform::Monitor::White;
-    else
+    const auto monitor = monitor_of(text);
+    if (!monitor)
         return "unknown monitor '" + std::string(text) + "' (choose colour, green, amber or white)";
+    options.look.monitor = *monitor;
     return std::nullopt;
 }
 
 std::optional<std::string> set_palette(Options& options, std::string_view text)
 {
-    if (text == "brown")
-        options.look.colour6 = platform::Colour6::Brown;
-    else if (text == "dark-yellow")
-        options.look.colour6 = platform::Colour6::DarkYellow;
-    else
+    const auto colour6 = colour6_of(text);
+    if (!colour6)
         return "unknown palette '" + std::string(text) + "' (choose brown or dark-yellow)";
+    options.look.colour6 = *colour6;
     return std::nullopt;
 }
 
@@ -400,7 +362,7 @@ std::optional<std::string> set_crt(Options& options, std::string_view text)
 
 std::optional<std::string> set_screenshot_scale(Options& options, std::string_view text)
 {
-    const auto value = parse_count(text, 8);
+    const auto value = whole_number(text, 8);
     if (!value)
         return "bad screenshot scale '" + std::string(text) + "' (write a whole number from 1 to 8)";
     options.backend.screenshot_scale = *value;

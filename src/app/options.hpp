@@ -1,6 +1,7 @@
 #pragma once
 // The command line.
 
+#include "app/values.hpp"
 #include "platform/backend.hpp"
 #include "platform/record/record.hpp"
 #include "platform/shots.hpp"
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace ormit::app {
-
-struct Speed {
-    platform::Pacing pacing = platform::Pacing::Timed;
-    double factor = 1.0;
-};
 
 struct Options {
     // A back end's name; no value: the first that can run here.

@@ -5,12 +5,12 @@
 // demonstration on the page's back end and tells the page how it ended.
 
 #include "app/key_script.hpp"
+#include "app/values.hpp"
 #include "demo/demo.hpp"
 #include "platform/host.hpp"
 #include "platform/web/web.hpp"
 #include "screen/screen.hpp"
 
-#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -23,45 +23,11 @@ using namespace ormit;
 
 namespace {
 
-constexpr double min_speed = 0.01;
-constexpr double max_speed = 1000.0;
-
-// "original", "max" (0) or a factor.
-std::optional<double> speed_of(std::string_view text)
-{
-    if (text == "original")
-        return 1.0;
-    if (text == "max")
-        return 0.0;
-    // This library's from_chars reads integers only.
-    const std::string copy(text);
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(value) || value < min_speed
-        || value > max_speed)
-        return std::nullopt;
-    return value;
-}
-
 struct Settings {
     std::vector<Key> keys;
     platform::UnattendedSettings unattended;
     platform::MonitorLook look;
 };
-
-// A whole number from 1 to 3600 (seconds, cycles).
-std::optional<int> seconds_of(std::string_view text)
-{
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9' || value > 3600)
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (text.empty() || value < 1 || value > 3600)
-        return std::nullopt;
-    return value;
-}
 
 // The settings, or what is wrong with a parameter.
 std::variant<Settings, std::string> settings_of(const std::vector<std::string_view>& parameters)
@@ -77,39 +43,31 @@ std::variant<Settings, std::string> settings_of(const std::vector<std::string_vi
                 return "keys: " + *message;
             settings.keys = std::get<std::vector<Key>>(std::move(keys));
         } else if (name == "speed") {
-            const auto speed = speed_of(value);
+            const auto speed = app::speed_of(value);
             if (!speed)
                 return "bad speed '" + std::string(value) + "' (write original, max or a factor from 0.01 to 1000)";
-            platform::tell_page_speed(*speed);
+            platform::tell_page_speed(speed->pacing == platform::Pacing::Unlimited ? 0.0 : speed->factor);
         } else if (name == "attract") {
             // attract alone: at every prompt nobody answers in 5 s, Return.
-            const auto seconds = value.empty() ? std::optional<int> { 5 } : seconds_of(value);
+            const auto seconds = value.empty() ? std::optional<int> { 5 } : app::whole_number(value, 3600);
             if (!seconds)
                 return "bad attract time '" + std::string(value) + "' (write a whole number of seconds from 1 to 3600)";
             settings.unattended.answer_after_us = static_cast<platform::EmulatedUs>(*seconds) * 1'000'000;
         } else if (name == "cycles") {
-            const auto cycles = seconds_of(value);
+            const auto cycles = app::whole_number(value, 3600);
             if (!cycles)
                 return "bad number of cycles '" + std::string(value) + "' (write a whole number from 1 to 3600)";
             settings.unattended.cycles = *cycles;
         } else if (name == "monitor") {
-            if (value == "colour" || value == "color")
-                settings.look.monitor = platform::Monitor::Colour;
-            else if (value == "green")
-                settings.look.monitor = platform::Monitor::Green;
-            else if (value == "amber")
-                settings.look.monitor = platform::Monitor::Amber;
-            else if (value == "white")
-                settings.look.monitor = platform::Monitor::White;
-            else
+            const auto monitor = app::monitor_of(value);
+            if (!monitor)
                 return "unknown monitor '" + std::string(value) + "' (choose colour, green, amber or white)";
+            settings.look.monitor = *monitor;
         } else if (name == "palette") {
-            if (value == "brown")
-                settings.look.colour6 = platform::Colour6::Brown;
-            else if (value == "dark-yellow")
-                settings.look.colour6 = platform::Colour6::DarkYellow;
-            else
+            const auto colour6 = app::colour6_of(value);
+            if (!colour6)
                 return "unknown palette '" + std::string(value) + "' (choose brown or dark-yellow)";
+            settings.look.colour6 = *colour6;
         } else {
             return "unknown parameter '" + std::string(name) + "'";
         }
