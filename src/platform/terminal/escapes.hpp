@@ -3,6 +3,9 @@
 // fixed ones are whole strings; the ones that carry numbers are split into
 // the text before the numbers and the byte after them.
 
+#include <array>
+#include <charconv>
+#include <string>
 #include <string_view>
 
 namespace ormit::platform::terminal {
@@ -57,5 +60,13 @@ constexpr Escapes escapes {};
 // The upper half block: one cell shows two pixels, the upper one in the
 // foreground colour and the lower one in the background colour.
 constexpr char32_t upper_half_block = U'\u2580';
+
+// Appends the decimal digits of a number that a sequence carries.
+inline void append_number(std::string& out, int value)
+{
+    std::array<char, 12> digits {};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), result.ptr);
+}
 
 } // namespace ormit::platform::terminal

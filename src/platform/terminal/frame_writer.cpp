@@ -52,17 +52,6 @@ std::array<int, 16> nearest_256_of(const Palette& palette)
     return nearest;
 }
 
-namespace {
-
-void append_number(std::string& out, int value)
-{
-    std::array<char, 12> digits {};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
-}
-
-} // namespace
-
 ColourDepth colour_depth_from(const char* colorterm, const char* term)
 {
     const std::string_view value = colorterm != nullptr ? colorterm : "";

@@ -21,13 +21,6 @@ constexpr std::string_view command_start = "\x1b_G";
 constexpr std::string_view command_end = "\x1b\\";
 constexpr std::string_view delete_image = "\x1b_Ga=d,d=I,i=1701,q=2\x1b\\";
 
-void append_number(std::string& out, int value)
-{
-    std::array<char, 12> digits {};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
-}
-
 void append_key(std::string& out, std::string_view key, int value)
 {
     out += ',';

@@ -10,17 +10,6 @@
 
 namespace ormit::platform::terminal {
 
-namespace {
-
-void append_number(std::string& out, int value)
-{
-    std::array<char, 12> digits {};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
-}
-
-} // namespace
-
 PixelLayout pixel_layout(PixelSize pixels, TerminalSize size, int picture_width, int picture_height, int spare_rows)
 {
     PixelLayout layout;

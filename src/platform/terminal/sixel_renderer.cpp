@@ -19,13 +19,6 @@ constexpr int registers = 4;
 // The rows of one line of sixels; the encoder takes no image of fewer.
 constexpr int band = 6;
 
-void append_number(std::string& out, int value)
-{
-    std::array<char, 12> digits {};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
-}
-
 extern "C" int append_output(char* data, int size, void* priv)
 {
     (*static_cast<std::string**>(priv))->append(data, static_cast<std::size_t>(size));
