@@ -4,6 +4,8 @@
 // run can end there (a signal, the display going away) keeps the end shot
 // and the recording, and a window made huge by another program is brought
 // back within the desktop.
+#include "support/processes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -14,6 +16,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,69 +30,21 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ormit::testing::on_path;
+using ormit::testing::stop;
+using ormit::testing::VirtualDisplay;
+using ormit::testing::wait_for;
 
-bool on_path(const std::string& program)
+// Programs see the display given, and never the SDL driver of the test's own
+// environment.
+pid_t start(
+    const std::vector<std::string>& arguments, const std::string& display = {}, const std::string& error_path = {})
 {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "";
-    for (std::size_t start = 0; start <= folders.size();) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        if (::access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// Starts a program with its output thrown away, or its standard error in
-// error_path; display, when given, is set as DISPLAY. keep_fd stays open in
-// the child.
-pid_t start(const std::vector<std::string>& arguments, const std::string& display = {}, int keep_fd = -1,
-    const std::string& error_path = {})
-{
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    if (!display.empty())
-        ::setenv("DISPLAY", display.c_str(), 1);
-    ::unsetenv("SDL_VIDEODRIVER");
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen(error_path.empty() ? "/dev/null" : error_path.c_str(), "w", stderr);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keep_fd)
-            ::close(fd);
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-}
-
-// The exit status, or no value when the process has not ended in time.
-std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > until)
-            return std::nullopt;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-void stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    if (!wait_for(pid, 5s)) {
-        ::kill(pid, SIGKILL);
-        wait_for(pid, 5s);
-    }
+    ormit::testing::Child child;
+    child.display = display;
+    child.error_path = error_path;
+    child.environment = { { "SDL_VIDEODRIVER", std::nullopt } };
+    return ormit::testing::start_child(arguments, child);
 }
 
 std::optional<int> run_program(const std::vector<std::string>& arguments, const std::string& display = {})
@@ -107,46 +62,28 @@ std::string read_file(const std::filesystem::path& path)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-// Xvfb on a free display number, which it reports through a pipe.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        int ends[2];
-        if (::pipe(ends) != 0)
-            return;
-        m_pid = start(
-            { "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp" }, {},
-            ends[1]);
-        ::close(ends[1]);
-        pollfd ready { ends[0], POLLIN, 0 };
-        std::string number;
-        while (::poll(&ready, 1, 10000) > 0) {
-            char c = 0;
-            if (::read(ends[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        ::close(ends[0]);
-        if (!number.empty())
-            m_name = ":" + number;
+// The program's window, as xwininfo lists the windows of the display: the
+// first whose name begins with the program's (the title goes on with the
+// speed and the pause). Empty while there is none.
+std::string window_id(const std::string& display)
+{
+    std::string listing;
+    if (FILE* pipe = ::popen(("xwininfo -display " + display + " -root -tree 2>/dev/null").c_str(), "r")) {
+        std::array<char, 4096> buffer {};
+        std::size_t count = 0;
+        while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            listing.append(buffer.data(), count);
+        ::pclose(pipe);
     }
-    ~VirtualDisplay() { stop(); }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    const std::string& name() const { return m_name; }
-    // The X server goes away, and every connection to it with it.
-    void stop()
-    {
-        ::stop(m_pid);
-        m_pid = -1;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t name = line.find(" \"ormit-demo");
+        const std::size_t id = line.find("0x");
+        if (name != std::string::npos && id != std::string::npos && id < name)
+            return line.substr(id, line.find(' ', id) - id);
     }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
+    return {};
+}
 
 TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
 {
@@ -180,10 +117,10 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(300ms);
-        // The title says the speed: "ormit-demo — max".
-        if (run_program({ "import", "-display", display.name(), "-window", "ormit-demo \u2014 max", "-depth", "8",
-                "rgb:" + window_rgb })
-            != 0)
+        const std::string id = window_id(display.name());
+        if (id.empty()
+            || run_program({ "import", "-display", display.name(), "-window", id, "-depth", "8", "rgb:" + window_rgb })
+                != 0)
             continue;
         const std::string shown = read_file(window_rgb);
         if (shown.size() != 640U * 480U * 3U)
@@ -255,7 +192,7 @@ struct RecordedRun {
     {
         pid = start({ ORMIT_DEMO_PROGRAM, "--display=window", "--keys=\\r", "--scale=1", "--record=" + recording,
                         "--shot=end:" + end_shot },
-            display.name(), -1, said);
+            display.name(), said);
         // The recording begins once the window is open.
         const auto until = std::chrono::steady_clock::now() + 20s;
         while (!folder.holds_one_beginning("r.gif.tmp") && std::chrono::steady_clock::now() < until)
@@ -295,22 +232,6 @@ TEST(WindowOnXvfbTest, SigtermAndSighupEndTheRunThroughItsEndWithTheirStatus)
     }
 }
 
-// The window's id, as xwininfo finds it by its name.
-std::string window_id(const std::string& display, const Folder& folder)
-{
-    const std::string info = folder / "info.txt";
-    const pid_t pid = start({ "sh", "-c", "xwininfo -display " + display + " -name ormit-demo > " + info });
-    if (wait_for(pid, 10s) != 0)
-        return {};
-    std::istringstream lines(read_file(info));
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find("Window id: ");
-        if (at != std::string::npos)
-            return line.substr(at + 11, line.find(' ', at + 11) - at - 11);
-    }
-    return {};
-}
-
 TEST(WindowOnXvfbTest, WhenTheDisplayGoesAwayTheFilesAreWrittenAndTheStatusIsThatOfAHangUp)
 {
     if (xvfb_missing())
@@ -326,7 +247,7 @@ TEST(WindowOnXvfbTest, WhenTheDisplayGoesAwayTheFilesAreWrittenAndTheStatusIsTha
         if (server_ends) {
             display.stop();
         } else {
-            const std::string id = window_id(display.name(), folder);
+            const std::string id = window_id(display.name());
             ASSERT_FALSE(id.empty());
             EXPECT_EQ(run_program({ "xkill", "-display", display.name(), "-id", id }), 0);
         }
@@ -370,7 +291,7 @@ TEST(WindowOnXvfbTest, AWindowMadeHugeByAnotherProgramIsBroughtBackWithinTheDesk
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const Folder folder("ormit-xvfb-huge");
     RecordedRun run(display, folder);
-    const std::string id = window_id(display.name(), folder);
+    const std::string id = window_id(display.name());
     ASSERT_FALSE(id.empty());
     for (const int size : { 32767, 16000 }) {
         ASSERT_TRUE(resize_window(display.name(), id, size, size * 3 / 4));
@@ -409,13 +330,13 @@ TEST(WindowOnXvfbTest, FullScreenWithoutAWindowManagerShowsTheWholePicture)
     const auto until = std::chrono::steady_clock::now() + 20s;
     while (id.empty() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(200ms);
-        id = window_id(display.name(), folder);
+        id = window_id(display.name());
     }
     ASSERT_FALSE(id.empty());
     std::this_thread::sleep_for(1500ms); // the still picture is finished after 0.42 s
     // Asked again: without a graphics processor the first window gives way
     // to one drawn in software, which a slow start may find still coming.
-    id = window_id(display.name(), folder);
+    id = window_id(display.name());
     ASSERT_FALSE(id.empty());
     ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "Pause" }, display.name()), 0);
     ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "F11" }, display.name()), 0);
@@ -454,7 +375,7 @@ TEST(WindowOnXvfbTest, WithoutADesktopOnlyTheProgramsOwnMessageIsWritten)
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string runtime_folder = runtime != nullptr ? runtime : "";
     ::unsetenv("XDG_RUNTIME_DIR");
-    const pid_t pid = start({ ORMIT_DEMO_PROGRAM, "--display=window" }, ":64999", -1, said);
+    const pid_t pid = start({ ORMIT_DEMO_PROGRAM, "--display=window" }, ":64999", said);
     if (runtime != nullptr)
         ::setenv("XDG_RUNTIME_DIR", runtime_folder.c_str(), 1);
     EXPECT_EQ(wait_for(pid, 20s), 2);

@@ -8,6 +8,8 @@
 // settings again, then waits. Without Xvfb, ImageMagick, xdotool or the
 // terminal, the tests are skipped.
 
+#include "support/processes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -35,74 +37,20 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using ormit::testing::on_path;
+using ormit::testing::stop;
+using ormit::testing::VirtualDisplay;
+using ormit::testing::wait_for;
 
-bool on_path(const std::string& program)
+// The terminals use software OpenGL and tell the program nothing of an
+// outer multiplexer.
+pid_t start(const std::vector<std::string>& arguments, const std::string& display, const fs::path& folder)
 {
-    const char* path = std::getenv("PATH");
-    const std::string folders = path != nullptr ? path : "";
-    for (std::size_t start = 0; start <= folders.size();) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        if (::access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// Starts a program in folder with its output thrown away; DISPLAY set to
-// display when given. keep_fd stays open in the child.
-pid_t start(const std::vector<std::string>& arguments, const std::string& display = {}, const fs::path& folder = {},
-    int keep_fd = -1)
-{
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    if (!display.empty())
-        ::setenv("DISPLAY", display.c_str(), 1);
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0)
-        ::_exit(127);
-    // The terminals use software OpenGL and tell the program nothing of an
-    // outer multiplexer.
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    ::unsetenv("TMUX");
-    ::unsetenv("COLORTERM");
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    for (int fd = 3; fd < 256; ++fd) {
-        if (fd != keep_fd)
-            ::close(fd);
-    }
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-}
-
-std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > until)
-            return std::nullopt;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-void stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    if (!wait_for(pid, 5s)) {
-        ::kill(pid, SIGKILL);
-        wait_for(pid, 5s);
-    }
+    ormit::testing::Child child;
+    child.display = display;
+    child.folder = folder;
+    child.environment = { { "LIBGL_ALWAYS_SOFTWARE", "1" }, { "TMUX", std::nullopt }, { "COLORTERM", std::nullopt } };
+    return ormit::testing::start_child(arguments, child);
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
@@ -138,40 +86,6 @@ std::optional<std::string> read_line_file(const fs::path& path)
         return std::nullopt; // not written completely yet
     return line;
 }
-
-// Xvfb on a free display number, which it reports through a pipe.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        std::array<int, 2> ends {};
-        if (::pipe(ends.data()) != 0)
-            return;
-        m_pid = start(
-            { "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp" }, {},
-            {}, ends[1]);
-        ::close(ends[1]);
-        pollfd ready { ends[0], POLLIN, 0 };
-        std::string number;
-        while (::poll(&ready, 1, 10000) > 0) {
-            char c = 0;
-            if (::read(ends[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        ::close(ends[0]);
-        if (!number.empty())
-            m_name = ":" + number;
-    }
-    ~VirtualDisplay() { stop(m_pid); }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    const std::string& name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
 
 struct Image {
     int width = 0;
