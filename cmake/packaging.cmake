@@ -7,6 +7,8 @@ set(ORMIT_PACKAGE_OUT ${PROJECT_BINARY_DIR}/packaging)
 set(ORMIT_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/ormit-demo)
 set(ORMIT_MAINTAINER "ormit-demo maintainers <ormit-demo@example.org>"
     CACHE STRING "The package's maintainer, as NAME <ADDRESS>")
+set(ORMIT_HOMEPAGE "https://example.org/ormit-demo"
+    CACHE STRING "The project's home page, which holds still.png for software centres")
 file(MAKE_DIRECTORY ${ORMIT_PACKAGE_OUT})
 
 # The changelog's newest entry names the version that project() gives.
@@ -14,6 +16,20 @@ file(STRINGS ${ORMIT_PACKAGING}/changelog newest LIMIT_COUNT 1)
 if(NOT newest MATCHES "^ormit-demo \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog starts with '${newest}', not with version ${PROJECT_VERSION}")
 endif()
+# ... and its sign-off line the release's date, which software centres show.
+file(STRINGS ${ORMIT_PACKAGING}/changelog signed REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT signed MATCHES ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog's newest entry has no date: '${signed}'")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+if(month LESS 10)
+  set(month 0${month})
+endif()
+set(ORMIT_RELEASE_DATE ${year}-${month}-${day})
 
 install(TARGETS ormit-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The window's module, where the program looks for it: ../lib/ormit-demo/modules/
@@ -53,6 +69,9 @@ install(FILES ${ORMIT_PACKAGING}/copyright ${ORMIT_PACKAGE_OUT}/changelog.gz DES
 install(FILES ${ORMIT_PACKAGING}/icons/still-640x480.png DESTINATION ${ORMIT_DOCDIR} RENAME still.png)
 
 install(FILES ${ORMIT_PACKAGING}/ormit-demo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# What software centres show: the release of the changelog, the licence and a screenshot.
+configure_file(${ORMIT_PACKAGING}/ormit-demo.metainfo.xml.in ${ORMIT_PACKAGE_OUT}/ormit-demo.metainfo.xml @ONLY)
+install(FILES ${ORMIT_PACKAGE_OUT}/ormit-demo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48 64 128)
   install(FILES ${ORMIT_PACKAGING}/icons/ormit-demo-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ormit-demo.png)
@@ -82,6 +101,7 @@ typed at the prompt.
 It shows the whole machine in a window (full screen, screenshots), in a
 terminal over SSH or inside tmux, or runs headless to write shots of the
 screen as PNG or text and recordings as animated GIF.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -48,7 +48,8 @@ if ! command -v em++ >/dev/null 2>&1; then
 elif ORMIT_WERROR=$werror scripts/build-web.sh; then
     netns=(unshare -n)
     [ "$(id -u)" -ne 0 ] && netns=(unshare -rn)
-    "${netns[@]}" sh -c 'ip link set lo up && exec node --test --test-timeout=120000 tests/web/' || failed+=("web page")
+    # Each test sets its own time limit (Debian 12's Node has no --test-timeout).
+    "${netns[@]}" sh -c 'ip link set lo up && exec node --test tests/web/*.test.mjs' || failed+=("web page")
     # The core's own test suites, built to WebAssembly and run under Node.
     if NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web-tests -DCMAKE_BUILD_TYPE=Release \
         -DORMIT_WITH_WINDOW=OFF -DORMIT_WITH_TERMINAL=OFF -DORMIT_WITH_GIF=OFF -DORMIT_WITH_PNG=OFF \
@@ -110,11 +111,16 @@ tests/packaging/package_test.sh build-package "$jobs" || failed+=("package")
 
 step "clang-tidy"
 # One file at a time per core; every warning counts as an error (.clang-tidy).
-if ! run-clang-tidy -quiet -p build-tests -j "$jobs" "$PWD/(src|tests|bench|fuzz)/" >build-tests/clang-tidy.log 2>&1; then
+# run-clang-tidy names each file as it takes it: a line of progress for
+# every tenth of them.
+files=$(grep -cE '"file": ".*/(src|tests|bench|fuzz)/' build-tests/compile_commands.json)
+if ! PYTHONUNBUFFERED=1 run-clang-tidy -quiet -p build-tests -j "$jobs" "$PWD/(src|tests|bench|fuzz)/" 2>&1 \
+    | tee build-tests/clang-tidy.log \
+    | awk -v files="$files" '/^[^ ]*clang-tidy[-0-9]* / { done++; if (done * 10 >= (shown + 1) * files) { shown = int(done * 10 / files); printf "clang-tidy: %d of %d files\n", done, files; fflush() } }'; then
     grep -E 'warning:|error:' build-tests/clang-tidy.log | sort -u || tail -n 40 build-tests/clang-tidy.log
     failed+=("clang-tidy")
 else
-    echo "clang-tidy: no warning in $(grep -c '"file"' build-tests/compile_commands.json) files"
+    echo "clang-tidy: no warning in $files files"
 fi
 
 echo

@@ -2,22 +2,29 @@
 # Installs the Debian packages that are missing, as root directly, otherwise
 # through sudo.
 #
-#   scripts/setup.sh           what building and running the program needs
-#   scripts/setup.sh --tests   that, and what the tests, the fuzzing, the
-#                              static checks, the package checks and the
-#                              web page's tests add
-#   scripts/setup.sh --web     what building the web page needs
+#   scripts/setup.sh            what building and running the program needs
+#   scripts/setup.sh --package  that, and what making the Debian package needs
+#   scripts/setup.sh --tests    all that, and what the tests, the fuzzing, the
+#                               static checks, the package checks and the
+#                               web page's tests add
+#   scripts/setup.sh --web      what building the web page needs
 set -euo pipefail
+source "$(dirname "$0")/as-root.sh"
 
 run_packages=(
   g++ cmake make pkg-config
   libpng-dev zlib1g-dev libgif-dev libwebp-dev libsdl2-dev libsixel-dev
 )
+# dpkg-shlibdeps finds the Depends, cpack needs file, help2man makes the
+# manual page.
+package_packages=(
+  dpkg-dev file help2man
+)
 test_packages=(
   python3 libgtest-dev libgmock-dev libbenchmark-dev
-  tmux xvfb imagemagick gifsicle xterm kitty xdotool x11-apps
+  tmux xvfb imagemagick gifsicle xterm kitty xdotool x11-apps xdg-user-dirs
   clang libclang-rt-14-dev clang-tidy clang-format
-  dpkg-dev file lintian help2man man-db desktop-file-utils bash-completion
+  lintian man-db desktop-file-utils bash-completion appstream
   nodejs chromium-headless-shell iproute2 util-linux
 )
 web_packages=(
@@ -27,10 +34,11 @@ web_packages=(
 packages=("${run_packages[@]}")
 case "${1:-}" in
   "") ;;
-  --tests) packages+=("${test_packages[@]}" "${web_packages[@]}") ;;
+  --package) packages+=("${package_packages[@]}") ;;
+  --tests) packages+=("${package_packages[@]}" "${test_packages[@]}" "${web_packages[@]}") ;;
   --web) packages=("${web_packages[@]}") ;;
   *)
-    echo "Usage: scripts/setup.sh [--tests|--web]" >&2
+    echo "Usage: scripts/setup.sh [--package|--tests|--web]" >&2
     exit 2
     ;;
 esac
@@ -46,16 +54,12 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
   echo "setup: need root or sudo to install: ${missing[*]}" >&2
   exit 1
 fi
 echo "setup: installing ${missing[*]} and what they need" >&2
 echo "setup: reading the package lists" >&2
-"${as_root[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+as_root apt-get update -q
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 echo "setup: done" >&2

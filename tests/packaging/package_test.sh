@@ -18,11 +18,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORMIT_BUILD_TESTS=OFF -DORMIT_BUILD_BENCH=OFF \
-    -DORMIT_BUILD_FUZZ=OFF >/dev/null || exit 1
-cmake --build "$build" -j"$jobs" || exit 1
-rm -f "$build"/ormit-demo_*.deb
-(cd "$build" && cpack -G DEB) || exit 1
+# Made as the README says, which also checks its Depends and manual page.
+ORMIT_JOBS=$jobs scripts/make-package.sh "$build" || exit 1
 package=$(ls "$build"/ormit-demo_*.deb)
 version=$(dpkg-deb -f "$package" Version)
 [ "$(basename "$package")" = "ormit-demo_${version}_$(dpkg --print-architecture).deb" ] \
@@ -41,6 +38,7 @@ dpkg -x "$package" "$root"
 program=$root/usr/bin/ormit-demo
 for file in usr/share/man/man1/ormit-demo.1.gz usr/share/applications/ormit-demo.desktop \
     usr/share/bash-completion/completions/ormit-demo usr/share/doc/ormit-demo/copyright \
+    usr/share/metainfo/ormit-demo.metainfo.xml \
     usr/share/doc/ormit-demo/changelog.gz usr/lib/ormit-demo/modules/ormit-window.so; do
     [ -f "$root/$file" ] || fail "the package holds no $file"
 done
@@ -75,6 +73,17 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS'; do
 done
 
 desktop-file-validate "$root/usr/share/applications/ormit-demo.desktop" || fail "desktop-file-validate"
+
+# What software centres read: valid, and naming the licence, the desktop
+# entry and the release the changelog names.
+metainfo=$root/usr/share/metainfo/ormit-demo.metainfo.xml
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.log" 2>&1 \
+    || fail "appstreamcli: $(cat "$work/appstream.log")"
+for wanted in "<project_license>MIT</project_license>" ">ormit-demo.desktop</launchable>" \
+    "<release version=\"$version\" date=\"$(dpkg-parsechangelog -l packaging/changelog -S Date | date -f - -u +%F)\"/>"; do
+    grep -qF "$wanted" "$metainfo" || fail "the metainfo has no $wanted"
+done
+grep -q '^License: Expat' "$root/usr/share/doc/ormit-demo/copyright" || fail "the copyright file names no licence"
 
 # completions LINE: what the completion offers for the last word of LINE,
 # and "(nospace)" when it asks bash to add no blank after it. Called here

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
-import { site, nativeShots } from "./program.mjs";
+import { site, nativeShots, testLimitMs } from "./program.mjs";
 
 // The program in the module, driven by a page of its own: full speed, keys
 // from a list, waits that only let Node's event loop run.
@@ -63,7 +63,7 @@ function runInNode(parameters, onKeyAwaited = () => []) {
 const N = 78;
 const RETURN = 13;
 
-test("every pause of a cycle shows the native program's picture, index for index", async () => {
+test("every pause of a cycle shows the native program's picture, index for index", { timeout: testLimitMs }, async () => {
   // The second prompt is the first wait for a key after the pauses began.
   let answered = false;
   const run = await runInNode(["keys=\r"], (pauses) => {
@@ -89,7 +89,7 @@ test("every pause of a cycle shows the native program's picture, index for index
   console.log(`frame equality: ${equal} of ${native.length} pauses equal, index for index`);
 });
 
-test("the keys of the URL are read as the native --keys reads them, and a bad parameter is reported", async () => {
+test("the keys of the URL are read as the native --keys reads them, and a bad parameter is reported", { timeout: testLimitMs }, async () => {
   const ended = await runInNode(["keys=n\\r", "speed=max"]);
   assert.deepEqual([ended.status, ended.keyWaits, ended.pauses.length], [0, 2, 0]);
   await assert.rejects(runInNode(["keys=\\"]), /keys: a lone backslash/);
@@ -99,7 +99,7 @@ test("the keys of the URL are read as the native --keys reads them, and a bad pa
   await assert.rejects(runInNode(["attract=0"]), /bad attract time '0'/);
 });
 
-test("unattended, nobody answers: the cycles run on until their number", async () => {
+test("unattended, nobody answers: the cycles run on until their number", { timeout: testLimitMs }, async () => {
   const run = await runInNode(["speed=max", "attract=1", "cycles=2", "monitor=green"]);
   assert.equal(run.status, 0);
   assert.equal(run.pauses.length, 2 * 202);

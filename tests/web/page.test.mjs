@@ -7,7 +7,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { launch, loadOnVirtualTime, serve, waitFor, press } from "./browser.mjs";
 import { readPng } from "./png.mjs";
-import { site, nativeShots } from "./program.mjs";
+import { site, nativeShots, testLimitMs } from "./program.mjs";
 
 let server;
 before(async () => {
@@ -18,7 +18,7 @@ after(() => server.close());
 // A screen's channels may differ this much from the colour asked for.
 const tolerance = 8;
 
-test("the still picture shows in 4:3 with its four colours where the native program has them", async () => {
+test("the still picture shows in 4:3 with its four colours where the native program has them", { timeout: testLimitMs }, async () => {
   // The dots that keep one colour at every pause of the cycle: where the
   // picture stands still while the animation plays.
   const shots = nativeShots(1000);
@@ -62,7 +62,7 @@ test("the still picture shows in 4:3 with its four colours where the native prog
   }
 });
 
-test("N and Return typed into the page end the program; the page says so and starts again", async () => {
+test("N and Return typed into the page end the program; the page says so and starts again", { timeout: testLimitMs }, async () => {
   const page = await launch();
   try {
     await page.send("Page.navigate", { url: server.url });
@@ -81,7 +81,7 @@ test("N and Return typed into the page end the program; the page says so and sta
   }
 });
 
-test("a parameter the program cannot take is reported in the page", async () => {
+test("a parameter the program cannot take is reported in the page", { timeout: testLimitMs }, async () => {
   const page = await launch();
   try {
     await page.send("Page.navigate", { url: server.url + "?speed=fast" });
@@ -93,7 +93,7 @@ test("a parameter the program cannot take is reported in the page", async () => 
   }
 });
 
-test("the pause holds the program until it is let go on", async () => {
+test("the pause holds the program until it is let go on", { timeout: testLimitMs }, async () => {
   const page = await launch();
   try {
     await page.send("Page.navigate", { url: server.url + "?keys=%0D&speed=8" });

@@ -10,6 +10,9 @@ import { readPng } from "./png.mjs";
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const site = path.resolve(root, process.env.ORMIT_WEB_SITE ?? "build-web/site");
 export const nativeProgram = path.resolve(root, process.env.ORMIT_NATIVE ?? "build-tests/src/app/ormit-demo");
+// A test still running after this long has hung: two minutes, generous on a
+// busy machine.
+export const testLimitMs = 120_000;
 
 // The native headless program's shots when counted empty loops 1..count
 // begin, with Return typed at the first prompt: one indexed picture each,
@@ -19,7 +22,8 @@ export function nativeShots(count) {
   try {
     const shots = [];
     for (let pause = 1; pause <= count; ++pause) shots.push(`--shot=${pause}:${path.join(folder, pause + ".png")}`);
-    execFileSync(nativeProgram, ["--display=headless", "--keys=\\r", ...shots], { stdio: "inherit" });
+    // What it says goes into the error, should it fail.
+    execFileSync(nativeProgram, ["--display=headless", "--keys=\\r", ...shots], { stdio: "pipe" });
     const pictures = [];
     for (let pause = 1; pause <= count; ++pause) {
       const file = path.join(folder, pause + ".png");
