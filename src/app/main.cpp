@@ -97,10 +97,11 @@ int run(int argc, char** argv)
     Screen screen(host);
     demo::Demo demo(screen);
     int status = frontend->exit_status(demo.run());
-    for (const std::string& failure : host.failures())
-        status = fail(failure);
+    // The display is given back: each file written gets its line now.
+    if (host.report_files())
+        status = 2;
     if (!frontend->shows_frames() && options.keys.empty() && !options.attract_seconds && host.pauses_begun() == 0
-        && shots.written() == 0 && !recorder)
+        && shots.files_written().empty() && !recorder)
         std::fputs("ormit-demo: the run ended at the first prompt, since no keys were given and nothing can be "
                    "typed; give the answer with --keys='\\r' and what to write with --shot or --record\n",
             stderr);

@@ -144,6 +144,9 @@ Options:
 A value may follow its option after = or as the next argument; each option
 but --shot may be given once.
 
+Each shot and recording written is named on standard error once the display
+is given back, with its size and a recording's number of frames.
+
 In the window, F11 or Alt+Enter switches full screen on and off; F12
 writes a screenshot into the current folder (or the pictures folder when the
 current one cannot be written); Pause or Ctrl+P halts and resumes the run;

@@ -94,6 +94,17 @@ void write_file(const std::string& path, const std::string& bytes)
     file.commit();
 }
 
+std::string written_line(const WrittenFile& file)
+{
+    const bool recording = file.kind == WrittenFile::Kind::Recording;
+    std::string line = std::string(recording ? "recording" : "shot") + " written to " + file.path + ", "
+        + std::to_string(file.width) + " \u00D7 " + std::to_string(file.height)
+        + (file.unit == WrittenFile::Unit::Pixels ? " pixels" : " characters");
+    if (recording)
+        line += ", " + std::to_string(file.frames) + (file.frames == 1 ? " frame" : " frames");
+    return line;
+}
+
 void check_writable(const std::string& path)
 {
     // Made and dropped: the temporary goes again.

@@ -1,15 +1,37 @@
 #pragma once
 // Files the program writes: shots and recordings. Each is written through a
 // temporary name beside it and renamed, so a failed write leaves no half
-// file. Every failure is one PlatformError whose message names the path.
+// file. Every failure is one PlatformError whose message names the path;
+// every file written whole is one WrittenFile, which the program names on
+// standard error once the display is given back.
 
 #include "platform/frame.hpp"
 
 #include "platform/error.hpp"
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace ormit::platform {
+
+// A file written whole, as its line says: "shot written to scene.png,
+// 320 × 200 pixels", "recording written to cycle.gif, 640 × 400 pixels,
+// 219 frames".
+struct WrittenFile {
+    enum class Kind : std::uint8_t { Shot, Recording };
+    // Pixels of a picture, or characters of a text shot's grid.
+    enum class Unit : std::uint8_t { Pixels, Characters };
+    Kind kind = Kind::Shot;
+    std::string path; // as given
+    int width = 0;
+    int height = 0;
+    Unit unit = Unit::Pixels;
+    long frames = 0; // a recording's
+    friend bool operator==(const WrittenFile&, const WrittenFile&) = default;
+};
+
+// The line that names the file, without the program's name before it.
+std::string written_line(const WrittenFile& file);
 
 // Whether this build can write PNG files.
 bool can_write_png();

@@ -4,6 +4,7 @@
 // does and gives the display back. Watchers (shots, recordings) see every
 // moment worth keeping. Both read the Frame and nothing else of the Screen.
 
+#include "platform/files.hpp"
 #include "platform/frame.hpp"
 #include "platform/key_queue.hpp"
 #include "screen/machine.hpp"
@@ -126,6 +127,8 @@ public:
     virtual void finish() {}
     // What went wrong, one message each (a file that could not be written).
     virtual std::vector<std::string> failures() const { return {}; }
+    // The files written whole so far, in the order they were written.
+    virtual std::vector<WrittenFile> files_written() const { return {}; }
 };
 
 } // namespace ormit::platform

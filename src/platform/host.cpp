@@ -127,6 +127,26 @@ std::vector<std::string> Host::failures() const
     return all;
 }
 
+std::vector<WrittenFile> Host::files_written() const
+{
+    std::vector<WrittenFile> all;
+    for (const Watcher* watcher : m_watchers) {
+        for (WrittenFile& file : watcher->files_written())
+            all.push_back(std::move(file));
+    }
+    return all;
+}
+
+bool Host::report_files() const
+{
+    for (const WrittenFile& file : files_written())
+        std::fprintf(stderr, "ormit-demo: %s\n", written_line(file).c_str());
+    const std::vector<std::string> failed = failures();
+    for (const std::string& failure : failed)
+        std::fprintf(stderr, "ormit-demo: %s\n", failure.c_str());
+    return !failed.empty();
+}
+
 void Host::present(const Screen& screen)
 {
     m_next_present_us = m_emulated_us + present_interval_us;
@@ -340,8 +360,7 @@ void Host::finish_now()
     m_watchers_finished = true;
     for (Watcher* watcher : m_watchers)
         watcher->finish();
-    for (const std::string& failure : failures())
-        std::fprintf(stderr, "ormit-demo: %s\n", failure.c_str());
+    report_files();
 }
 
 } // namespace ormit::platform

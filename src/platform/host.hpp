@@ -120,10 +120,17 @@ public:
     bool unattended() const { return m_unattended.answer_after_us.has_value(); }
     // The messages of every watcher that failed.
     std::vector<std::string> failures() const;
+    // Every file the watchers wrote whole.
+    std::vector<WrittenFile> files_written() const;
+    // Writes on standard error one line for each file the watchers wrote,
+    // then one for each failure; true when anything failed. Called once the
+    // display is given back, so that the lines follow it (on a terminal,
+    // below the text the program left) instead of being drawn over.
+    bool report_files() const;
     // The program's end for the watchers, from wherever the display was
     // lost: the frame presented last ends the program (unless the program
-    // ended already), every watcher finishes, and what failed is written on
-    // standard error. The back end runs it through its last words.
+    // ended already), every watcher finishes, and the files are reported.
+    // The back end runs it through its last words.
     void finish_now();
 
 private:

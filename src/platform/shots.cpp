@@ -39,14 +39,18 @@ std::optional<ShotRequest> parse_shot(std::string_view text)
     return request;
 }
 
-void write_shot(const Frame& frame, const Font& font, const std::string& path, ShotPicture picture)
+WrittenFile write_shot(const Frame& frame, const Font& font, const std::string& path, ShotPicture picture)
 {
-    if (ends_with(path, ".txt"))
+    if (ends_with(path, ".txt")) {
         write_file(path, text_of(frame, font));
-    else if (picture != nullptr)
-        write_png(path, picture(frame));
-    else
-        write_png(path, frame.dots);
+        return WrittenFile { WrittenFile::Kind::Shot, path, frame.text_columns, text_rows,
+            WrittenFile::Unit::Characters };
+    }
+    const auto written_png = [&](const Picture& png) {
+        write_png(path, png);
+        return WrittenFile { WrittenFile::Kind::Shot, path, png.width, png.height };
+    };
+    return picture != nullptr ? written_png(picture(frame)) : written_png(frame.dots);
 }
 
 bool ShotWriter::sees_pause(long pause) const
@@ -60,11 +64,8 @@ void ShotWriter::write_due(const Frame& frame, long pause)
         if (request.pause != pause)
             continue;
         try {
-            if (m_palette)
-                write_shot(in_palette(frame, *m_palette), m_font, request.path, m_picture);
-            else
-                write_shot(frame, m_font, request.path, m_picture);
-            ++m_written;
+            m_written.push_back(m_palette ? write_shot(in_palette(frame, *m_palette), m_font, request.path, m_picture)
+                                          : write_shot(frame, m_font, request.path, m_picture));
         } catch (const PlatformError& error) {
             m_failures.emplace_back(error.what());
         }

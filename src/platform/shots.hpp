@@ -23,8 +23,9 @@ std::optional<ShotRequest> parse_shot(std::string_view text);
 // The picture a PNG shot holds; none: the frame's dots as they are.
 using ShotPicture = Picture (*)(const Frame&);
 
-// Writes the frame as the path's ending says; throws FileError.
-void write_shot(const Frame& frame, const Font& font, const std::string& path, ShotPicture picture = nullptr);
+// Writes the frame as the path's ending says and returns what the file
+// holds; throws PlatformError.
+WrittenFile write_shot(const Frame& frame, const Font& font, const std::string& path, ShotPicture picture = nullptr);
 
 class ShotWriter final : public Watcher {
 public:
@@ -43,7 +44,7 @@ public:
     bool sees_every_present() const override { return false; }
     bool sees_pause(long pause) const override;
     std::vector<std::string> failures() const override { return m_failures; }
-    int written() const { return m_written; }
+    std::vector<WrittenFile> files_written() const override { return m_written; }
 
 private:
     void write_due(const Frame& frame, long pause);
@@ -53,7 +54,7 @@ private:
     ShotPicture m_picture;
     std::optional<Palette> m_palette;
     std::vector<std::string> m_failures;
-    int m_written = 0;
+    std::vector<WrittenFile> m_written;
 };
 
 } // namespace ormit::platform

@@ -3,7 +3,7 @@
 # it ends. Usage: program_test.sh PATH-TO-ormit-demo
 set -uo pipefail
 
-program=$1
+program=$(realpath -- "$1") # the runs below change folder
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -37,6 +37,13 @@ expect_in() { # WHAT FILE TEXT
     grep -qF -- "$3" "$2" || fail "$1: '$3' not in $(basename "$2"): $(head -c 300 "$2")"
 }
 
+expect_said() { # NAME LINE... : what the run wrote on stderr, line by line; nothing on stdout
+    local want
+    want=$(printf '%s\n' "${@:2}")
+    [ "$(cat "$work/$1.err")" = "$want" ] || fail "$1: stderr is '$(cat "$work/$1.err")', expected '$want'"
+    [ ! -s "$work/$1.out" ] || fail "$1: wrote to stdout: $(head -c 300 "$work/$1.out")"
+}
+
 # The width and bit depth of a PNG, from its header.
 png_shape() {
     od -An -tu1 -j16 -N9 "$1" | awk '{ print $3 * 256 + $4, $9 }'
@@ -63,7 +70,14 @@ run hello --display=headless --keys='Hello\r' --shot=end:"$work/hello.txt" --sho
 expect_status hello 0
 expect_line hello "$work/hello.txt" 10 "$prompt"
 [ "$(png_shape "$work/hello.png")" = "320 2" ] || fail "hello: graphics PNG is $(png_shape "$work/hello.png")"
-[ ! -s "$work/hello.err" ] || fail "hello: wrote to stderr: $(cat "$work/hello.err")"
+expect_said hello "ormit-demo: shot written to $work/hello.txt, 40 × 25 characters" \
+    "ormit-demo: shot written to $work/hello.png, 320 × 200 pixels"
+
+# The README's first example: the file is named as given, with its size.
+(cd "$work" && run readme --display=headless --keys='\r' --shot=1:scene.png)
+expect_status readme 0
+expect_said readme "ormit-demo: shot written to scene.png, 320 × 200 pixels"
+[ "$(png_shape "$work/scene.png")" = "320 2" ] || fail "readme: the still picture is $(png_shape "$work/scene.png")"
 
 # Keys typed ahead answer the next prompt.
 run ahead --display=headless --keys='x\rN\r' --shot=end:"$work/ahead.txt"
@@ -118,6 +132,7 @@ run taken --display=headless --keys='N\r' --shot=end:"$work/taken/end.png"
 expect_status taken 2
 expect_in taken "$work/taken.err" "$work/taken/end.png"
 [ "$(ls -A "$work/taken")" = "end.png" ] || fail "taken: left $(ls -A "$work/taken")"
+grep -q "written to" "$work/taken.err" && fail "taken: a file that was not written is named: $(cat "$work/taken.err")"
 [ -z "$(ls -A "$work/taken/end.png")" ] || fail "taken: wrote into the directory"
 
 # A recording: an animated GIF of the logical size 640 x 400, or 640 x 480
@@ -171,6 +186,8 @@ ln -s "$work/real/cycle.gif" "$work/link.gif"
 run through_link --display=headless --keys='\r' --shot=1:"$work/link.png" --record="$work/link.gif"
 expect_status through_link 0
 [ -L "$work/link.png" ] && [ -L "$work/link.gif" ] || fail "through_link: a link was replaced by a file"
+expect_in through_link "$work/through_link.err" "ormit-demo: shot written to $work/link.png, 320 × 200 pixels"
+expect_in through_link "$work/through_link.err" "ormit-demo: recording written to $work/link.gif, 640 × 400 pixels, "
 [ "$(png_shape "$work/real/still.png")" = "320 2" ] || fail "through_link: no still picture behind the link"
 [ -s "$work/real/cycle.gif" ] || fail "through_link: no recording behind the link"
 
@@ -199,7 +216,8 @@ expect_status attract 0
 [ -s "$work/attract_last.txt" ] || fail "attract: the second cycle did not run to its end"
 [ -e "$work/attract_none.txt" ] && fail "attract: a third cycle began"
 expect_in attract "$work/attract_end.txt" "Return or No?"
-[ -s "$work/attract.err" ] && fail "attract: wrote to stderr: $(cat "$work/attract.err")"
+expect_said attract "ormit-demo: shot written to $work/attract_last.txt, 40 × 25 characters" \
+    "ormit-demo: shot written to $work/attract_end.txt, 40 × 25 characters"
 
 # Ctrl+D among the scripted keys is a control code the editor ignores, as on
 # every display; only Ctrl+D typed at a terminal closes the keyboard.
@@ -222,7 +240,7 @@ expect_status no_keys 0
 expect_in no_keys "$work/no_keys.err" "no keys were given"
 run end_shot --display=headless --shot=end:"$work/end_shot.txt"
 expect_status end_shot 0
-[ -s "$work/end_shot.err" ] && fail "end_shot: a hint although a shot was written: $(cat "$work/end_shot.err")"
+expect_said end_shot "ormit-demo: shot written to $work/end_shot.txt, 80 × 25 characters"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2

@@ -140,6 +140,7 @@ TEST(RecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
         Screen screen(fake);
         screen.set_screen_mode(1, 0);
         FrameBuilder builder(cp866_font());
+        std::vector<WrittenFile> written;
         {
             Recorder recorder(path);
             for (const Moment& moment : c.moments) {
@@ -153,8 +154,13 @@ TEST(RecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
             recorder.program_ends(builder.update(screen), static_cast<EmulatedUs>(c.end_ms) * 1000);
             recorder.finish();
             EXPECT_TRUE(recorder.failures().empty());
+            written = recorder.files_written();
         }
         const Playback playback = play(path, Keep::Pictures);
+        // The frames it names are the frames a viewer gets, split and joined.
+        EXPECT_EQ(written,
+            (std::vector<WrittenFile> { { WrittenFile::Kind::Recording, path, 640, 400, WrittenFile::Unit::Pixels,
+                static_cast<long>(playback.delays_cs.size()) } }));
         std::vector<ExpectedFrame> frames;
         for (std::size_t i = 0; i < playback.frames.size(); ++i) {
             const Rgb first = playback.frames[i][0];
@@ -214,6 +220,7 @@ TEST(RecorderTest, ReportsAFileThatCannotBeWrittenOrAFormatItHasNot)
     recorder.finish();
     ASSERT_EQ(recorder.failures().size(), 1U);
     EXPECT_NE(recorder.failures()[0].find("/nonexistent-folder/x"), std::string::npos);
+    EXPECT_TRUE(recorder.files_written().empty());
     EXPECT_THROW(Recorder("x.jpg"), PlatformError);
 }
 

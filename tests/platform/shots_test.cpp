@@ -305,6 +305,30 @@ TEST_F(ShotFiles, ShotsAreTakenWhenTheirPauseBeginsAndAtTheEnd)
     EXPECT_EQ(names(), (std::vector<std::string> { "end.png", "end.txt", "two.txt" }));
     EXPECT_EQ(lines_of(contents(path("end.txt")))[0], "three");
     EXPECT_EQ(read_png(path("end.png")).bit_depth, 2);
+
+    // Each file written whole is named, in the order written; the one that
+    // failed is not.
+    using enum WrittenFile::Unit;
+    EXPECT_EQ(shots.files_written(),
+        (std::vector<WrittenFile> { { WrittenFile::Kind::Shot, path("two.txt"), 40, 25, Characters },
+            { WrittenFile::Kind::Shot, path("end.png"), 320, 200, Pixels },
+            { WrittenFile::Kind::Shot, path("end.txt"), 40, 25, Characters } }));
+}
+
+TEST(WrittenLineTest, NamesTheFileItsSizeInItsUnitAndARecordingsFrames)
+{
+    using enum WrittenFile::Kind;
+    using enum WrittenFile::Unit;
+    const std::pair<WrittenFile, const char*> cases[] = {
+        { { Shot, "scene.png", 320, 200, Pixels }, "shot written to scene.png, 320 \u00D7 200 pixels" },
+        { { Shot, "dir/rows.TXT", 80, 25, Characters }, "shot written to dir/rows.TXT, 80 \u00D7 25 characters" },
+        { { Recording, "cycle.gif", 640, 400, Pixels, 219 },
+            "recording written to cycle.gif, 640 \u00D7 400 pixels, 219 frames" },
+        { { Recording, "one.webp", 1280, 960, Pixels, 1 },
+            "recording written to one.webp, 1280 \u00D7 960 pixels, 1 frame" },
+    };
+    for (const auto& [file, line] : cases)
+        EXPECT_EQ(written_line(file), line);
 }
 
 } // namespace

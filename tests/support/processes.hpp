@@ -1,7 +1,8 @@
 #pragma once
 // Programs the end-to-end tests start: with their output thrown away (or
-// standard error into a file), waited for with a time limit, stopped; and
-// Xvfb on a free display number, which it reports through a pipe.
+// standard output and error into files), waited for with a time limit,
+// stopped; and Xvfb on a free display number, which it reports through a
+// pipe.
 
 #include <poll.h>
 #include <signal.h>
@@ -38,6 +39,7 @@ inline bool on_path(const std::string& program)
 struct Child {
     std::string display; // DISPLAY, when given
     std::filesystem::path folder; // the working folder, when given
+    std::string output_path; // standard output goes here, else nowhere
     std::string error_path; // standard error goes here, else nowhere
     int keep_fd = -1; // stays open in the child
     // Set to the value, or unset without one.
@@ -59,7 +61,7 @@ inline pid_t start_child(const std::vector<std::string>& arguments, const Child&
         else
             ::unsetenv(name.c_str());
     }
-    std::freopen("/dev/null", "w", stdout);
+    std::freopen(child.output_path.empty() ? "/dev/null" : child.output_path.c_str(), "w", stdout);
     std::freopen(child.error_path.empty() ? "/dev/null" : child.error_path.c_str(), "w", stderr);
     for (int fd = 3; fd < 256; ++fd) {
         if (fd != child.keep_fd)

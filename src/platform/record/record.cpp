@@ -338,6 +338,7 @@ void Recorder::write_held()
     }
     try {
         m_writer->add(m_held->rect, m_held->pixels.data(), m_held->delay_cs);
+        ++m_frames;
     } catch (const PlatformError& error) {
         fail("cannot write the recording " + m_path + ": " + error.what());
     }
@@ -550,7 +551,10 @@ void Recorder::finish()
         m_file->commit();
     } catch (const PlatformError& error) {
         fail(error.what());
+        return;
     }
+    m_written.push_back(
+        WrittenFile { WrittenFile::Kind::Recording, m_path, m_width, m_height, WrittenFile::Unit::Pixels, m_frames });
 }
 
 } // namespace ormit::platform

@@ -97,6 +97,8 @@ public:
 
     // What failed (encoding or writing the file).
     std::vector<std::string> failures() const override { return m_failures; }
+    // The recording, once it is renamed into place.
+    std::vector<WrittenFile> files_written() const override { return m_written; }
 
 private:
     struct Pending {
@@ -169,9 +171,12 @@ private:
     // The recording's clock runs ahead of the emulated one by the time that
     // held screens added.
     std::int64_t m_shift_us = 0;
+    // The frames given to the writer.
+    long m_frames = 0;
     bool m_finished = false;
     bool m_failed = false;
     std::vector<std::string> m_failures;
+    std::vector<WrittenFile> m_written;
 };
 
 } // namespace ormit::platform

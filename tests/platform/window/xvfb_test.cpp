@@ -2,8 +2,8 @@
 // with ImageMagick's import, must show the screen that a headless run of the
 // same keys ends on, at 4:3, in the picture's four colours. Every way the
 // run can end there (a signal, the display going away) keeps the end shot
-// and the recording, and a window made huge by another program is brought
-// back within the desktop.
+// and the recording and names them on standard error, and a window made
+// huge by another program is brought back within the desktop.
 #include "support/processes.hpp"
 
 #include <gtest/gtest.h>
@@ -213,6 +213,31 @@ struct RecordedRun {
     pid_t pid = -1;
 };
 
+// What the run said on standard error, its recording's frames (as many as
+// it had time for) written as N.
+std::string said_by(const RecordedRun& run)
+{
+    std::string said = read_file(run.said);
+    const std::string before_frames = "pixels, ";
+    const std::size_t line = said.find("recording written to ");
+    const std::size_t at = line == std::string::npos ? line : said.find(before_frames, line);
+    if (at != std::string::npos) {
+        const std::size_t from = at + before_frames.size();
+        const std::size_t digits = said.find_first_not_of("0123456789", from);
+        if (digits != std::string::npos && digits > from)
+            said.replace(from, digits - from, "N");
+    }
+    return said;
+}
+
+// The lines that name the end shot, taken of the picture, and the recording
+// in a window of scale 1.
+std::string files_named(const RecordedRun& run)
+{
+    return "ormit-demo: shot written to " + run.end_shot + ", 320 \u00D7 200 pixels\n"
+        + "ormit-demo: recording written to " + run.recording + ", 640 \u00D7 400 pixels, N frames\n";
+}
+
 bool xvfb_missing() { return !on_path("Xvfb"); }
 
 TEST(WindowOnXvfbTest, SigtermAndSighupEndTheRunThroughItsEndWithTheirStatus)
@@ -228,7 +253,7 @@ TEST(WindowOnXvfbTest, SigtermAndSighupEndTheRunThroughItsEndWithTheirStatus)
         EXPECT_EQ(run.status(), status);
         EXPECT_EQ(read_file(run.recording).substr(0, 6), "GIF89a") << signal;
         EXPECT_EQ(read_file(run.end_shot).substr(1, 3), "PNG") << signal;
-        EXPECT_EQ(read_file(run.said), "");
+        EXPECT_EQ(said_by(run), files_named(run)) << signal;
     }
 }
 
@@ -254,7 +279,7 @@ TEST(WindowOnXvfbTest, WhenTheDisplayGoesAwayTheFilesAreWrittenAndTheStatusIsTha
         EXPECT_EQ(run.status(), 129) << server_ends;
         EXPECT_EQ(read_file(run.recording).substr(0, 6), "GIF89a") << server_ends;
         EXPECT_EQ(read_file(run.end_shot).substr(1, 3), "PNG") << server_ends;
-        EXPECT_EQ(read_file(run.said), "ormit-demo: the display went away\n");
+        EXPECT_EQ(said_by(run), files_named(run) + "ormit-demo: the display went away\n") << server_ends;
     }
 }
 

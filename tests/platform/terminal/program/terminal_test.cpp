@@ -405,6 +405,23 @@ TEST_F(TerminalTmuxTest, NAtTheFirstPromptLeavesPromptAndAnswer)
     pane.expect_given_back("N");
 }
 
+TEST_F(TerminalTmuxTest, TheFilesWrittenAreNamedOnTheTerminalGivenBack)
+{
+    // One shot is written while the picture is up, one as the program ends
+    // at the prompt after the cycle; both lines come on the main screen once
+    // it is back, from the row below the program's cursor, where the shell
+    // goes on after them.
+    TmuxPane pane({ .arguments = "--display=terminal --speed=max --keys='\\r' --cycles=1 --shot=1:still.txt "
+                                 "--shot=end:end.txt" });
+    EXPECT_EQ(pane.wait_for_file("status", 60s), "0");
+    pane.expect_given_back("the end after one cycle");
+    std::vector<std::string> rows(25);
+    rows[prompt_index + 1] = "ormit-demo: shot written to still.txt, 40 \u00D7 25 characters";
+    rows[prompt_index + 2] = "ormit-demo: shot written to end.txt, 40 \u00D7 25 characters";
+    EXPECT_EQ(pane.screen(), rows);
+    EXPECT_EQ(pane.state("#{cursor_x} #{cursor_y}"), "0 12");
+}
+
 TEST_F(TerminalTmuxTest, EditingKeysAndCtrlDOnAnEmptyLine)
 {
     TmuxPane pane({ .columns = 40, .rows = 25 });
