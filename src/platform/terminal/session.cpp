@@ -96,7 +96,12 @@ void set_handler(int number, void (*handler)(int), struct sigaction* old)
 
 } // namespace
 
-Session::Session() { read_size(); }
+Session::Session(int in, int out)
+    : m_in(in)
+    , m_out(out)
+{
+    read_size();
+}
 
 Session::~Session()
 {
@@ -111,10 +116,11 @@ void Session::read_size()
         ::ioctl(m_in, TIOCGWINSZ, &size);
     if (size.ws_col > 0 && size.ws_row > 0) {
         m_size = TerminalSize { std::min<int>(size.ws_col, largest_grid), std::min<int>(size.ws_row, largest_grid) };
-        // Pixels of the cells taken, when the terminal tells them.
-        if (size.ws_xpixel > 0 && size.ws_ypixel > 0)
-            m_pixels = PixelSize { size.ws_xpixel * m_size.columns / size.ws_col,
-                size.ws_ypixel * m_size.rows / size.ws_row };
+        // Pixels of the cells taken, when the terminal tells them; the
+        // pixels of an earlier size are no longer true.
+        m_pixels = size.ws_xpixel > 0 && size.ws_ypixel > 0
+            ? PixelSize { size.ws_xpixel * m_size.columns / size.ws_col, size.ws_ypixel * m_size.rows / size.ws_row }
+            : PixelSize {};
     }
 }
 
@@ -148,6 +154,7 @@ void Session::take()
         for (const int number : crash_signals)
             set_handler(number, crash_signal, &m_old_actions[slot++]);
     }
+    read_size();
     if (m_saved_valid) {
         termios raw = m_saved;
         raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
@@ -219,7 +226,6 @@ void Session::suspend()
     ::kill(0, SIGTSTP);
     // Continued.
     ::sigaction(SIGTSTP, &ours, nullptr);
-    read_size();
     take();
 }
 

@@ -53,21 +53,22 @@ public:
     // The actions of the signals handled here, put back at the end.
     using OldActions = std::array<struct sigaction, 12>;
 
-    // Reads the terminal's size; the terminal is taken by take.
-    Session();
+    // Reads the terminal's size; the terminal is taken by take. in and out:
+    // the terminal's keyboard and screen.
+    explicit Session(int in = STDIN_FILENO, int out = STDOUT_FILENO);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     TerminalSize size() const { return m_size; }
-    // From the terminal's size, when it says; else what set_pixel_size gave.
+    // From the terminal's size, when it says (with the size read last).
     PixelSize pixel_size() const { return m_pixels; }
-    void set_pixel_size(PixelSize pixels) { m_pixels = pixels; }
     void read_size();
 
     bool taken() const { return m_taken; }
     // Takes the terminal, again after a stop; the first time the signal
-    // handlers are installed too.
+    // handlers are installed too. The size is read again once they are: a
+    // change before that sent a SIGWINCH that nobody handled.
     void take();
     // Undoes take and leaves the alternate screen; the final time the
     // signal handlers go too.
@@ -101,8 +102,8 @@ private:
     // Waits until output takes more or a signal comes.
     void wait_for_output();
 
-    int m_in = STDIN_FILENO;
-    int m_out = STDOUT_FILENO;
+    int m_in;
+    int m_out;
     TerminalSize m_size {};
     termios m_saved {};
     bool m_saved_valid = false;

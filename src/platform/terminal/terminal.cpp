@@ -88,7 +88,6 @@ void TerminalFrontend::detect()
 {
     const TerminalGraphics setting = m_settings.terminal_graphics;
     const bool multiplexer = inside_multiplexer(std::getenv("TMUX"), std::getenv("TERM"));
-    TerminalAnswers answers;
     // Asked: what to choose between, and for pixels the size in pixels
     // where it is not known (kitty needs nothing more).
     const bool known_kitty = setting == TerminalGraphics::Kitty && m_session.pixel_size().width > 0;
@@ -96,9 +95,12 @@ void TerminalFrontend::detect()
         const bool any = setting == TerminalGraphics::Auto;
         m_session.write(
             detection_queries(any, any || setting == TerminalGraphics::Sixel, m_session.pixel_size().width <= 0));
+        m_asked = true;
         // The keys typed meanwhile wait for the next look at the keyboard.
+        // A terminal busy with something else (kitty compiling its shaders
+        // at its start) answers later: the renderer is chosen again then.
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(detection_wait_ms);
-        while (!answers.attributes && !m_session.output_failed()) {
+        while (!m_answers.attributes && !m_session.output_failed()) {
             const auto left
                 = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0)
@@ -111,22 +113,44 @@ void TerminalFrontend::detect()
                 if (m_decoder.pending() && !was_pending)
                     m_pending_since = std::chrono::steady_clock::now();
             }
-            for (const TerminalReply& reply : m_decoder.take_replies())
-                answers.take(reply);
+            take_answers();
             if (arrivals.hung_up) {
                 end_with(status_hung_up);
                 break;
             }
         }
     }
-    if (m_session.pixel_size().width <= 0 && answers.pixels.width > 0)
-        m_session.set_pixel_size(answers.pixels);
+    choose_renderer();
+}
+
+bool TerminalFrontend::take_answers()
+{
+    const bool awaited = m_asked && !m_answers.attributes;
+    for (const TerminalReply& reply : m_decoder.take_replies()) {
+        // Replies after the last answer answer nothing asked.
+        if (!m_answers.attributes)
+            m_answers.take(reply);
+    }
+    return awaited && m_answers.attributes;
+}
+
+void TerminalFrontend::choose_renderer()
+{
     const TerminalSize size = m_session.size();
-    const PixelSize pixels = m_session.pixel_size();
-    m_cell_pixels = pixels.width > 0 && pixels.height > 0
-        ? PixelSize { std::max(1, pixels.width / size.columns), std::max(1, pixels.height / size.rows) }
-        : assumed_cell;
-    m_graphics = choose_graphics(setting, answers, multiplexer, sixel_built, pixels);
+    // The size in pixels answered belongs to the grid of that moment; as a
+    // cell's size it holds for the grids that follow.
+    if (m_answered_cell.width <= 0 && m_answers.pixels.width > 0 && m_answers.pixels.height > 0)
+        m_answered_cell = PixelSize { std::max(1, m_answers.pixels.width / size.columns),
+            std::max(1, m_answers.pixels.height / size.rows) };
+    const TerminalGraphics setting = m_settings.terminal_graphics;
+    const bool multiplexer = inside_multiplexer(std::getenv("TMUX"), std::getenv("TERM"));
+    const PixelSize known = known_pixel_size();
+    const Graphics graphics = choose_graphics(setting, m_answers, multiplexer, sixel_built, known);
+    // What the terminal shows was drawn with less known of it.
+    m_redraw = true;
+    if (m_renderer && graphics == m_graphics)
+        return;
+    m_graphics = graphics;
     const ColourDepth depth = depth_of(m_settings.terminal_colours);
     switch (m_graphics) {
     case Graphics::Kitty: m_renderer = std::make_unique<KittyRenderer>(depth, text_colours()); break;
@@ -135,11 +159,11 @@ void TerminalFrontend::detect()
         auto sixel = std::make_unique<SixelRenderer>(depth, text_colours());
         // Terminals tell the size of their window as the largest image
         // (which grows with it); only a smaller one is a limit of its own.
-        const bool limited = answers.largest_width > 0 && answers.largest_height > 0
-            && (answers.largest_width < pixels.width - m_cell_pixels.width
-                || answers.largest_height < pixels.height - m_cell_pixels.height);
+        const bool limited = m_answers.largest_width > 0 && m_answers.largest_height > 0
+            && (m_answers.largest_width < known.width - known.width / size.columns
+                || m_answers.largest_height < known.height - known.height / size.rows);
         if (limited)
-            sixel->set_largest_image(answers.largest_width, answers.largest_height);
+            sixel->set_largest_image(m_answers.largest_width, m_answers.largest_height);
         m_renderer = std::move(sixel);
         break;
     }
@@ -149,13 +173,24 @@ void TerminalFrontend::detect()
     m_session.set_extra_restore(m_renderer->give_back_bytes());
 }
 
-PixelSize TerminalFrontend::pixel_size() const
+PixelSize TerminalFrontend::known_pixel_size() const
 {
     const PixelSize said = m_session.pixel_size();
     if (said.width > 0 && said.height > 0)
         return said;
     const TerminalSize size = m_session.size();
-    return PixelSize { m_cell_pixels.width * size.columns, m_cell_pixels.height * size.rows };
+    if (m_answered_cell.width > 0 && m_answered_cell.height > 0)
+        return PixelSize { m_answered_cell.width * size.columns, m_answered_cell.height * size.rows };
+    return PixelSize {};
+}
+
+PixelSize TerminalFrontend::pixel_size() const
+{
+    const PixelSize known = known_pixel_size();
+    if (known.width > 0 && known.height > 0)
+        return known;
+    const TerminalSize size = m_session.size();
+    return PixelSize { assumed_cell.width * size.columns, assumed_cell.height * size.rows };
 }
 
 void TerminalFrontend::present(const Frame& frame)
@@ -252,8 +287,9 @@ void TerminalFrontend::service(int timeout_ms, KeyQueue& keys)
         m_decoder.feed(arrivals.bytes, m_decoded);
         if (m_decoder.pending() && !was_pending)
             m_pending_since = now;
-        // Answers that came too late change nothing.
-        m_decoder.take_replies();
+        // The last answer came after the wait for it: what it says counts.
+        if (take_answers())
+            choose_renderer();
     }
     // No keyboard any more: the terminal has hung up.
     if (arrivals.hung_up)

@@ -46,10 +46,19 @@ public:
 
 private:
     void take();
-    // Asks the terminal what it shows and makes the renderer.
+    // Asks the terminal what it shows, waits a little for the answers and
+    // makes the renderer.
     void detect();
-    // The text area in pixels as the terminal said it, or from the size of
-    // a cell it said before.
+    // Takes the answers decoded so far, up to the last one; true when the
+    // last one came with them.
+    bool take_answers();
+    // The renderer for the answers taken so far, made anew where they
+    // choose another one than the one there is.
+    void choose_renderer();
+    // The text area in pixels as the terminal says it with its size, or
+    // from the size of a cell it answered; 0 where it said neither.
+    terminal::PixelSize known_pixel_size() const;
+    // The same, or from an assumed size of a cell.
     terminal::PixelSize pixel_size() const;
     // Waits up to timeout_ms (-1: no limit) for keys or signals and handles
     // what came.
@@ -67,7 +76,12 @@ private:
     terminal::Session m_session;
     std::unique_ptr<terminal::Renderer> m_renderer;
     terminal::Graphics m_graphics = terminal::Graphics::Blocks;
-    terminal::PixelSize m_cell_pixels {};
+    // The queries were written; their answers count until the last one
+    // (the device attributes) came, however late.
+    bool m_asked = false;
+    terminal::TerminalAnswers m_answers;
+    // A cell's pixels from the size in pixels answered; 0 where none was.
+    terminal::PixelSize m_answered_cell {};
     // Signals that came while the answers were waited for.
     std::vector<int> m_early_signals;
     AdapterMode m_startup_mode = AdapterMode::Text80;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -560,11 +561,16 @@ TEST_F(TerminalTmuxTest, ATerminalTooSmallSaysSoUntilItGrows)
 // holds: nothing is read from it unless the test reads.
 class PtyProgram {
 public:
-    PtyProgram(unsigned short columns, unsigned short rows, const std::vector<std::string>& arguments)
+    // width and height: the text area in pixels, 0 where the terminal does
+    // not say.
+    PtyProgram(unsigned short columns, unsigned short rows, const std::vector<std::string>& arguments,
+        unsigned short width = 0, unsigned short height = 0)
     {
         winsize size {};
         size.ws_col = columns;
         size.ws_row = rows;
+        size.ws_xpixel = width;
+        size.ws_ypixel = height;
         int child_side = -1;
         if (::openpty(&m_master, &child_side, nullptr, nullptr, &size) != 0)
             throw std::runtime_error("no pseudo-terminal");
@@ -605,12 +611,24 @@ public:
     {
         [[maybe_unused]] const ssize_t n = ::write(m_master, keys.data(), keys.size());
     }
+    // The terminal's new size: the program gets a SIGWINCH.
+    void resize(unsigned short columns, unsigned short rows, unsigned short width = 0, unsigned short height = 0) const
+    {
+        const winsize size { rows, columns, width, height };
+        ::ioctl(m_master, TIOCSWINSZ, &size);
+    }
     // Reads what the program wrote until it ends or the time runs out.
     std::string read_all(std::chrono::milliseconds limit)
     {
+        return read_until([](const std::string&) { return false; }, limit);
+    }
+    // Reads what the program wrote until done holds for it, the program ends
+    // or the time runs out.
+    std::string read_until(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit)
+    {
         std::string bytes;
         const auto end = std::chrono::steady_clock::now() + limit;
-        while (!ended() && std::chrono::steady_clock::now() < end) {
+        while (!done(bytes) && !ended() && std::chrono::steady_clock::now() < end) {
             pollfd ready { m_master, POLLIN, 0 };
             if (::poll(&ready, 1, 50) > 0) {
                 char buffer[65536];
@@ -645,6 +663,61 @@ private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
 };
+
+// The width (s=) of the last whole picture sent with kitty graphics (a=T);
+// 0 where none was.
+int last_kitty_picture_width(const std::string& output)
+{
+    const std::size_t command = output.rfind("\x1b_Ga=T,");
+    const std::size_t key = command == std::string::npos ? command : output.find(",s=", command);
+    return key == std::string::npos ? 0 : std::atoi(output.c_str() + key + 3);
+}
+
+// Ctrl+C, with the terminal read meanwhile: a program that draws pictures
+// may wait for it to take them.
+std::optional<int> interrupted(PtyProgram& program)
+{
+    program.type("\x03");
+    program.read_all(10s);
+    return program.wait_for_end(5s);
+}
+
+TEST(TerminalProgramTest, AnswersThatComeAfterTheWaitForThemStillChooseThePicture)
+{
+    // A terminal busy at its start (kitty compiling its shaders) answers
+    // only once the program has stopped waiting and drawn its prompt as
+    // text: the answers choose kitty graphics all the same. 100 x 37 cells
+    // of 9 x 18 pixels hold scale 2.
+    PtyProgram program(100, 37, { "--display=terminal" }, 900, 666);
+    const auto prompt = [](const std::string& bytes) { return bytes.find("Return or No?") != std::string::npos; };
+    const std::string start = program.read_until(prompt, 20s);
+    ASSERT_TRUE(prompt(start)) << start.substr(0, 400);
+    ASSERT_NE(start.find("\x1b_Gi=31,"), std::string::npos) << "the kitty query";
+    program.type("\x1b_Gi=31;OK\x1b\\\x1b[?62;c\r");
+    const auto drawn = [](const std::string& bytes) { return last_kitty_picture_width(bytes) == 640; };
+    EXPECT_TRUE(drawn(program.read_until(drawn, 20s))) << "the picture in kitty graphics";
+    EXPECT_EQ(interrupted(program), 130);
+}
+
+TEST(TerminalProgramTest, ACellAnsweredInPixelsHoldsForTheSizesThatFollow)
+{
+    // A terminal whose size says no pixels is asked; its answer, 800 x 500
+    // pixels over 80 x 25 cells, holds scale 2. Grown to 160 x 50 cells of
+    // the same 10 x 20 pixels, it holds scale 4: not the 800 x 500 pixels of
+    // the old size over the new cells.
+    PtyProgram program(80, 25, { "--display=terminal", "--terminal-graphics=kitty" });
+    const auto asked = [](const std::string& bytes) { return bytes.find("\x1b[14t") != std::string::npos; };
+    ASSERT_TRUE(asked(program.read_until(asked, 20s)));
+    program.type("\x1b[4;500;800t\x1b[?62;c\r");
+    for (const auto& [columns, rows, width] : { std::array { 80, 25, 640 }, std::array { 160, 50, 1280 } }) {
+        SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+        program.resize(static_cast<unsigned short>(columns), static_cast<unsigned short>(rows));
+        const auto drawn = [width](const std::string& bytes) { return last_kitty_picture_width(bytes) == width; };
+        const std::string output = program.read_until(drawn, 20s);
+        EXPECT_EQ(last_kitty_picture_width(output), width);
+    }
+    EXPECT_EQ(interrupted(program), 130);
+}
 
 TEST(TerminalProgramTest, AGridBeyondAnyTerminalIsCappedAndTheProgramRuns)
 {
