@@ -25,7 +25,8 @@ trap 'rm -rf "$work"' EXIT
 goals=0
 missed=0
 
-# check_goal NAME RATIO LIMIT: one line, ok when RATIO <= LIMIT.
+# check_goal NAME RATIO LIMIT [FIGURES]: one line, ok when RATIO <= LIMIT,
+# with the two figures of the ratio after it.
 check_goal() {
     local name=$1 ratio=$2 limit=$3 verdict
     goals=$((goals + 1))
@@ -35,20 +36,20 @@ check_goal() {
         verdict=MISSED
         missed=$((missed + 1))
     fi
-    printf 'goal %s: %s (limit %s) %s\n' "$name" "$ratio" "$limit" "$verdict"
+    printf 'goal %s: %s (limit %s) %s%s\n' "$name" "$ratio" "$limit" "$verdict" "${4:+: $4}"
 }
 
 # bench_goal NAME LIMIT PROGRAM MEASURED BASELINE: runs the two benchmarks of
 # bench/PROGRAM in one run and checks the ratio of their median real times.
 bench_goal() {
-    local name=$1 limit=$2 program=$3 measured=$4 baseline=$5 json ratio
+    local name=$1 limit=$2 program=$3 measured=$4 baseline=$5 json result
     json="$work/$name.json"
     taskset -c "$core" "$build/bench/$program" \
         --benchmark_filter="^($measured|$baseline)\$" \
         --benchmark_repetitions="$repetitions" \
         --benchmark_report_aggregates_only=true \
         --benchmark_format=json >"$json" 2>/dev/null
-    ratio=$(python3 - "$json" "$measured" "$baseline" <<'EOF'
+    result=$(python3 - "$json" "$measured" "$baseline" <<'EOF'
 import json
 import sys
 
@@ -56,17 +57,20 @@ path, measured, baseline = sys.argv[1:4]
 with open(path) as f:
     runs = json.load(f)["benchmarks"]
 medians = {
-    run["run_name"]: run["real_time"]
+    run["run_name"]: (run["real_time"], run["time_unit"])
     for run in runs
     if run.get("aggregate_name") == "median"
 }
 for name in (measured, baseline):
     if name not in medians:
         sys.exit(f"no median of {name} in {path}")
-print(f"{medians[measured] / medians[baseline]:.2f}")
+(time, unit), (baseline_time, baseline_unit) = medians[measured], medians[baseline]
+if unit != baseline_unit:
+    sys.exit(f"{measured} is in {unit}, {baseline} in {baseline_unit}")
+print(f"{time / baseline_time:.2f}|{time:.4g} {unit} against {baseline_time:.4g} {unit}")
 EOF
     )
-    check_goal "$name" "$ratio" "$limit"
+    check_goal "$name" "${result%%|*}" "$limit" "${result#*|}"
 }
 
 # The drawing core against the plain copy of the same bytes.
@@ -85,7 +89,8 @@ median_of() { # PROGRAM BENCHMARK: its median real time
 cycle_us=$(median_of host_bench BM_CycleThroughTheHost)
 frame_work_ns=$(median_of demo_bench BM_OneFramesWork)
 # The cycle's 202 frames: microseconds over nanoseconds.
-check_goal real-frame "$(python3 -c "print(f'{$cycle_us * 1000 / 202 / $frame_work_ns:.2f}')")" 1.5
+check_goal real-frame "$(python3 -c "print(f'{$cycle_us * 1000 / 202 / $frame_work_ns:.2f}')")" 1.5 \
+    "$(python3 -c "print(f'a cycle {$cycle_us:.4g} us, {$cycle_us * 1000 / 202:.4g} ns a frame against {$frame_work_ns:.4g} ns')")"
 
 # Start-up to the first prompt, answered N at once, against /bin/true: the
 # medians of 101 runs of each.
@@ -101,7 +106,8 @@ print(statistics.median(times) * 1e6)' "$core" "$@"
 }
 program_us=$(startup_us "$build/src/app/ormit-demo" --display=headless '--keys=N\r')
 true_us=$(startup_us /bin/true)
-check_goal start-up "$(python3 -c "print(f'{$program_us / $true_us:.2f}')")" 3
+check_goal start-up "$(python3 -c "print(f'{$program_us / $true_us:.2f}')")" 3 \
+    "$(python3 -c "print(f'{$program_us:.4g} us against {$true_us:.4g} us')")"
 
 # Recording one cycle at scale 1 against the same run without recording,
 # and scale 2 against scale 1.

@@ -124,6 +124,7 @@ else
 fi
 
 echo
+echo "run-tests: $((SECONDS / 60)) min $((SECONDS % 60)) s on $jobs cores"
 if [ ${#failed[@]} -ne 0 ]; then
     echo "FAILED: ${failed[*]}"
     exit 1
