@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -129,9 +130,21 @@ TEST_F(WindowTest, TypingGoesIntoTheKeyboardQueueAfterTheScriptedKeys)
             char_key('N'), char_key(0x84), char_key('a'), char_key(13), char_key(8), code_key(KeyCode::Left) }));
 }
 
+// A clock that goes on only when the test moves it.
+class SetClock final : public Clock {
+public:
+    RealUs now_us() const override { return m_now_us; }
+    void sleep_until(RealUs when) override { m_now_us = std::max(m_now_us, when); }
+    void advance(std::chrono::milliseconds by) { m_now_us += std::chrono::microseconds(by).count(); }
+
+private:
+    RealUs m_now_us = 1'000'000;
+};
+
 TEST_F(WindowTest, WithoutWaitingEventsAreLookedAtOnlyEveryFewMilliseconds)
 {
-    WindowFrontend frontend(settings(320, 240));
+    SetClock clock;
+    WindowFrontend frontend(settings(320, 240), &clock);
     const Frame none;
     KeyQueue keys;
     push(text_input("a"));
@@ -139,7 +152,7 @@ TEST_F(WindowTest, WithoutWaitingEventsAreLookedAtOnlyEveryFewMilliseconds)
     push(text_input("b"));
     frontend.pump(keys, Wait::No, none);
     EXPECT_EQ(taken(keys), (std::vector<Key> { char_key('a') }));
-    SDL_Delay(20);
+    clock.advance(std::chrono::milliseconds(20));
     frontend.pump(keys, Wait::No, none);
     EXPECT_EQ(taken(keys), (std::vector<Key> { char_key('b') }));
 }
@@ -297,7 +310,8 @@ TEST_F(WindowTest, TheTextCursorBlinksAsAnUnderline)
     f.screen.set_text_cursor(TextCursor { 3, 5 });
     f.screen.set_display_cursor_visible(true);
     const Frame frame = frame_of(f.screen, cp866_font());
-    WindowFrontend frontend(settings(640, 400));
+    SetClock clock;
+    WindowFrontend frontend(settings(640, 400), &clock);
     frontend.present(frame);
     // The middle of cell 3,5 on line 7 (the underline) and line 3 (above it).
     const WindowPixels on = frontend.capture(frame);
@@ -307,9 +321,11 @@ TEST_F(WindowTest, TheTextCursorBlinksAsAnUnderline)
     };
     EXPECT_EQ(cell_line(on, 7), frame.palette[14]);
     EXPECT_EQ(cell_line(on, 3), frame.palette[0]);
-    SDL_Delay(static_cast<Uint32>(cursor_blink_ms) + 20);
+    clock.advance(std::chrono::milliseconds(cursor_blink_ms));
     const WindowPixels off = frontend.capture(frame);
     EXPECT_EQ(cell_line(off, 7), frame.palette[0]);
+    clock.advance(std::chrono::milliseconds(cursor_blink_ms));
+    EXPECT_EQ(cell_line(frontend.capture(frame), 7), frame.palette[14]);
 }
 
 #ifdef ORMIT_WITH_PNG
