@@ -216,22 +216,28 @@ Uint32 press_pause(Uint32, void* paused)
     return 0;
 }
 
-// Presses Pause when the still picture is finished; an SDL timer presses it
-// again 300 ms later. Notes the emulated and real times of the first two
-// pauses of the animation, and closes the window at the second.
+// How long the run stays paused: an SDL timer presses Pause again this long
+// after it is armed.
+constexpr Uint32 paused_ms = 300;
+
+// Presses Pause when the still picture is finished and arms the timer that
+// presses it again. Notes the emulated and real times of the first two
+// pauses of the animation, and closes the window at the second. The first
+// real time is taken before the timer is armed, so the two are at least the
+// timer's time apart, less the millisecond it may round away.
 class PauseAtTheStill final : public Watcher {
 public:
     explicit PauseAtTheStill(Uint32 window_id) { paused.id = window_id; }
     void pause_begins(const Frame&, long pause, EmulatedUs at) override
     {
-        if (pause == 1) {
-            push(key_down(SDLK_PAUSE));
-            SDL_AddTimer(300, press_pause, &paused);
-            SDL_Delay(20); // the events are looked at before the next pause
-        }
         if (pause <= 2) {
             emulated.push_back(at);
             real.push_back(std::chrono::steady_clock::now());
+        }
+        if (pause == 1) {
+            push(key_down(SDLK_PAUSE));
+            SDL_AddTimer(paused_ms, press_pause, &paused);
+            SDL_Delay(20); // the events are looked at before the next pause
         }
         if (pause == 2)
             push(SDL_Event { SDL_QUIT });
@@ -254,9 +260,9 @@ TEST_F(WindowTest, WhilePausedTheEmulatedClockStandsStill)
     EXPECT_EQ(frontend.exit_status(demo.run()), 0);
     ASSERT_EQ(watcher.emulated.size(), 2U);
     // The first frame cost what it costs without a pause, though it took
-    // the pause's 300 ms of real time.
+    // the pause's real time.
     EXPECT_EQ(watcher.emulated[1] - watcher.emulated[0], 513'704U - 418'004U);
-    EXPECT_GE(watcher.real[1] - watcher.real[0], std::chrono::milliseconds(280));
+    EXPECT_GE(watcher.real[1] - watcher.real[0], std::chrono::milliseconds(paused_ms - 1));
     EXPECT_EQ(watcher.paused.title, "ormit-demo \u2014 max \u2014 paused");
     EXPECT_FALSE(host.state().paused);
     SDL_QuitSubSystem(SDL_INIT_TIMER);
