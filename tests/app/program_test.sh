@@ -180,7 +180,12 @@ for signal in TERM INT HUP; do
     "$program" --display=headless --speed=original --keys='\r' --record="$work/signal.gif" \
         --shot=end:"$work/signal.txt" >"$work/signal.out" 2>"$work/signal.err" &
     pid=$!
-    sleep 1
+    # The run is under way once its recording has begun; a generous time for that.
+    for _ in $(seq 600); do
+        [ -e "$work/signal.gif.tmp$pid" ] && break
+        sleep 0.05
+    done
+    [ -e "$work/signal.gif.tmp$pid" ] || fail "SIG$signal: the recording did not begin"
     kill -s "$signal" "$pid"
     wait "$pid"
     status=$?
