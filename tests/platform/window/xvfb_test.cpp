@@ -221,11 +221,13 @@ public:
     Folder& operator=(const Folder&) = delete;
 
     std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-    // Whether a file whose name begins with start is in the folder.
-    bool holds_one_beginning(const std::string& start) const
+    // Whether a file whose name begins with start is in the folder, with
+    // something written in it.
+    bool holds_one_written_beginning(const std::string& start) const
     {
+        std::error_code gone; // the file may go while it is looked at
         for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            if (entry.path().filename().string().rfind(start, 0) == 0)
+            if (entry.path().filename().string().rfind(start, 0) == 0 && entry.file_size(gone) > 0 && !gone)
                 return true;
         return false;
     }
@@ -245,11 +247,10 @@ struct RecordedRun {
         pid = start({ ORMIT_DEMO_PROGRAM, "--display=window", "--keys=\\r", "--scale=1", "--record=" + recording,
                         "--shot=end:" + end_shot },
             display.name(), said);
-        // The recording begins once the window is open.
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (!folder.holds_one_beginning("r.gif.tmp") && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(50ms);
-        std::this_thread::sleep_for(1s);
+        // Frames are recorded once the window is open and the run has begun.
+        // (The empty file made at the start to see that the recording can be
+        // written comes before either.)
+        wait_until([&] { return folder.holds_one_written_beginning("r.gif.tmp"); }, 20s, 50ms);
     }
     std::optional<int> status()
     {
