@@ -197,7 +197,14 @@ for signal in TERM INT HUP; do
     "$program" --display=headless --speed=original --keys='\r' --record="$work/signal.gif" \
         --shot=end:"$work/signal.txt" >"$work/signal.out" 2>"$work/signal.err" &
     pid=$!
-    sleep 1
+    # The run is under way once its recording holds frames (the empty file
+    # made at the start to see that it can be written comes before the
+    # signals are caught); a generous time for that.
+    for _ in $(seq 600); do
+        [ -s "$work/signal.gif.tmp$pid" ] && break
+        sleep 0.05
+    done
+    [ -s "$work/signal.gif.tmp$pid" ] || fail "SIG$signal: no frames were recorded"
     kill -s "$signal" "$pid"
     wait "$pid"
     status=$?

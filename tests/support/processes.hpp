@@ -2,7 +2,7 @@
 // Programs the end-to-end tests start: with their output thrown away (or
 // standard output and error into files), waited for with a time limit,
 // stopped; and Xvfb on a free display number, which it reports through a
-// pipe.
+// pipe. What a test waits for, it asks for again until a generous time is up.
 
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -88,6 +89,20 @@ inline std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds limit)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// Asks done every so often until it says yes or the time is up; whether it
+// said yes.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit,
+    std::chrono::milliseconds every = std::chrono::milliseconds(100))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(every);
+    }
+    return true;
 }
 
 inline void stop(pid_t pid)

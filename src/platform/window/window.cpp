@@ -119,15 +119,21 @@ bool same_place(const CursorMark& a, const CursorMark& b)
 
 } // namespace
 
-WindowFrontend::WindowFrontend(const WindowSettings& settings)
-    : m_settings(settings)
+WindowFrontend::WindowFrontend(const WindowSettings& settings, const Clock* clock)
+    : m_clock(clock != nullptr ? *clock : m_steady_clock)
+    , m_settings(settings)
     , m_session(settings.size, settings.shape)
     , m_renderer(m_session, settings.shape, settings.crt)
 {
     m_session.on_display_lost([this] { say_last_words(); });
-    const Clock::time_point now = Clock::now();
+    const TimePoint now = clock_now();
     m_last_events = now;
     m_last_render = now - render_interval;
+}
+
+WindowFrontend::TimePoint WindowFrontend::clock_now() const
+{
+    return TimePoint(std::chrono::microseconds(m_clock.now_us()));
 }
 
 StartupDisplay WindowFrontend::startup_display() const
@@ -145,18 +151,18 @@ void WindowFrontend::note(const Frame& frame)
     if (frame.picture_changed || frame.cursor_changed || skipped)
         m_picture_changed = true;
     if (frame.cursor.shown && !same_place(frame.cursor, m_cursor))
-        m_cursor_since = Clock::now(); // the cursor shows at once where it lands
+        m_cursor_since = clock_now(); // the cursor shows at once where it lands
     m_cursor = frame.cursor;
 }
 
-bool WindowFrontend::cursor_on(Clock::time_point now) const
+bool WindowFrontend::cursor_on(TimePoint now) const
 {
     return m_cursor.shown && (ms_between(m_cursor_since, now) / cursor_blink_ms) % 2 == 0;
 }
 
 // Until the cursor blinks next or a pending render is due; at most the
 // longest wait.
-int WindowFrontend::ms_to_wait(Clock::time_point now) const
+int WindowFrontend::ms_to_wait(TimePoint now) const
 {
     long long wait_ms = longest_wait_ms;
     if (m_cursor.shown)
@@ -166,7 +172,7 @@ int WindowFrontend::ms_to_wait(Clock::time_point now) const
     return static_cast<int>(std::clamp(wait_ms, 1LL, static_cast<long long>(longest_wait_ms)));
 }
 
-bool WindowFrontend::render_due(Clock::time_point now) const
+bool WindowFrontend::render_due(TimePoint now) const
 {
     return (m_picture_changed || m_whole_wanted || m_cursor_drawn_on != cursor_on(now))
         && now - m_last_render >= render_interval;
@@ -187,7 +193,7 @@ const Picture& WindowFrontend::picture_to_draw(const Frame& shown, bool with_cur
     return m_with_cursor;
 }
 
-void WindowFrontend::render(const Frame& shown, Clock::time_point now, WindowPixels* out)
+void WindowFrontend::render(const Frame& shown, TimePoint now, WindowPixels* out)
 {
     const bool on = cursor_on(now);
     m_renderer.draw(picture_to_draw(shown, on), m_whole_wanted, out);
@@ -199,7 +205,7 @@ void WindowFrontend::render(const Frame& shown, Clock::time_point now, WindowPix
 
 void WindowFrontend::render_if_due(const Frame& shown)
 {
-    const Clock::time_point now = Clock::now();
+    const TimePoint now = clock_now();
     if (render_due(now))
         render(shown, now);
 }
@@ -224,13 +230,13 @@ void WindowFrontend::update_title()
 void WindowFrontend::show_notice(const std::string& notice)
 {
     m_notice = notice;
-    m_notice_until = Clock::now() + notice_time;
+    m_notice_until = clock_now() + notice_time;
     update_title();
 }
 
 void WindowFrontend::end_notice_when_due()
 {
-    if (m_notice_until && Clock::now() >= *m_notice_until) {
+    if (m_notice_until && clock_now() >= *m_notice_until) {
         m_notice.clear();
         m_notice_until.reset();
     }
@@ -250,7 +256,7 @@ Input WindowFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
         return Input::Stop;
     note(shown);
     if (wait == Wait::No) {
-        if (Clock::now() - m_last_events >= event_interval) {
+        if (clock_now() - m_last_events >= event_interval) {
             take_events(keys, shown);
             render_if_due(shown);
         }
@@ -259,7 +265,7 @@ Input WindowFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
     take_events(keys, shown);
     if (m_session.ending() || !keys.empty())
         return input();
-    const Clock::time_point now = Clock::now();
+    const TimePoint now = clock_now();
     if (render_due(now))
         render(shown, now);
     SDL_Event event;
@@ -283,7 +289,7 @@ WindowPixels WindowFrontend::capture(const Frame& shown)
 {
     note(shown);
     WindowPixels pixels;
-    render(shown, Clock::now(), &pixels);
+    render(shown, clock_now(), &pixels);
     return pixels;
 }
 
@@ -292,7 +298,7 @@ void WindowFrontend::take_events(KeyQueue& keys, const Frame& shown)
     SDL_Event event;
     while (m_session.next_event(event, 0))
         handle(event, keys, shown);
-    m_last_events = Clock::now();
+    m_last_events = clock_now();
     end_notice_when_due();
 }
 

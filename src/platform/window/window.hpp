@@ -12,6 +12,7 @@
 // program goes on. When the display is lost, the program's files are
 // finished through the Host's last words before the process ends.
 
+#include "platform/clock.hpp"
 #include "platform/frontend.hpp"
 #include "platform/window/renderer.hpp"
 #include "platform/window/session.hpp"
@@ -35,8 +36,10 @@ struct WindowSettings {
 
 class WindowFrontend final : public Frontend {
 public:
-    // Opens the window; throws PlatformError when it cannot.
-    explicit WindowFrontend(const WindowSettings& settings);
+    // Opens the window; throws PlatformError when it cannot. The blinking,
+    // the pace of drawing and of looking at events and the notices keep to
+    // clock, the process's steady clock without one.
+    explicit WindowFrontend(const WindowSettings& settings, const Clock* clock = nullptr);
 
     StartupDisplay startup_display() const override;
     void present(const Frame& frame) override;
@@ -49,14 +52,15 @@ public:
     std::uint32_t window_id() const { return SDL_GetWindowID(m_session.window()); }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    using TimePoint = std::chrono::steady_clock::time_point;
 
+    TimePoint clock_now() const;
     // Takes in what changed since the frame noted last.
     void note(const Frame& frame);
-    bool cursor_on(Clock::time_point now) const;
-    int ms_to_wait(Clock::time_point now) const;
-    bool render_due(Clock::time_point now) const;
-    void render(const Frame& shown, Clock::time_point now, WindowPixels* out = nullptr);
+    bool cursor_on(TimePoint now) const;
+    int ms_to_wait(TimePoint now) const;
+    bool render_due(TimePoint now) const;
+    void render(const Frame& shown, TimePoint now, WindowPixels* out = nullptr);
     void render_if_due(const Frame& shown);
     // The dots to draw: the frame's, with the cursor when it is on.
     const Picture& picture_to_draw(const Frame& shown, bool with_cursor);
@@ -74,22 +78,24 @@ private:
     // The title for the run's state and the notice, when either changed.
     void update_title();
 
+    SteadyClock m_steady_clock;
+    const Clock& m_clock;
     WindowSettings m_settings;
     WindowSession m_session;
     WindowRenderer m_renderer;
     Picture m_blank; // before the first frame
     Picture m_with_cursor;
     CursorMark m_cursor;
-    Clock::time_point m_cursor_since {};
+    TimePoint m_cursor_since {};
     std::uint64_t m_frame_number = 0;
     // The cursor as it blinked in the picture drawn last.
     bool m_cursor_drawn_on = false;
     bool m_picture_changed = false;
     // The window lost what it showed: a resize, full screen, uncovering.
     bool m_whole_wanted = false;
-    Clock::time_point m_last_render {};
-    Clock::time_point m_last_events {};
-    std::optional<Clock::time_point> m_notice_until;
+    TimePoint m_last_render {};
+    TimePoint m_last_events {};
+    std::optional<TimePoint> m_notice_until;
     std::string m_notice;
     std::string m_title;
     // A control key was pressed with Ctrl: the text input of its character

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -129,9 +130,21 @@ TEST_F(WindowTest, TypingGoesIntoTheKeyboardQueueAfterTheScriptedKeys)
             char_key('N'), char_key(0x84), char_key('a'), char_key(13), char_key(8), code_key(KeyCode::Left) }));
 }
 
+// A clock that goes on only when the test moves it.
+class SetClock final : public Clock {
+public:
+    RealUs now_us() const override { return m_now_us; }
+    void sleep_until(RealUs when) override { m_now_us = std::max(m_now_us, when); }
+    void advance(std::chrono::milliseconds by) { m_now_us += std::chrono::microseconds(by).count(); }
+
+private:
+    RealUs m_now_us = 1'000'000;
+};
+
 TEST_F(WindowTest, WithoutWaitingEventsAreLookedAtOnlyEveryFewMilliseconds)
 {
-    WindowFrontend frontend(settings(320, 240));
+    SetClock clock;
+    WindowFrontend frontend(settings(320, 240), &clock);
     const Frame none;
     KeyQueue keys;
     push(text_input("a"));
@@ -139,7 +152,7 @@ TEST_F(WindowTest, WithoutWaitingEventsAreLookedAtOnlyEveryFewMilliseconds)
     push(text_input("b"));
     frontend.pump(keys, Wait::No, none);
     EXPECT_EQ(taken(keys), (std::vector<Key> { char_key('a') }));
-    SDL_Delay(20);
+    clock.advance(std::chrono::milliseconds(20));
     frontend.pump(keys, Wait::No, none);
     EXPECT_EQ(taken(keys), (std::vector<Key> { char_key('b') }));
 }
@@ -203,22 +216,28 @@ Uint32 press_pause(Uint32, void* paused)
     return 0;
 }
 
-// Presses Pause when the still picture is finished; an SDL timer presses it
-// again 300 ms later. Notes the emulated and real times of the first two
-// pauses of the animation, and closes the window at the second.
+// How long the run stays paused: an SDL timer presses Pause again this long
+// after it is armed.
+constexpr Uint32 paused_ms = 300;
+
+// Presses Pause when the still picture is finished and arms the timer that
+// presses it again. Notes the emulated and real times of the first two
+// pauses of the animation, and closes the window at the second. The first
+// real time is taken before the timer is armed, so the two are at least the
+// timer's time apart, less the millisecond it may round away.
 class PauseAtTheStill final : public Watcher {
 public:
     explicit PauseAtTheStill(Uint32 window_id) { paused.id = window_id; }
     void pause_begins(const Frame&, long pause, EmulatedUs at) override
     {
-        if (pause == 1) {
-            push(key_down(SDLK_PAUSE));
-            SDL_AddTimer(300, press_pause, &paused);
-            SDL_Delay(20); // the events are looked at before the next pause
-        }
         if (pause <= 2) {
             emulated.push_back(at);
             real.push_back(std::chrono::steady_clock::now());
+        }
+        if (pause == 1) {
+            push(key_down(SDLK_PAUSE));
+            SDL_AddTimer(paused_ms, press_pause, &paused);
+            SDL_Delay(20); // the events are looked at before the next pause
         }
         if (pause == 2)
             push(SDL_Event { SDL_QUIT });
@@ -241,9 +260,9 @@ TEST_F(WindowTest, WhilePausedTheEmulatedClockStandsStill)
     EXPECT_EQ(frontend.exit_status(demo.run()), 0);
     ASSERT_EQ(watcher.emulated.size(), 2U);
     // The first frame cost what it costs without a pause, though it took
-    // the pause's 300 ms of real time.
+    // the pause's real time.
     EXPECT_EQ(watcher.emulated[1] - watcher.emulated[0], 513'704U - 418'004U);
-    EXPECT_GE(watcher.real[1] - watcher.real[0], std::chrono::milliseconds(280));
+    EXPECT_GE(watcher.real[1] - watcher.real[0], std::chrono::milliseconds(paused_ms - 1));
     EXPECT_EQ(watcher.paused.title, "ormit-demo \u2014 max \u2014 paused");
     EXPECT_FALSE(host.state().paused);
     SDL_QuitSubSystem(SDL_INIT_TIMER);
@@ -297,7 +316,8 @@ TEST_F(WindowTest, TheTextCursorBlinksAsAnUnderline)
     f.screen.set_text_cursor(TextCursor { 3, 5 });
     f.screen.set_display_cursor_visible(true);
     const Frame frame = frame_of(f.screen, cp866_font());
-    WindowFrontend frontend(settings(640, 400));
+    SetClock clock;
+    WindowFrontend frontend(settings(640, 400), &clock);
     frontend.present(frame);
     // The middle of cell 3,5 on line 7 (the underline) and line 3 (above it).
     const WindowPixels on = frontend.capture(frame);
@@ -307,9 +327,11 @@ TEST_F(WindowTest, TheTextCursorBlinksAsAnUnderline)
     };
     EXPECT_EQ(cell_line(on, 7), frame.palette[14]);
     EXPECT_EQ(cell_line(on, 3), frame.palette[0]);
-    SDL_Delay(static_cast<Uint32>(cursor_blink_ms) + 20);
+    clock.advance(std::chrono::milliseconds(cursor_blink_ms));
     const WindowPixels off = frontend.capture(frame);
     EXPECT_EQ(cell_line(off, 7), frame.palette[0]);
+    clock.advance(std::chrono::milliseconds(cursor_blink_ms));
+    EXPECT_EQ(cell_line(frontend.capture(frame), 7), frame.palette[14]);
 }
 
 #ifdef ORMIT_WITH_PNG

@@ -34,6 +34,7 @@ using ormit::testing::on_path;
 using ormit::testing::stop;
 using ormit::testing::VirtualDisplay;
 using ormit::testing::wait_for;
+using ormit::testing::wait_until;
 
 // Programs see the display given, and never the SDL driver of the test's own
 // environment.
@@ -62,10 +63,19 @@ std::string read_file(const std::filesystem::path& path)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
+// Where the program's window is: its id and its inside on the screen.
+struct WindowPlace {
+    std::string id;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // The program's window, as xwininfo lists the windows of the display: the
 // first whose name begins with the program's (the title goes on with the
-// speed and the pause). Empty while there is none.
-std::string window_id(const std::string& display)
+// speed and the pause). No value while there is none.
+std::optional<WindowPlace> window_place(const std::string& display)
 {
     std::string listing;
     if (FILE* pipe = ::popen(("xwininfo -display " + display + " -root -tree 2>/dev/null").c_str(), "r")) {
@@ -79,10 +89,70 @@ std::string window_id(const std::string& display)
     for (std::string line; std::getline(lines, line);) {
         const std::size_t name = line.find(" \"ormit-demo");
         const std::size_t id = line.find("0x");
-        if (name != std::string::npos && id != std::string::npos && id < name)
-            return line.substr(id, line.find(' ', id) - id);
+        const std::size_t names_end = line.rfind(')');
+        if (name == std::string::npos || id == std::string::npos || id > name || names_end == std::string::npos)
+            continue;
+        // After the names: the size, the place in the parent and on the screen.
+        WindowPlace place;
+        place.id = line.substr(id, line.find(' ', id) - id);
+        int parent_x = 0;
+        int parent_y = 0;
+        if (std::sscanf(line.c_str() + names_end + 1, " %dx%d+%d+%d +%d+%d", &place.width, &place.height, &parent_x,
+                &parent_y, &place.x, &place.y)
+            == 6)
+            return place;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string window_id(const std::string& display)
+{
+    const std::optional<WindowPlace> place = window_place(display);
+    return place ? place->id : std::string();
+}
+
+constexpr int screen_width = 1024;
+constexpr int screen_height = 768;
+
+// The whole screen of the display, 8-bit RGB; empty when it cannot be
+// taken. The screen, not the window: asked for a window that is gone (as
+// the first window is, which gives way to one drawn in software without a
+// graphics processor), import waits for a click on another one instead.
+std::string screen_picture(const std::string& display, const std::string& path)
+{
+    if (run_program({ "import", "-display", display, "-window", "root", "-depth", "8", "rgb:" + path }) != 0)
+        return {};
+    std::string shown = read_file(path);
+    return shown.size() == static_cast<std::size_t>(screen_width * screen_height * 3) ? shown : std::string();
+}
+
+struct DotsShown {
+    // Dots whose centre on the screen shows another colour than the
+    // reference's.
+    int differing = 0;
+    // Every centre shows black, green, red or brown.
+    bool four_colours = true;
+};
+
+// The 320 x 200 dots of reference (8-bit RGB) against the screen, where
+// place shows them at 4:3.
+DotsShown dots_shown(const std::string& screen, const WindowPlace& place, const std::string& reference)
+{
+    static const std::array<std::string, 4> colours { std::string("\x00\x00\x00", 3), std::string("\x00\xAA\x00", 3),
+        std::string("\xAA\x00\x00", 3), std::string("\xAA\x55\x00", 3) };
+    DotsShown found;
+    for (int dy = 0; dy < 200; ++dy) {
+        for (int dx = 0; dx < 320; ++dx) {
+            const auto x = static_cast<std::size_t>(place.x + (2 * dx + 1) * place.width / 640);
+            const auto y = static_cast<std::size_t>(place.y + (2 * dy + 1) * place.height / 400);
+            const std::string pixel = screen.substr((y * screen_width + x) * 3, 3);
+            if (pixel != reference.substr(static_cast<std::size_t>(dy * 320 + dx) * 3, 3))
+                ++found.differing;
+            found.four_colours
+                = found.four_colours && std::find(colours.begin(), colours.end(), pixel) != colours.end();
+        }
+    }
+    return found;
 }
 
 TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
@@ -111,41 +181,23 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
     // The window is 640x480; each dot of the picture covers 2 x 2.4 pixels.
     // Only the cell of the prompt's cursor may differ: the window shows it,
     // the end of the headless run has taken it away.
-    const std::string window_rgb = (folder / "window.rgb").string();
-    int differing = -1;
-    bool four_colours = false;
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(300ms);
-        const std::string id = window_id(display.name());
-        if (id.empty()
-            || run_program({ "import", "-display", display.name(), "-window", id, "-depth", "8", "rgb:" + window_rgb })
-                != 0)
-            continue;
-        const std::string shown = read_file(window_rgb);
-        if (shown.size() != 640U * 480U * 3U)
-            continue;
-        differing = 0;
-        four_colours = true;
-        for (int dy = 0; dy < 200; ++dy) {
-            for (int dx = 0; dx < 320; ++dx) {
-                const auto x = static_cast<std::size_t>(2 * dx + 1);
-                const auto y = static_cast<std::size_t>((2 * dy + 1) * 12 / 10);
-                const std::string pixel = shown.substr((y * 640 + x) * 3, 3);
-                if (pixel != reference.substr(static_cast<std::size_t>(dy * 320 + dx) * 3, 3))
-                    ++differing;
-                // Black, green, red and brown.
-                static const std::array<std::string, 4> colours { std::string("\x00\x00\x00", 3),
-                    std::string("\x00\xAA\x00", 3), std::string("\xAA\x00\x00", 3), std::string("\xAA\x55\x00", 3) };
-                four_colours = four_colours && std::find(colours.begin(), colours.end(), pixel) != colours.end();
-            }
-        }
-        if (differing <= 64)
-            break;
-    }
-    EXPECT_GE(differing, 0) << "the window could not be taken";
-    EXPECT_LE(differing, 64);
-    EXPECT_TRUE(four_colours);
+    const std::string screen_rgb = (folder / "screen.rgb").string();
+    std::optional<DotsShown> shown;
+    wait_until(
+        [&] {
+            const std::optional<WindowPlace> place = window_place(display.name());
+            if (!place || place->width != 640 || place->height != 480)
+                return false;
+            const std::string screen = screen_picture(display.name(), screen_rgb);
+            if (screen.empty())
+                return false;
+            shown = dots_shown(screen, *place, reference);
+            return shown->differing <= 64;
+        },
+        30s, 300ms);
+    ASSERT_TRUE(shown.has_value()) << "the window could not be taken";
+    EXPECT_LE(shown->differing, 64);
+    EXPECT_TRUE(shown->four_colours);
 
     // Ctrl+C in the terminal: the program ends with 130.
     ::kill(program, SIGINT);
@@ -169,11 +221,13 @@ public:
     Folder& operator=(const Folder&) = delete;
 
     std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-    // Whether a file whose name begins with start is in the folder.
-    bool holds_one_beginning(const std::string& start) const
+    // Whether a file whose name begins with start is in the folder, with
+    // something written in it.
+    bool holds_one_written_beginning(const std::string& start) const
     {
+        std::error_code gone; // the file may go while it is looked at
         for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            if (entry.path().filename().string().rfind(start, 0) == 0)
+            if (entry.path().filename().string().rfind(start, 0) == 0 && entry.file_size(gone) > 0 && !gone)
                 return true;
         return false;
     }
@@ -193,11 +247,10 @@ struct RecordedRun {
         pid = start({ ORMIT_DEMO_PROGRAM, "--display=window", "--keys=\\r", "--scale=1", "--record=" + recording,
                         "--shot=end:" + end_shot },
             display.name(), said);
-        // The recording begins once the window is open.
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (!folder.holds_one_beginning("r.gif.tmp") && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(50ms);
-        std::this_thread::sleep_for(1s);
+        // Frames are recorded once the window is open and the run has begun.
+        // (The empty file made at the start to see that the recording can be
+        // written comes before either.)
+        wait_until([&] { return folder.holds_one_written_beginning("r.gif.tmp"); }, 20s, 50ms);
     }
     std::optional<int> status()
     {
@@ -318,12 +371,23 @@ TEST(WindowOnXvfbTest, AWindowMadeHugeByAnotherProgramIsBroughtBackWithinTheDesk
     RecordedRun run(display, folder);
     const std::string id = window_id(display.name());
     ASSERT_FALSE(id.empty());
+    const std::string info = folder / "size.txt";
+    const auto size_said = [&] {
+        const bool said
+            = run_program({ "sh", "-c", "xwininfo -display " + display.name() + " -id " + id + " > " + info }) == 0;
+        return said ? read_file(info) : std::string();
+    };
     for (const int size : { 32767, 16000 }) {
+        // Once this returns, the X server has made the window that large.
         ASSERT_TRUE(resize_window(display.name(), id, size, size * 3 / 4));
-        std::this_thread::sleep_for(1s);
-        const std::string info = folder / "size.txt";
-        ASSERT_EQ(run_program({ "sh", "-c", "xwininfo -display " + display.name() + " -id " + id + " > " + info }), 0);
-        const std::string shown = read_file(info);
+        std::string shown;
+        wait_until(
+            [&] {
+                shown = size_said();
+                return shown.find("Width: 1024\n") != std::string::npos
+                    && shown.find("Height: 768\n") != std::string::npos;
+            },
+            20s);
         EXPECT_NE(shown.find("Width: 1024\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find("Height: 768\n"), std::string::npos) << shown;
     }
@@ -350,43 +414,48 @@ TEST(WindowOnXvfbTest, FullScreenWithoutAWindowManagerShowsTheWholePicture)
     const std::string reference = read_file(reference_rgb);
     ASSERT_EQ(reference.size(), 320U * 200U * 3U);
     // Paused at the still picture: the 4:3 window of 640x480 made full screen.
+    // The animation's first frames may move some blocks before the pause.
+    constexpr int few = 320 * 200 / 50;
     const pid_t program = start({ ORMIT_DEMO_PROGRAM, "--display=window", "--keys=\\r", "--scale=2" }, display.name());
-    std::string id;
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (id.empty() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(200ms);
-        id = window_id(display.name());
-    }
-    ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(1500ms); // the still picture is finished after 0.42 s
-    // Asked again: without a graphics processor the first window gives way
-    // to one drawn in software, which a slow start may find still coming.
-    id = window_id(display.name());
+    const std::string screen_rgb = folder / "screen.rgb";
+    std::optional<DotsShown> still;
+    wait_until(
+        [&] {
+            const std::optional<WindowPlace> place = window_place(display.name());
+            const std::string screen = screen_picture(display.name(), screen_rgb);
+            if (!place || screen.empty())
+                return false;
+            still = dots_shown(screen, *place, reference);
+            return still->differing <= few;
+        },
+        30s, 200ms);
+    ASSERT_TRUE(still.has_value()) << "the window could not be taken";
+    ASSERT_LE(still->differing, few) << "the window never showed the still picture";
+    // Asked now, the window that shows the picture: without a graphics
+    // processor the first one gives way to one drawn in software.
+    const std::string id = window_id(display.name());
     ASSERT_FALSE(id.empty());
     ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "Pause" }, display.name()), 0);
     ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "F11" }, display.name()), 0);
-    std::this_thread::sleep_for(1s);
-    const std::string screen_rgb = folder / "screen.rgb";
-    ASSERT_EQ(
-        run_program({ "import", "-display", display.name(), "-window", "root", "-depth", "8", "rgb:" + screen_rgb }),
-        0);
-    const std::string shown = read_file(screen_rgb);
-    ASSERT_EQ(shown.size(), 1024U * 768U * 3U);
-    // The centre of every dot at 3.2 x 3.84 pixels shows the dot; the
-    // animation's first frame may have moved some blocks before the pause.
-    int differing = 0;
-    for (int dy = 0; dy < 200; ++dy) {
-        for (int dx = 0; dx < 320; ++dx) {
-            const auto x = static_cast<std::size_t>((2 * dx + 1) * 1024 / 640);
-            const auto y = static_cast<std::size_t>((2 * dy + 1) * 768 / 400);
-            if (shown.substr((y * 1024 + x) * 3, 3) != reference.substr(static_cast<std::size_t>(dy * 320 + dx) * 3, 3))
-                ++differing;
-        }
-    }
-    EXPECT_LE(differing, 320 * 200 / 50) << "of " << 320 * 200;
-    const std::string info = folder / "full.txt";
-    ASSERT_EQ(run_program({ "sh", "-c", "xwininfo -display " + display.name() + " -id " + id + " > " + info }), 0);
-    EXPECT_NE(read_file(info).find("Width: 1024\n"), std::string::npos) << read_file(info);
+    // The centre of every dot at 3.2 x 3.84 pixels shows the dot.
+    std::optional<DotsShown> full;
+    std::string info;
+    wait_until(
+        [&] {
+            const std::string said = folder / "full.txt";
+            info = run_program({ "sh", "-c", "xwininfo -display " + display.name() + " -id " + id + " > " + said }) == 0
+                ? read_file(said)
+                : std::string();
+            const std::string screen = screen_picture(display.name(), screen_rgb);
+            if (screen.empty())
+                return false;
+            full = dots_shown(screen, WindowPlace { id, 0, 0, screen_width, screen_height }, reference);
+            return full->differing <= few && info.find("Width: 1024\n") != std::string::npos;
+        },
+        20s, 200ms);
+    ASSERT_TRUE(full.has_value()) << "the screen could not be taken";
+    EXPECT_LE(full->differing, few) << "of " << 320 * 200;
+    EXPECT_NE(info.find("Width: 1024\n"), std::string::npos) << info;
     ::kill(program, SIGTERM);
     EXPECT_EQ(wait_for(program, 10s), 143);
 }

@@ -463,8 +463,18 @@ TEST_F(TerminalTmuxTest, CtrlPHaltsTheAnimationAndLetsItGoOn)
     pane.keys("Enter");
     ASSERT_TRUE(pane.wait_for_picture(20s));
     pane.keys("C-p");
-    std::this_thread::sleep_for(300ms);
-    const std::string halted = pane.coloured_screen();
+    // Once the key has come and tmux has drawn what came before it, the
+    // picture holds still; the animation moves it every frame.
+    std::string halted;
+    const bool held = wait_until(
+        [&] {
+            const std::string first = pane.coloured_screen();
+            std::this_thread::sleep_for(300ms);
+            halted = pane.coloured_screen();
+            return halted == first;
+        },
+        10s);
+    ASSERT_TRUE(held) << "the picture never held still after Ctrl+P";
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(pane.coloured_screen(), halted) << "the picture moved while paused";
     pane.keys("C-p");
@@ -639,6 +649,12 @@ public:
         }
         return bytes;
     }
+    // The bytes the program has written that nobody has read yet.
+    int unread() const
+    {
+        int count = 0;
+        return ::ioctl(m_master, FIONREAD, &count) == 0 ? count : 0;
+    }
     // The exit status once the program has ended in time: 128 + the signal
     // for a signal.
     std::optional<int> wait_for_end(std::chrono::milliseconds limit)
@@ -719,6 +735,22 @@ TEST(TerminalProgramTest, ACellAnsweredInPixelsHoldsForTheSizesThatFollow)
     EXPECT_EQ(interrupted(program), 130);
 }
 
+// The text written, without the sequences around it.
+std::string text_of(const std::string& output)
+{
+    std::string text;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+            i += 2;
+            while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E))
+                ++i;
+        } else {
+            text += output[i];
+        }
+    }
+    return text;
+}
+
 TEST(TerminalProgramTest, AGridBeyondAnyTerminalIsCappedAndTheProgramRuns)
 {
     // 30000 x 30000 cells would take gigabytes; the grid stops at 1000.
@@ -734,7 +766,9 @@ TEST(TerminalProgramTest, SigtermEndsTheProgramWhileNobodyReadsItsTerminal)
     // A large terminal, the picture drawn in full: the first frames fill
     // what the terminal holds, and nobody reads.
     PtyProgram program(320, 100, { "--display=terminal", "--terminal-graphics=blocks", "--keys=\\r" });
-    std::this_thread::sleep_for(2s);
+    // The terminal holds 4 KB unread, what it takes before a writer waits;
+    // a frame at this size is many times more.
+    ASSERT_TRUE(wait_until([&] { return program.unread() >= 4000; }, 20s)) << "the terminal never filled";
     ::kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.wait_for_end(5s), 143) << "SIGTERM is honoured while a write waits";
 }
@@ -744,22 +778,16 @@ TEST(TerminalProgramTest, RepliesToTheQueriesNeverReachThePrompt)
     // A terminal that answers as a sixel one would, with keys typed before
     // the answers: the answers go, the keys stay.
     PtyProgram program(80, 25, { "--display=terminal", "--terminal-graphics=blocks" });
-    std::this_thread::sleep_for(500ms);
+    // At the prompt the terminal is the program's: what comes in is read.
+    std::string output = program.read_until(
+        [](const std::string& bytes) { return bytes.find("Return or No?") != std::string::npos; }, 20s);
+    ASSERT_NE(output.find("Return or No?"), std::string::npos) << "no prompt";
     program.type("ab\x1b_Gi=31;OK\x1b\\\x1b[?63;1;4c\x1b[4;400;640tcd");
-    std::string output = program.read_all(1s);
+    output += program.read_until(
+        [&](const std::string& bytes) { return text_of(output + bytes).find("abcd") != std::string::npos; }, 20s);
     program.type("\r");
     output += program.read_all(1s);
-    // The text written, without the sequences around it.
-    std::string text;
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
-            i += 2;
-            while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E))
-                ++i;
-        } else {
-            text += output[i];
-        }
-    }
+    const std::string text = text_of(output);
     EXPECT_NE(text.find("abcd"), std::string::npos) << "the keys typed reach the prompt: " << text.substr(0, 80);
     EXPECT_EQ(output.find("abGi"), std::string::npos);
     EXPECT_EQ(output.find("63;1;4c"), std::string::npos);
