@@ -728,7 +728,8 @@ TEST(TerminalProgramTest, ACellAnsweredInPixelsHoldsForTheSizesThatFollow)
     for (const auto& [columns, rows, width] : { std::array { 80, 25, 640 }, std::array { 160, 50, 1280 } }) {
         SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
         program.resize(static_cast<unsigned short>(columns), static_cast<unsigned short>(rows));
-        const auto drawn = [width](const std::string& bytes) { return last_kitty_picture_width(bytes) == width; };
+        const int wanted = width; // clang 14 cannot capture a structured binding
+        const auto drawn = [wanted](const std::string& bytes) { return last_kitty_picture_width(bytes) == wanted; };
         const std::string output = program.read_until(drawn, 20s);
         EXPECT_EQ(last_kitty_picture_width(output), width);
     }
