@@ -574,7 +574,8 @@ TEST_F(WindowTest, AScreenshotThatCannotBeWrittenIsSaidAndTheRunGoesOn)
 
 TEST_F(WindowTest, EndingSignalsEndTheProgramWithTheirStatus)
 {
-    for (const auto& [signal, status] : { std::pair { SIGINT, 130 }, { SIGTERM, 143 }, { SIGHUP, 129 } }) {
+    for (const auto& [signal, status] : { std::pair { SIGINT, 130 }, { SIGTERM, 143 }, { SIGHUP, 129 },
+             { SIGQUIT, 131 }, { SIGUSR2, 140 }, { SIGPIPE, 141 }, { SIGXFSZ, 153 }, { SIGRTMAX, 128 + SIGRTMAX } }) {
         WindowFrontend frontend(settings(320, 240));
         const Frame none;
         KeyQueue keys;
