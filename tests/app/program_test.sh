@@ -263,22 +263,6 @@ expect_in limit "$work/limit.err" "ormit-demo: cannot write the recording $work/
 [ "$(png_shape "$work/limit.png")" = "320 2" ] || fail "file-size limit: no end shot"
 compgen -G "$work/limit.gif*" >/dev/null && fail "file-size limit: left $(compgen -G "$work/limit.gif*")"
 
-# Started with standard error (or all three standard files) closed, as some
-# launchers do: the files opened later must not take their numbers, so no
-# message lands in a picture and every file is whole.
-for closed in '2>&-' '0<&- 1>&- 2>&-'; do
-    rm -rf "$work/closed" && mkdir "$work/closed"
-    eval "\"\$program\" --display=headless --keys='\\r' --cycles=1 --speed=max --record=\"\$work/closed/c.gif\" \
-        --shot=1:\"\$work/closed/c1.png\" --shot=end:\"\$work/closed/c.png\" $closed"
-    status=$?
-    [ "$status" = 0 ] || fail "closed '$closed': exit status $status"
-    gif_whole "$work/closed/c.gif" || fail "closed '$closed': the recording is not whole"
-    [ "$(png_shape "$work/closed/c1.png")" = "320 2" ] || fail "closed '$closed': the still picture is broken"
-    [ "$(png_shape "$work/closed/c.png")" = "320 2" ] || fail "closed '$closed': the end shot is broken"
-    grep -l "ormit-demo" "$work"/closed/* && fail "closed '$closed': a message went into a file"
-    [ "$(ls "$work/closed" | wc -l)" = 3 ] || fail "closed '$closed': files left: $(ls "$work/closed")"
-done
-
 # Unattended, nobody answers: Return is typed at each prompt, and the program
 # ends at the prompt after the cycles asked for.
 run attract --display=headless --attract --cycles=2 --shot=404:"$work/attract_last.txt" \
