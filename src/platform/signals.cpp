@@ -48,9 +48,11 @@ void SignalActions::set(int number, void (*handler)(int))
 
 void SignalActions::restore()
 {
-    for (auto entry = m_replaced.rbegin(); entry != m_replaced.rend(); ++entry)
-        ::sigaction(entry->first, &entry->second, nullptr);
-    m_replaced.clear();
+    // Last set, first put back: a signal set twice gets its first action.
+    while (!m_replaced.empty()) {
+        ::sigaction(m_replaced.back().first, &m_replaced.back().second, nullptr);
+        m_replaced.pop_back();
+    }
 }
 
 EndingSignals::EndingSignals()

@@ -326,7 +326,7 @@ TEST(WindowOnXvfbTest, WithStandardErrorClosedF12AndSigtermStillWork)
     child.display = display.name();
     child.folder = folder / "";
     child.environment = { { "SDL_VIDEODRIVER", std::nullopt } };
-    const pid_t program = ormit::testing::start_child({ "sh", "-c", "exec 2>&- \"$0\" \"$@\"", ORMIT_DEMO_PROGRAM,
+    const pid_t program = ormit::testing::start_child({ "sh", "-c", R"(exec 2>&- "$0" "$@")", ORMIT_DEMO_PROGRAM,
                                                           "--display=window", "--keys=\\r", "--record=" + recording },
         child);
     ASSERT_TRUE(wait_until([&] { return folder.holds_one_written_beginning("c.gif.tmp"); }, 30s, 50ms))
