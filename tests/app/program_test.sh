@@ -227,8 +227,9 @@ for signal in TERM INT HUP QUIT USR1 USR2 PIPE ALRM XCPU XFSZ VTALRM PROF IO PWR
 done
 
 # A crash signal kills with its default action: nothing more is written from
-# a state that cannot be trusted (no core file here).
-for signal in SEGV ABRT TRAP SYS; do
+# a state that cannot be trusted (no core file here). Not SIGSEGV: in the
+# sanitizers' build their own handler takes that one.
+for signal in ABRT TRAP SYS; do
     (
         ulimit -c 0
         exec "$program" --display=headless --speed=original --keys='\r' --record="$work/crash.gif" \
