@@ -312,10 +312,7 @@ void WindowSession::prefer_window_surface(WindowSize size)
     create(size, false);
 }
 
-void WindowSession::catch_signals()
-{
-    m_signals.emplace();
-}
+void WindowSession::catch_signals() { m_signals.emplace(); }
 
 void WindowSession::fail(const char* why)
 {
