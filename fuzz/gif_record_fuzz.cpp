@@ -1,9 +1,9 @@
-// The GIF recording with any run of screens: the input is moments, seven bytes
-// each: what changes (the low two bits of the first byte: a filled box, the
-// colours, nothing; bit 2: the program waits for a key there), the box's
-// corners (x and y a byte each, x doubled into 0..319), its colour, and the
-// time since the moment before in milliseconds. The run ends 0..255 ms
-// after the last moment.
+// The GIF recording with any run of screens: the input is up to 8 moments,
+// seven bytes each: what changes (the low two bits of the first byte: a
+// filled box, the colours, nothing; bit 2: the program waits for a key
+// there), the box's corners (x and y a byte each, x doubled into 0..319),
+// its colour, and the time since the moment before in milliseconds. The run
+// ends 0..255 ms after the last moment.
 //
 // The file must decode with giflib; the picture a viewer sees after the last
 // frame must be the last screen as the recording shows it, every delay at
@@ -18,7 +18,9 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +29,11 @@ namespace {
 
 using namespace ormit;
 
+// Enough for screens that merge, are held for a key and change back, and
+// few enough that a run takes milliseconds: every moment may change the
+// whole 640 x 400 picture, which is encoded and decoded again.
+constexpr int most_moments = 8;
+
 struct Seen {
     int width = 0;
     int height = 0;
@@ -34,9 +41,11 @@ struct Seen {
     std::vector<int> delays_cs;
 };
 
-Seen play(const std::string& path)
+// Into seen, whose buffers the runs share: fresh ones of 768,000 bytes
+// each run cost more than the check.
+void play(const std::string& path, Seen& seen)
 {
-    Seen seen;
+    seen.delays_cs.clear();
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
     fuzz::require(gif != nullptr, "the recording opens");
@@ -52,20 +61,22 @@ Seen play(const std::string& path)
         DGifSavedExtensionToGCB(gif, i, &control);
         fuzz::require(desc.Left + desc.Width <= seen.width && desc.Top + desc.Height <= seen.height,
             "every frame lies inside the picture");
+        // Along raw rows: the canvas holds 256,000 pixels.
+        const GifByteType* raster = image.RasterBits;
         for (int y = 0; y < desc.Height; ++y) {
-            for (int x = 0; x < desc.Width; ++x) {
-                const int index = image.RasterBits[y * desc.Width + x];
-                if (index == control.TransparentColor)
-                    continue;
-                const GifColorType c = colours->Colors[index];
-                seen.canvas[static_cast<std::size_t>((desc.Top + y) * seen.width + desc.Left + x)]
-                    = platform::Rgb { c.Red, c.Green, c.Blue };
+            platform::Rgb* row
+                = seen.canvas.data() + static_cast<std::ptrdiff_t>((desc.Top + y) * seen.width + desc.Left);
+            for (int x = 0; x < desc.Width; ++x, ++raster) {
+                const int index = *raster;
+                if (index != control.TransparentColor) {
+                    const GifColorType c = colours->Colors[index];
+                    row[x] = platform::Rgb { c.Red, c.Green, c.Blue };
+                }
             }
         }
         seen.delays_cs.push_back(control.DelayTime);
     }
     DGifCloseFile(gif, &error);
-    return seen;
 }
 
 } // namespace
@@ -87,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::EmulatedUs held_us = 0;
     {
         platform::Recorder recorder(path, settings);
-        for (int moment = 0; moment < 40 && !input.empty(); ++moment) {
+        for (int moment = 0; moment < most_moments && !input.empty(); ++moment) {
             const std::uint8_t what = input.byte();
             const int x0 = input.byte() * 320 / 256;
             const int y0 = input.byte() % 200;
@@ -115,13 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(recorder.failures().empty(), "the recording is written");
     }
 
-    const Seen seen = play(path);
+    static Seen seen;
+    play(path, seen);
     const platform::Picture expected = platform::recorded_picture(frames.frame(), 1, platform::RecordAspect::Square);
     fuzz::require(
         seen.width == expected.width && seen.height == expected.height, "the recording has the picture's size");
-    for (std::size_t i = 0; i < seen.canvas.size(); ++i)
-        fuzz::require(
-            seen.canvas[i] == expected.palette[expected.indices[i]], "the last picture seen is the last screen");
+    static std::vector<platform::Rgb> want;
+    want.resize(expected.indices.size());
+    const platform::Rgb* palette = expected.palette.data();
+    std::transform(expected.indices.begin(), expected.indices.end(), want.begin(),
+        [palette](std::uint8_t index) { return palette[index]; });
+    static_assert(sizeof(platform::Rgb) == 3);
+    fuzz::require(want.size() == seen.canvas.size()
+            && std::memcmp(want.data(), seen.canvas.data(), want.size() * sizeof(platform::Rgb)) == 0,
+        "the last picture seen is the last screen");
     int total_cs = 0;
     for (const int delay : seen.delays_cs) {
         fuzz::require(delay >= 2, "no frame is shorter than 2/100 s");

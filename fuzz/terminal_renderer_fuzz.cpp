@@ -43,7 +43,13 @@ namespace {
 using namespace platform;
 using namespace platform::terminal;
 
-constexpr int most_steps = 48;
+// Enough for a frame drawn, changed, skipped, resized and drawn again, and
+// few enough that a run takes milliseconds.
+constexpr int most_steps = 16;
+// Grids up to 80 x 40 with cells up to 8 x 16 pixels: room for the pixel
+// picture at scales 1 and 2.
+constexpr int most_columns = 80;
+constexpr int most_rows = 40;
 
 // What a terminal of pixels shows: the area's pixels as RGB, built from
 // kitty commands (one image and its place) and sixel images (at the cell
@@ -326,8 +332,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
     const auto depth = static_cast<ColourDepth>(in.byte() % 3);
     const bool text_colours = in.flag();
-    TerminalSize terminal_size { 1 + in.byte() % 120, 1 + in.byte() % 60 };
-    const PixelSize cell { 1 + in.byte() % 6, 1 + in.byte() % 12 };
+    TerminalSize terminal_size { 1 + in.byte() % most_columns, 1 + in.byte() % most_rows };
+    const PixelSize cell { 1 + in.byte() % 8, 1 + in.byte() % 16 };
 
     std::unique_ptr<Renderer> renderer;
     if (kind == 0)
@@ -375,7 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (what < 64) {
             present(what % 4 != 0);
         } else if (what < 72) {
-            terminal_size = TerminalSize { 1 + in.byte() % 120, 1 + in.byte() % 60 };
+            terminal_size = TerminalSize { 1 + in.byte() % most_columns, 1 + in.byte() % most_rows };
             begin();
             anew = true;
         } else {

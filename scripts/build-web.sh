@@ -24,7 +24,7 @@ mkdir -p "$out/obj" "$out/site"
 
 sources=(
   src/screen/*.cpp src/draw/*.cpp src/demo/*.cpp
-  src/platform/clock.cpp src/platform/font_data.cpp src/platform/frame.cpp src/platform/host.cpp
+  src/platform/clock.cpp src/platform/files.cpp src/platform/font_data.cpp src/platform/frame.cpp src/platform/host.cpp
   src/platform/key_queue.cpp src/platform/utf8.cpp
   src/app/key_script.cpp src/app/values.cpp
   src/platform/web/web.cpp src/platform/web/web_main.cpp

@@ -298,20 +298,20 @@ def resize(columns, rows):
     return bytes([64, columns - 1, rows - 1])
 
 
-PICTURE = [GRAPHICS, FRAME, box(10, 20, 200, 40, 1), FRAME, line(0, 150, 255, 2), SKIPPED, glyphs(10, 4, "Return or No?"),
+PICTURE = [GRAPHICS, FRAME, box(10, 20, 200, 40, 1), FRAME, line(0, 150, 255, 2), SKIPPED, glyphs(10, 4, "No?"),
            FRAME, bytes([76, 3, 1]), FRAME]
 
 TERMINAL_RENDERER = {
     "half_blocks_80x24": renderer_run(0, 0, 1, 80, 24, (8, 16), PICTURE + [line(30, 30, 40, 3), FRAME]),
-    "half_blocks_full_size": renderer_run(0, 1, 1, 120, 60, (1, 1), PICTURE + [resize(119, 59), FRAME]),
+    "half_blocks_full_size": renderer_run(0, 1, 1, 80, 40, (1, 1), PICTURE + [resize(79, 39), FRAME]),
     "sixteen_colours_text": renderer_run(0, 2, 1, 80, 25, (8, 16), [TEXT, bytes([75, 2, 0, ord("H"), 4, 0x1E]),
                                                                       bytes([75, 2, 0, ord("i"), 5, 0x4F]), FRAME,
                                                                       bytes([78, 5, 9, 1]), FRAME]),
     "no_colour_text": renderer_run(0, 0, 0, 40, 25, (8, 16), [TEXT, bytes([75, 2, 3, 65, 4, 0x1E]), FRAME]),
     "too_small": renderer_run(0, 0, 1, 30, 8, (8, 16), PICTURE + [resize(50, 20), FRAME]),
-    "kitty": renderer_run(1, 0, 1, 80, 30, (4, 8), PICTURE + [resize(90, 40), line(5, 5, 100, 1), FRAME]),
+    "kitty": renderer_run(1, 0, 1, 80, 30, (4, 8), PICTURE + [resize(80, 40), line(5, 5, 100, 1), FRAME]),
     "kitty_blocks_when_small": renderer_run(1, 0, 1, 80, 30, (1, 2), PICTURE),
-    "sixel": renderer_run(2, 0, 1, 100, 40, (4, 8), PICTURE + [line(100, 100, 60, 3), FRAME]),
+    "sixel": renderer_run(2, 0, 1, 80, 40, (4, 8), PICTURE + [line(100, 100, 60, 3), FRAME]),
     "sixel_odd_cells": renderer_run(2, 0, 1, 64, 36, (5, 7), PICTURE + [resize(70, 40), FRAME]),
 }
 
@@ -352,10 +352,10 @@ def moment(what, x0, y0, x1, y1, colour, after_ms):
 
 
 GIF_RECORD = {
-    "boxes": b"".join(moment(0, 10 * i, 5 * i, 10 * i + 30, 5 * i + 20, i % 4, 17) for i in range(12)) + u8(40),
+    "boxes": b"".join(moment(0, 10 * i, 5 * i, 10 * i + 30, 5 * i + 20, i % 4, 17) for i in range(8)) + u8(40),
     "prompt_held": moment(4, 0, 0, 255, 199, 3, 0) + moment(0, 5, 5, 9, 9, 1, 3) + u8(0),
     "colours": moment(1, 0, 0, 0, 0, 1, 100) + moment(0, 0, 0, 255, 199, 2, 1) + moment(1, 0, 0, 0, 0, 2, 250) + u8(255),
-    "quick_screens": b"".join(moment(0, i, i, i, i, (i % 3) + 1, 5) for i in range(30)) + u8(1),
+    "quick_screens": b"".join(moment(0, i, i, i, i, (i % 3) + 1, 5) for i in range(8)) + u8(1),
     "nothing_changes": b"".join(moment(2, 0, 0, 0, 0, 0, 50) for i in range(8)) + u8(9),
 }
 

@@ -3,6 +3,7 @@
 #include "platform/utf8.hpp"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace ormit::app {
@@ -44,6 +45,8 @@ int hex_digit(char c)
 
 std::variant<std::vector<Key>, std::string> parse_key_script(std::string_view script)
 {
+    if (script.size() > max_key_script_length)
+        return "the keys are longer than " + std::to_string(max_key_script_length) + " bytes";
     std::vector<Key> keys;
     for (std::size_t i = 0; i < script.size(); ++i) {
         const char c = script[i];

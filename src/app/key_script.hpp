@@ -7,6 +7,7 @@
 
 #include "screen/machine.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,7 +15,13 @@
 
 namespace ormit::app {
 
-// The keys, or a message that says what is wrong with the script.
+// In bytes: far more keys than anyone types in a run, half of what Linux
+// takes in one argument (128 KiB), and small enough that the web page's
+// fixed heap of 16 MiB holds the script and its keys many times over.
+constexpr std::size_t max_key_script_length = 65536;
+
+// The keys, or a message that says what is wrong with the script; a script
+// longer than max_key_script_length is refused before it is read.
 std::variant<std::vector<Key>, std::string> parse_key_script(std::string_view script);
 
 // The script that parses to these keys.

@@ -44,5 +44,18 @@ TEST(KeyScriptTest, MalformedScriptsAreRefusedWithAMessage)
     }
 }
 
+TEST(KeyScriptTest, AScriptBeyondTheBoundIsRefusedWhole)
+{
+    // At the bound every byte is read, whatever it is; one byte more and
+    // nothing is, even when the script is well formed.
+    const std::string longest(max_key_script_length, 'x');
+    EXPECT_EQ(keys_of(longest).size(), max_key_script_length);
+    for (const std::string& script : { longest + "y", longest + "\\r", std::string(max_key_script_length * 4, 'x') }) {
+        const auto parsed = parse_key_script(script);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << script.size();
+        EXPECT_EQ(std::get<std::string>(parsed), "the keys are longer than 65536 bytes");
+    }
+}
+
 } // namespace
 } // namespace ormit::app

@@ -110,6 +110,16 @@ for arguments in "${bad[@]}"; do
     [ ! -e "$work/bad$i.txt" ] || fail "bad$i ($arguments): a shot was written"
 done
 
+# Keys beyond the bound are refused whole, in the words the web page uses
+# too; a script of the bound's length is read.
+long_keys=$(head -c 65537 /dev/zero | tr '\0' x)
+run long_keys --display=headless --keys="$long_keys" --shot=end:"$work/long_keys.txt"
+expect_status long_keys 2
+expect_in long_keys "$work/long_keys.err" "ormit-demo: bad keys: the keys are longer than 65536 bytes"
+[ ! -e "$work/long_keys.txt" ] || fail "long_keys: a shot was written"
+run longest_keys --display=headless --keys="N\\r${long_keys:4}"
+expect_status longest_keys 0
+
 # Help and version go to stdout.
 run help --help
 expect_status help 0

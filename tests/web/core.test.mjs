@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
-import { site, nativeShots, testLimitMs } from "./program.mjs";
+import { site, nativeShots, nativeRefusal, longestKeys, testLimitMs } from "./program.mjs";
 
 // The program in the module, driven by a page of its own: full speed, keys
 // from a list, waits that only let Node's event loop run.
@@ -97,6 +97,15 @@ test("the keys of the URL are read as the native --keys reads them, and a bad pa
   await assert.rejects(runInNode(["colour=green"]), /unknown parameter 'colour'/);
   await assert.rejects(runInNode(["monitor=blue"]), /unknown monitor 'blue'/);
   await assert.rejects(runInNode(["attract=0"]), /bad attract time '0'/);
+});
+
+test("keys up to the bound fit in the module's heap; beyond it they are refused as the native program refuses them", { timeout: testLimitMs }, async () => {
+  // N and Return end the run at its first prompt; the rest is never typed.
+  const longest = "N\\r" + "x".repeat(longestKeys - 3);
+  assert.equal((await runInNode(["keys=" + longest])).status, 0);
+  const refusal = nativeRefusal(["--display=headless", "--keys=" + longest + "x"]);
+  assert.match(refusal, /^bad keys: /);
+  await assert.rejects(runInNode(["keys=" + longest + "x"]), (error) => error.message === refusal);
 });
 
 test("unattended, nobody answers: the cycles run on until their number", { timeout: testLimitMs }, async () => {

@@ -2,12 +2,15 @@
 // With ?keys=%0D a screenshot after a budget of virtual time shows the still
 // picture in 4:3, each of its four colours where the native program puts it;
 // N and Return typed into the page end the program, and the page says so;
-// a bad parameter is reported in the page; the pause holds the program.
+// a bad parameter is reported in the page; the pause holds the program; a
+// module that aborts or throws is reported in one sentence.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { launch, loadOnVirtualTime, serve, waitFor, press } from "./browser.mjs";
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import { readPng } from "./png.mjs";
-import { site, nativeShots, testLimitMs } from "./program.mjs";
+import { site, nativeShots, nativeRefusal, longestKeys, testLimitMs } from "./program.mjs";
 
 let server;
 before(async () => {
@@ -90,6 +93,69 @@ test("a parameter the program cannot take is reported in the page", { timeout: t
     assert.equal(await page.evaluate("document.getElementById('again').hidden"), false);
   } finally {
     await page.close();
+  }
+});
+
+test("keys beyond the bound are refused in the page in the native program's words", { timeout: testLimitMs }, async () => {
+  const keys = "x".repeat(longestKeys + 1);
+  const refusal = nativeRefusal(["--display=headless", "--keys=" + keys]);
+  const page = await launch();
+  try {
+    await page.send("Page.navigate", { url: server.url + "?keys=" + keys });
+    await waitFor(page, "window.ormitPage && window.ormitPage.ended");
+    assert.equal(await page.evaluate("document.getElementById('status').textContent"), "The program could not run: " + refusal);
+    assert.equal(await page.evaluate("document.getElementById('again').hidden"), false);
+  } finally {
+    await page.close();
+  }
+});
+
+// The module as served, but its first run fails once it has waited: it asks
+// its own allocator for more than its fixed heap (an abort), or a call of
+// the page's throws through it. The runs after it are left alone.
+const faultyModule = `${readFileSync(path.join(site, "ormit-demo.js"), "utf8")}
+createOrmitDemo = ((create) => {
+  let runs = 0;
+  return (options) => {
+    if (++runs > 1) return create(options);
+    const { wait, takeKey } = options.page;
+    let waited = false;
+    options.page.wait = (ms) => wait(ms).then(() => { waited = true; });
+    options.page.takeKey = () => {
+      if (waited && location.hash === "#memory") options._malloc(64 * 1024 * 1024);
+      if (waited && location.hash === "#throw") throw new TypeError("a call of the page failed");
+      return takeKey();
+    };
+    return create(options);
+  };
+})(createOrmitDemo);
+`;
+
+test("a module that aborts or throws is reported in one sentence, and the page starts again", { timeout: testLimitMs }, async () => {
+  const faulty = await serve(site, { "ormit-demo.js": faultyModule });
+  const cases = [
+    { hash: "#memory", sentence: "The program ran out of memory and has stopped.", report: /Aborted\(OOM\)/ },
+    { hash: "#throw", sentence: "The program has stopped on a failure of its own.", report: /a call of the page failed/ },
+  ];
+  try {
+    for (const { hash, sentence, report } of cases) {
+      const page = await launch();
+      try {
+        await page.send("Page.navigate", { url: faulty.url + hash });
+        await waitFor(page, "window.ormitPage && window.ormitPage.ended");
+        assert.equal(await page.evaluate("document.getElementById('status').textContent"), sentence, hash);
+        assert.match(await page.evaluate("document.getElementById('report').textContent"), report, hash);
+        assert.equal(await page.evaluate("document.getElementById('again').hidden"), false, hash);
+        // The new run comes to a prompt of its own.
+        const prompts = await page.evaluate("window.ormitPage.prompts");
+        await page.evaluate("document.getElementById('again').click()");
+        await waitFor(page, `!window.ormitPage.ended && window.ormitPage.prompts > ${prompts}`);
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    faulty.close();
   }
 });
 

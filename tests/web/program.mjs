@@ -1,6 +1,6 @@
 // What both kinds of test share: where the site and the native program are,
 // and the native program's shots of the same run.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -35,3 +35,14 @@ export function nativeShots(count) {
     rmSync(folder, { recursive: true, force: true });
   }
 }
+
+// What the native program says first on stderr when it refuses arguments,
+// without its "ormit-demo: ".
+export function nativeRefusal(args) {
+  const run = spawnSync(nativeProgram, args, { encoding: "utf8" });
+  if (run.status !== 2) throw new Error(`status ${run.status} for a refusal: ${run.stderr}`);
+  return run.stderr.split("\n")[0].replace(/^ormit-demo: /, "");
+}
+
+// The longest keys both take: the script's bound in bytes.
+export const longestKeys = 65536;

@@ -163,8 +163,9 @@
   });
   document.getElementById("fullscreen").addEventListener("click", (event) => {
     event.currentTarget.blur();
-    if (document.fullscreenElement) document.exitFullscreen();
-    else screenArea.requestFullscreen();
+    // A refusal of the browser is no failure of the program.
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else screenArea.requestFullscreen().catch(() => {});
   });
 
   function download(canvas, name) {
@@ -252,19 +253,51 @@
     again.hidden = false;
   }
 
+  // A module that aborts (out of memory, a trap, a failed start) or lets an
+  // exception out runs no further: the page says so in one sentence, the
+  // module's own words go to the report, and it may start again.
+  let loaded = false;
+  // said: the module has written its own words about it (an abort does).
+  function stopped(what, said = false) {
+    // The program's own end passes through here as an ExitStatus.
+    if (state.ended || (what && what.name === "ExitStatus")) return;
+    if (what !== undefined && !said) lines.push(String(what));
+    if (!loaded) finish("The program could not be loaded.");
+    else if (/OOM|memory/.test(String(what))) finish("The program ran out of memory and has stopped.");
+    else finish("The program has stopped on a failure of its own.");
+  }
+  window.addEventListener("error", (event) => stopped(event.error ?? event.message));
+  window.addEventListener("unhandledrejection", (event) => stopped(event.reason));
+
   function start(parameters) {
     keys = [];
     lines = [];
+    loaded = false;
     state.ended = false;
     report.textContent = "";
     again.hidden = true;
+    if (typeof createOrmitDemo !== "function") {
+      stopped();
+      return;
+    }
     createOrmitDemo({
       arguments: parameters,
       page: page(),
       print: (line) => lines.push(line),
       // The error report line, when the program ends on a failure.
-      printErr: (line) => lines.push(line),
-    }).catch((error) => finish("The program could not be loaded: " + error));
+      printErr: (line) => {
+        lines.push(line);
+        if (state.ended) report.textContent = lines.join("\n");
+      },
+      onRuntimeInitialized: () => (loaded = true),
+      onAbort: (what) => stopped(what, true),
+      // Also what escapes main before its first wait, which the module
+      // would otherwise keep to itself.
+      quit: (status, toThrow) => {
+        stopped(toThrow);
+        throw toThrow;
+      },
+    }).catch(stopped);
   }
 
   again.addEventListener("click", () => {

@@ -40,7 +40,7 @@ std::variant<Settings, std::string> settings_of(const std::vector<std::string_vi
         if (name == "keys") {
             auto keys = app::parse_key_script(value);
             if (auto* message = std::get_if<std::string>(&keys))
-                return "keys: " + *message;
+                return "bad keys: " + *message;
             settings.keys = std::get<std::vector<Key>>(std::move(keys));
         } else if (name == "speed") {
             const auto speed = app::speed_of(value);
