@@ -110,6 +110,7 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<Key>& key
         const Step step = m_dropping == Dropping::Nothing ? decode_one(rest, keys) : drop(rest);
         if (step == Step::NeedMore)
             break;
+        m_scanned = 0;
         start += m_used;
     }
     m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(start));
@@ -151,6 +152,7 @@ KeyDecoder::Step KeyDecoder::drop(std::span<const std::uint8_t> b)
 
 void KeyDecoder::expire(std::vector<Key>& keys)
 {
+    m_scanned = 0;
     if (m_dropping != Dropping::Nothing) {
         // The rest of a reply that never ended is nobody's key.
         m_dropping = Dropping::Nothing;
@@ -236,7 +238,7 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::span<const std::uint8_t> b, std:
         }
         // Parameters and intermediates up to the final byte.
         const bool marked = private_marker(b[2]);
-        std::size_t end = 2;
+        std::size_t end = std::max<std::size_t>(2, m_scanned);
         while (end < b.size() && (b[end] < 0x40 || b[end] > 0x7E)) {
             if (b[end] < 0x20 || b[end] > 0x3F) {
                 // Not a sequence after all: Esc [ was an Alt key, or a reply
@@ -253,8 +255,10 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::span<const std::uint8_t> b, std:
             }
             ++end;
         }
-        if (end >= b.size())
+        if (end >= b.size()) {
+            m_scanned = end;
             return Step::NeedMore;
+        }
         m_used = end + 1;
         const std::string_view parameters(reinterpret_cast<const char*>(b.data()) + 2, end - 2);
         const std::uint8_t final_byte = b[end];
@@ -320,7 +324,7 @@ KeyDecoder::Step KeyDecoder::decode_string(std::span<const std::uint8_t> b)
     // The text up to the string terminator, Esc \ (or BEL, as OSC and some
     // others end); an Esc that begins no terminator ends it too and is
     // decoded afresh.
-    std::size_t end = 2;
+    std::size_t end = std::max<std::size_t>(2, m_scanned);
     while (end < b.size() && b[end] != escape && b[end] != bell) {
         if (end >= longest_reply) {
             // Too long for a reply: dropped as it comes, up to its end.
@@ -330,8 +334,10 @@ KeyDecoder::Step KeyDecoder::decode_string(std::span<const std::uint8_t> b)
         }
         ++end;
     }
-    if (end >= b.size() || (b[end] == escape && end + 1 >= b.size()))
+    if (end >= b.size() || (b[end] == escape && end + 1 >= b.size())) {
+        m_scanned = end;
         return Step::NeedMore;
+    }
     m_used = b[end] == escape ? (b[end + 1] == '\\' ? end + 2 : end) : end + 1;
     const std::string_view text(reinterpret_cast<const char*>(b.data()) + 2, end - 2);
     if (b[1] == '_' && !text.empty() && text[0] == 'G') {

@@ -82,6 +82,9 @@ private:
     enum class Dropping : std::uint8_t { Nothing, Control, String };
 
     std::vector<std::uint8_t> m_held;
+    // How far the sequence held has been read: the next bytes are read from
+    // there, not from its start again.
+    std::size_t m_scanned = 0;
     Dropping m_dropping = Dropping::Nothing;
     std::vector<TerminalReply> m_replies;
     std::size_t m_used = 0;
