@@ -92,7 +92,12 @@ std::string number(FuzzInput& in)
     case 0: return std::to_string(in.byte());
     case 1: return std::to_string(in.u16());
     case 2: return std::to_string(in.u32());
-    default: return std::string(1 + in.byte() % 40, static_cast<char>('0' + in.byte() % 10));
+    default: {
+        const std::size_t length = 1 + in.byte() % 40;
+        const auto digit = static_cast<char>('0' + in.byte() % 10);
+        std::string digits(length, digit);
+        return digits;
+    }
     }
 }
 
@@ -114,12 +119,18 @@ Reply make_reply(FuzzInput& in, std::uint8_t kind, bool bell)
     switch (kind % 12) {
     case 0: return { "\x1b[?" + numbers(in, in.byte() % 16) + "c", 3 };
     case 1: return { "\x1b[?" + numbers(in, 2 + in.byte() % 3) + "S", 3 };
-    case 2: return { "\x1b[4;" + number(in) + ";" + number(in) + "t", 0 };
+    case 2: {
+        const std::string height = number(in);
+        return { "\x1b[4;" + height + ";" + number(in) + "t", 0 };
+    }
     case 3: {
         const bool ok = in.flag();
         return { "\x1b_Gi=31;" + (ok ? std::string("OK") : text(in, in.byte())) + terminator(bell), 2 };
     }
-    case 4: return { "\x1b]" + numbers(in, 1) + ";" + text(in, in.byte()) + terminator(bell), 2 };
+    case 4: {
+        const std::string item = numbers(in, 1);
+        return { "\x1b]" + item + ";" + text(in, in.byte()) + terminator(bell), 2 };
+    }
     case 5: return { "\x1bP" + text(in, in.byte()) + terminator(bell), 2 };
     case 6: return { "\x1bX" + text(in, in.byte()) + terminator(bell), 2 };
     case 7: return { "\x1b^" + text(in, in.byte()) + terminator(bell), 2 };
@@ -273,8 +284,9 @@ void draw_frames(FuzzInput& in, Renderer& renderer, TerminalSize size, PixelSize
     for (int frame = 0; frame < 3; ++frame) {
         const int x0 = in.u16() % 320;
         const int y0 = in.byte() % 200;
-        fixture.screen.fill_rect(x0, y0, std::min(319, x0 + in.byte()), std::min(199, y0 + in.byte() % 64),
-            static_cast<ColourIndex>(1 + frame % 3));
+        const int x1 = std::min(319, x0 + in.byte());
+        const int y1 = std::min(199, y0 + in.byte() % 64);
+        fixture.screen.fill_rect(x0, y0, x1, y1, static_cast<ColourIndex>(1 + frame % 3));
         out.clear();
         renderer.draw(builder.update(fixture.screen), size, frame == 0, out);
     }
@@ -305,7 +317,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int columns_said = 1 + in.u16() % 0x7FFF;
     const int rows_said = 1 + in.u16() % 0x7FFF;
     const TerminalSize grid { std::min(columns_said, largest_grid), std::min(rows_said, largest_grid) };
-    const PixelSize said = pixels_taken(in.u16(), in.u16(), columns_said, rows_said);
+    const int width_said = in.u16();
+    const int height_said = in.u16();
+    const PixelSize said = pixels_taken(width_said, height_said, columns_said, rows_said);
     fuzz::require_within_cap(said, "the size in pixels said with the size is within the cap");
     const std::size_t piece = 1 + in.byte() % 64;
     const std::size_t replies = in.byte() % (fuzz::most_replies + 1);
