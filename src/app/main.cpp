@@ -18,9 +18,30 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace ormit;
 
 namespace {
+
+// Standard input, output and error are open from here on: each one closed by
+// whoever started the program reads from or writes to /dev/null. Otherwise
+// the next file opened (a picture, the X connection, a library's log) would
+// take its number, and a line meant for standard error would go into it.
+void open_standard_files()
+{
+    for (const int fd : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO }) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        // The lowest number free is this one, as those below it are open.
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
 
 int fail(const std::string& message)
 {
@@ -134,6 +155,7 @@ int main(int argc, char** argv)
     // written, memory running out, a display failing) still unwinds, so that
     // the terminal or the window is given back, and ends with a message
     // instead of an abort.
+    open_standard_files();
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {

@@ -191,9 +191,18 @@ expect_in through_link "$work/through_link.err" "ormit-demo: recording written t
 [ "$(png_shape "$work/real/still.png")" = "320 2" ] || fail "through_link: no still picture behind the link"
 [ -s "$work/real/cycle.gif" ] || fail "through_link: no recording behind the link"
 
-# A signal during a headless run ends it through the program's own end: the
-# recording and the end shot are written, the status says which signal.
-for signal in TERM INT HUP; do
+# A GIF written whole: it ends with its trailer, and gifsicle (when there)
+# finds pictures in it.
+gif_whole() {
+    [ "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" = 3b ] || return 1
+    command -v gifsicle >/dev/null || return 0
+    gifsicle --info "$1" 2>/dev/null | sed -n 1p | grep -qE ' [1-9][0-9]* images?$'
+}
+
+# Every signal whose default ends the process ends a headless run through
+# the program's own end: the recording and the end shot are written, no
+# temporary is left, the status says which signal.
+for signal in TERM INT HUP QUIT USR1 USR2 PIPE ALRM XCPU XFSZ VTALRM PROF IO PWR STKFLT RTMIN RTMAX-1; do
     "$program" --display=headless --speed=original --keys='\r' --record="$work/signal.gif" \
         --shot=end:"$work/signal.txt" >"$work/signal.out" 2>"$work/signal.err" &
     pid=$!
@@ -208,12 +217,52 @@ for signal in TERM INT HUP; do
     kill -s "$signal" "$pid"
     wait "$pid"
     status=$?
-    case $signal in TERM) want=143 ;; INT) want=130 ;; HUP) want=129 ;; esac
+    want=$((128 + $(kill -l "$signal")))
     [ "$status" = "$want" ] || fail "SIG$signal: exit status $status, expected $want"
     [ "$(head -c 6 "$work/signal.gif")" = GIF89a ] || fail "SIG$signal: no recording"
+    gif_whole "$work/signal.gif" || fail "SIG$signal: the recording is not whole"
     [ -s "$work/signal.txt" ] || fail "SIG$signal: no end shot"
+    [ -e "$work/signal.gif.tmp$pid" ] && fail "SIG$signal: the recording's temporary is left"
     rm -f "$work/signal.gif" "$work/signal.txt"
 done
+
+# A crash signal kills with its default action: nothing more is written from
+# a state that cannot be trusted (no core file here). Not SIGSEGV: in the
+# sanitizers' build their own handler takes that one.
+for signal in ABRT TRAP SYS; do
+    (
+        ulimit -c 0
+        exec "$program" --display=headless --speed=original --keys='\r' --record="$work/crash.gif" \
+            --shot=end:"$work/crash.txt" >/dev/null 2>&1
+    ) &
+    pid=$!
+    for _ in $(seq 600); do
+        compgen -G "$work/crash.gif.tmp*" >/dev/null && [ -s "$(compgen -G "$work/crash.gif.tmp*")" ] && break
+        sleep 0.05
+    done
+    kill -s "$signal" "$pid"
+    { wait "$pid"; } 2>/dev/null
+    status=$?
+    [ "$status" = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit status $status, expected death by it"
+    [ -e "$work/crash.txt" ] && fail "SIG$signal: an end shot was written after a crash"
+    rm -f "$work"/crash.*
+done
+
+# The file-size limit is reached while recording (SIGXFSZ, then the write
+# fails): the recording fails with its reason and leaves no temporary, the
+# shots are written, and the run ends through its own end; the status is
+# that of a file that failed, or that of the signal.
+(
+    ulimit -f 64
+    exec "$program" --display=headless --keys='\r' --record="$work/limit.gif" --shot=1:"$work/limit1.png" \
+        --shot=end:"$work/limit.png" >"$work/limit.out" 2>"$work/limit.err"
+)
+status=$?
+case $status in 2 | $((128 + $(kill -l XFSZ)))) ;; *) fail "file-size limit: exit status $status" ;; esac
+expect_in limit "$work/limit.err" "ormit-demo: cannot write the recording $work/limit.gif: File too large"
+[ "$(png_shape "$work/limit1.png")" = "320 2" ] || fail "file-size limit: no still picture"
+[ "$(png_shape "$work/limit.png")" = "320 2" ] || fail "file-size limit: no end shot"
+compgen -G "$work/limit.gif*" >/dev/null && fail "file-size limit: left $(compgen -G "$work/limit.gif*")"
 
 # Unattended, nobody answers: Return is typed at each prompt, and the program
 # ends at the prompt after the cycles asked for.

@@ -6,6 +6,8 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,8 +127,8 @@ public:
             return;
         Child server;
         server.keep_fd = ends[1];
-        m_pid = start_child(
-            { "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp" },
+        m_pid = start_child({ "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24", "-nolisten",
+                                "tcp", "-noreset" },
             server);
         ::close(ends[1]);
         pollfd ready { ends[0], POLLIN, 0 };
@@ -138,7 +140,12 @@ public:
             number += c;
         }
         ::close(ends[0]);
-        if (!number.empty())
+        // Under load a client that comes at once after the number may still
+        // be turned away: the display is named once it has taken a client.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!number.empty() && !takes_a_client(number) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!number.empty() && takes_a_client(number))
             m_name = ":" + number;
     }
     ~VirtualDisplay() { stop(); }
@@ -154,6 +161,29 @@ public:
     }
 
 private:
+    // Whether the server on this display number answers a client's opening
+    // request (no authorisation, protocol 11.0) with success.
+    static bool takes_a_client(const std::string& number)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        bool taken = false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const std::array<char, 12> request { 'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+            pollfd answer { fd, POLLIN, 0 };
+            char status = 0;
+            taken = ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())
+                && ::poll(&answer, 1, 5000) > 0 && ::read(fd, &status, 1) == 1 && status == 1;
+        }
+        ::close(fd);
+        return taken;
+    }
+
     pid_t m_pid = -1;
     std::string m_name;
 };

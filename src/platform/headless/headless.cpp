@@ -4,38 +4,14 @@
 
 namespace ormit::platform {
 
-namespace {
+HeadlessFrontend::HeadlessFrontend() = default;
 
-constexpr std::array<int, 3> ending_signals { SIGINT, SIGTERM, SIGHUP };
-
-// The last ending signal that came; read by the back end between frames.
-volatile std::sig_atomic_t g_signal_seen = 0;
-
-extern "C" void note_signal(int number) { g_signal_seen = number; }
-
-} // namespace
-
-HeadlessFrontend::HeadlessFrontend()
-{
-    g_signal_seen = 0;
-    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-        struct sigaction action {};
-        action.sa_handler = note_signal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(ending_signals[i], &action, &m_previous[i]);
-    }
-}
-
-HeadlessFrontend::~HeadlessFrontend()
-{
-    for (std::size_t i = 0; i < ending_signals.size(); ++i)
-        ::sigaction(ending_signals[i], &m_previous[i], nullptr);
-}
+HeadlessFrontend::~HeadlessFrontend() = default;
 
 Input HeadlessFrontend::pump(KeyQueue&, Wait, const Frame&)
 {
-    if (g_signal_seen != 0 && m_signal == 0)
-        m_signal = g_signal_seen;
+    if (m_signal == 0)
+        m_signal = m_signals.first();
     return m_signal != 0 ? Input::Stop : Input::Closed;
 }
 

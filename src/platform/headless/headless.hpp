@@ -1,14 +1,12 @@
 #pragma once
 // The headless back end: nothing is shown, nothing can be typed, so the
-// keyboard is closed once the scripted keys have been read. SIGINT, SIGTERM
-// and SIGHUP end the program through its own end, so that the shots and the
-// recording of the run are written; the exit status is then 128 + the
-// signal's number.
+// keyboard is closed once the scripted keys have been read. The ending
+// signals (platform/signals.hpp) end the program through its own end, so
+// that the shots and the recording of the run are written; the exit status
+// is then 128 + the signal's number.
 
 #include "platform/frontend.hpp"
-
-#include <array>
-#include <csignal>
+#include "platform/signals.hpp"
 
 namespace ormit::platform {
 
@@ -31,7 +29,7 @@ public:
     int exit_status(int program_status) const override;
 
 private:
-    std::array<struct sigaction, 3> m_previous {};
+    EndingSignals m_signals;
     int m_signal = 0;
 };
 

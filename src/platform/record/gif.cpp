@@ -3,6 +3,12 @@
 // needs few bits a pixel; the table is written again at the end, once every
 // colour is known. Each frame's transparent index is one its opaque pixels
 // do not use.
+//
+// giflib encodes into memory and each frame goes to the file whole, followed
+// by the trailer, which the next frame overwrites; the colour table is
+// written again whenever a frame brings new colours. So the file as it
+// stands when the program is killed is a whole animation of the frames so
+// far, in their colours.
 
 #include "platform/record/writer.hpp"
 
@@ -46,6 +52,7 @@ public:
             && EGifPutExtensionBlock(m_gif, sizeof loop, loop) == GIF_OK && EGifPutExtensionTrailer(m_gif) == GIF_OK;
         if (!ok)
             fail();
+        write_encoded();
     }
 
     ~GifWriter() override
@@ -60,6 +67,7 @@ public:
 
     void add(const FrameRect& rect, const std::uint8_t* pixels, int delay_cs) override
     {
+        const int colours_before = m_colours;
         const std::size_t count = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
         std::array<bool, 16> used {};
         bool any_transparent = false;
@@ -115,6 +123,13 @@ public:
             if (EGifPutLine(m_gif, m_line.data(), rect.width) != GIF_OK)
                 fail();
         }
+        write_encoded();
+        static constexpr std::uint8_t trailer = ';';
+        write_bytes(m_file, &trailer, 1);
+        if (m_colours != colours_before)
+            write_colour_table();
+        if (std::fseek(m_file, -1, SEEK_END) != 0)
+            throw PlatformError(std::strerror(errno));
     }
 
     void close() override
@@ -124,7 +139,15 @@ public:
         m_gif = nullptr;
         if (result != GIF_OK)
             fail(error);
-        // The colour table, now that every colour has its index.
+        write_encoded();
+        write_colour_table();
+    }
+
+private:
+    // The colour table as far as the colours have their indices, and back
+    // to the end of the file.
+    void write_colour_table()
+    {
         std::array<std::uint8_t, table_size * 3> table {};
         for (std::size_t colour = 0; colour < 16; ++colour) {
             if (m_index_of[colour] < 0)
@@ -142,11 +165,21 @@ public:
             throw PlatformError(std::strerror(errno));
     }
 
-private:
     static int write(GifFileType* gif, const GifByteType* data, int length)
     {
         auto* self = static_cast<GifWriter*>(gif->UserData);
-        return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(length), self->m_file));
+        try {
+            self->m_encoded.insert(self->m_encoded.end(), data, data + length);
+        } catch (...) {
+            return 0; // giflib reports the write as failed
+        }
+        return length;
+    }
+
+    void write_encoded()
+    {
+        write_bytes(m_file, m_encoded.data(), m_encoded.size());
+        m_encoded.clear();
     }
 
     [[noreturn]] void fail(int error = 0) const
@@ -165,6 +198,8 @@ private:
     std::array<int, 16> m_index_of {};
     int m_colours = 0;
     std::vector<GifPixelType> m_line;
+    // What giflib encoded that is not in the file yet.
+    std::vector<GifByteType> m_encoded;
 };
 
 } // namespace

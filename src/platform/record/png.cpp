@@ -1,7 +1,9 @@
 // Animated PNG: the chunks that libpng 1.6 cannot write (acTL, fcTL, fdAT)
 // around frames that zlib compresses in memory, one frame at a time. The
 // indices are the colour numbers, 8 bits a pixel, and index 16 is the
-// transparent one. The number of frames is written into acTL at the end.
+// transparent one. After every frame the file ends in IEND, which the next
+// frame overwrites, and acTL holds the number of frames so far, so that the
+// file as it stands when the program is killed is a whole animation.
 
 #include "platform/record/writer.hpp"
 
@@ -95,9 +97,19 @@ public:
         m_data.resize((first ? 0 : 4) + static_cast<std::size_t>(size));
         chunk(first ? "IDAT" : "fdAT", m_data);
         ++m_frames;
+        const long end = std::ftell(m_file);
+        if (end < 0)
+            throw PlatformError(std::strerror(errno));
+        end_file();
+        if (std::fseek(m_file, end, SEEK_SET) != 0)
+            throw PlatformError(std::strerror(errno));
     }
 
-    void close() override
+    void close() override { end_file(); }
+
+private:
+    // IEND where the file is, and the number of frames in acTL.
+    void end_file()
     {
         chunk("IEND", {});
         if (std::fseek(m_file, animation_chunk_offset, SEEK_SET) != 0)
@@ -107,7 +119,6 @@ public:
             throw PlatformError(std::strerror(errno));
     }
 
-private:
     std::vector<std::uint8_t> animation_control() const
     {
         std::vector<std::uint8_t> out;

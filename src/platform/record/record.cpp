@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace ormit::platform {
@@ -338,6 +339,11 @@ void Recorder::write_held()
     }
     try {
         m_writer->add(m_held->rect, m_held->pixels.data(), m_held->delay_cs);
+        // Each frame reaches the system as it is written, so a killed run
+        // leaves every frame so far in the temporary, which the writer
+        // keeps a whole file.
+        if (std::fflush(m_file->stream()) != 0)
+            throw PlatformError(std::strerror(errno));
         ++m_frames;
     } catch (const PlatformError& error) {
         fail("cannot write the recording " + m_path + ": " + error.what());

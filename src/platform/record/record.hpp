@@ -16,7 +16,9 @@
 // scripted keys still shows its prompts; the cursor blinks on it as in the
 // window. Frames go into the file as they are closed; only the picture a
 // viewer sees, the latest screen and one held frame are kept, however long
-// the recording. The file is renamed into place when the program has ended.
+// the recording. The file is renamed into place when the program has ended;
+// until then it is, after every frame, a whole recording of the frames so
+// far, which is what a killed run leaves under the temporary name.
 
 #include "platform/error.hpp"
 #include "platform/files.hpp"

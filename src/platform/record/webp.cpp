@@ -2,7 +2,9 @@
 // container written here (RIFF, VP8X, ANIM, one ANMF a frame), so that a
 // frame goes to the file as soon as it is made. ANMF places a frame at even
 // offsets only: a rectangle starting on an odd pixel grows by a transparent
-// column or row. The RIFF size is written at the end.
+// column or row. The RIFF size is written again after every frame, so that
+// the file as it stands when the program is killed is a whole animation of
+// the frames so far.
 
 #include "platform/record/writer.hpp"
 
@@ -118,9 +120,13 @@ public:
             throw;
         }
         WebPMemoryWriterClear(&memory);
+        write_riff_size();
     }
 
-    void close() override
+    void close() override { write_riff_size(); }
+
+private:
+    void write_riff_size()
     {
         const long size = std::ftell(m_file);
         if (size < 0 || std::fseek(m_file, riff_size_offset, SEEK_SET) != 0)
@@ -132,7 +138,6 @@ public:
             throw PlatformError(std::strerror(errno));
     }
 
-private:
     std::FILE* m_file;
     std::array<std::uint32_t, 17> m_argb {};
     WebPConfig m_config {};

@@ -15,11 +15,9 @@ namespace ormit::platform::terminal {
 
 namespace {
 
-// Signals that end the program or change what is shown, handled by the
-// caller of wait; and the signals of a crash, handled at once.
-constexpr std::array<int, 7> notified_signals { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP };
-constexpr std::array<int, 5> crash_signals { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
-static_assert(notified_signals.size() + crash_signals.size() == std::tuple_size_v<Session::OldActions>);
+// Besides the ending signals, the signals that change what is shown, handled
+// by the caller of wait too; the signals of a crash are handled at once.
+constexpr std::array<int, 3> display_signals { SIGWINCH, SIGCONT, SIGTSTP };
 
 // What the signal handlers need. Written by the main loop only while the
 // handlers cannot run into a half-written value (single words, or before the
@@ -157,11 +155,12 @@ void Session::take()
         g_handler_state.out = m_out;
         g_handler_state.saved = m_saved;
         g_handler_state.saved_valid = m_saved_valid;
-        std::size_t slot = 0;
-        for (const int number : notified_signals)
-            set_handler(number, notify_signal, &m_old_actions[slot++]);
+        for (const int number : ending_signals())
+            m_actions.set(number, notify_signal);
+        for (const int number : display_signals)
+            m_actions.set(number, notify_signal);
         for (const int number : crash_signals)
-            set_handler(number, crash_signal, &m_old_actions[slot++]);
+            m_actions.set(number, crash_signal);
     }
     read_size();
     if (m_saved_valid) {
@@ -210,11 +209,7 @@ void Session::release(bool final)
     }
     if (final && m_handlers_installed) {
         m_handlers_installed = false;
-        std::size_t slot = 0;
-        for (const int number : notified_signals)
-            ::sigaction(number, &m_old_actions[slot++], nullptr);
-        for (const int number : crash_signals)
-            ::sigaction(number, &m_old_actions[slot++], nullptr);
+        m_actions.restore();
         g_handler_state.wake_write = -1;
         if (m_wake_read >= 0) {
             ::close(m_wake_read);
@@ -280,7 +275,7 @@ void Session::wait_for_output()
         for (ssize_t i = 0; i < count; ++i) {
             const int number = numbers[static_cast<std::size_t>(i)];
             m_signals.push_back(number);
-            if (number == SIGINT || number == SIGTERM || number == SIGHUP || number == SIGQUIT)
+            if (is_ending_signal(number))
                 m_output_abandoned = true;
         }
     }

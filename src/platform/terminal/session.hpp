@@ -3,12 +3,15 @@
 // output. Taking the terminal puts it in raw mode (no echo, no line editing,
 // no signals from keys, so Ctrl+C arrives as a byte; no output processing),
 // turns autowrap off and shows the adapter's underline cursor; releasing it
-// puts everything back. Signal handlers only write the signal's number into
-// a pipe that wait watches beside the keyboard; the crash handlers alone
+// puts everything back. Signal handlers (of the ending signals of
+// platform/signals.hpp, and of the stops, continues and size changes) only
+// write the signal's number into a pipe that wait watches beside the
+// keyboard; the crash handlers alone
 // write to the terminal themselves, with write and tcsetattr, and re-raise.
 // What a key or a signal means is for the caller to decide.
 
 #include "platform/frame.hpp"
+#include "platform/signals.hpp"
 
 #include <algorithm>
 #include <array>
@@ -65,9 +68,6 @@ struct Arrivals {
 
 class Session {
 public:
-    // The actions of the signals handled here, put back at the end.
-    using OldActions = std::array<struct sigaction, 12>;
-
     // Reads the terminal's size; the terminal is taken by take. in and out:
     // the terminal's keyboard and screen.
     explicit Session(int in = STDIN_FILENO, int out = STDOUT_FILENO);
@@ -135,7 +135,8 @@ private:
     std::vector<int> m_signals;
     int m_wake_read = -1;
     int m_wake_write = -1;
-    OldActions m_old_actions {};
+    // The actions of the signals handled here, put back at the end.
+    SignalActions m_actions;
     std::array<std::uint8_t, 4096> m_read {};
 };
 

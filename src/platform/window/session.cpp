@@ -17,13 +17,6 @@ namespace ormit::platform {
 
 namespace {
 
-constexpr std::array<int, 3> ending_signals { SIGINT, SIGTERM, SIGHUP };
-
-// The last ending signal that came; read by the window between events.
-volatile std::sig_atomic_t signal_seen = 0;
-
-extern "C" void note_window_signal(int number) { signal_seen = number; }
-
 bool has_value(const char* name)
 {
     const char* value = std::getenv(name);
@@ -319,16 +312,7 @@ void WindowSession::prefer_window_surface(WindowSize size)
     create(size, false);
 }
 
-void WindowSession::catch_signals()
-{
-    signal_seen = 0;
-    struct sigaction action {};
-    action.sa_handler = note_window_signal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < ending_signals.size(); ++i)
-        ::sigaction(ending_signals[i], &action, &m_previous_signals[i]);
-    m_handling_signals = true;
-}
+void WindowSession::catch_signals() { m_signals.emplace(); }
 
 void WindowSession::fail(const char* why)
 {
@@ -349,11 +333,11 @@ void WindowSession::close()
     m_renderer = nullptr;
     m_window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (m_handling_signals) {
-        for (std::size_t i = 0; i < ending_signals.size(); ++i)
-            ::sigaction(ending_signals[i], &m_previous_signals[i], nullptr);
-    }
-    m_handling_signals = false;
+    // A signal that came since the last look still ends the program with
+    // its status.
+    if (m_signals && m_signal == 0)
+        m_signal = m_signals->first();
+    m_signals.reset();
 }
 
 bool WindowSession::next_event(SDL_Event& event, int wait_ms)
@@ -367,8 +351,8 @@ bool WindowSession::next_event(SDL_Event& event, int wait_ms)
 
 bool WindowSession::ending()
 {
-    if (signal_seen != 0 && m_signal == 0)
-        m_signal = signal_seen;
+    if (m_signals && m_signal == 0)
+        m_signal = m_signals->first();
     return m_signal != 0 || m_closed;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window's side of the desktop: SDL's video, the window itself and its
-// events, full screen, and the ending signals (SIGINT, SIGTERM, SIGHUP),
-// which end the program as closing the window does. The window never grows
+// events, full screen, and the ending signals (platform/signals.hpp), which
+// end the program as closing the window does. The window never grows
 // beyond what the desktop can show. Full screen is the desktop's, through
 // the window manager; on an X display without one (a kiosk's bare X) the
 // window itself is made borderless and as large as the display. SDL's own
@@ -12,12 +12,12 @@
 
 #include "platform/backend.hpp"
 #include "platform/frame.hpp"
+#include "platform/signals.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <signal.h>
 
 namespace ormit::platform {
 
@@ -92,9 +92,8 @@ private:
     std::optional<SDL_Rect> m_own_full_screen_from;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
-    std::array<struct sigaction, 3> m_previous_signals {};
+    std::optional<EndingSignals> m_signals;
     bool m_video_started = false;
-    bool m_handling_signals = false;
     int m_signal = 0;
     bool m_closed = false;
 };

@@ -71,15 +71,36 @@ std::string pictures_folder()
     return home != nullptr && *home != '\0' ? std::string(home) + "/Pictures" : std::string();
 }
 
-// The pictures folder, made when it is missing, for the screenshots that
-// the current folder cannot take; empty when there is none.
-std::string fallback_folder()
+// The pictures folder, for the screenshots that the current folder cannot
+// take; empty when there is none, and why goes into why. A missing one is
+// made only inside a home that exists: a home that is gone (or that was
+// never there, as for a service's user) is not made, nor anything outside it.
+std::string fallback_folder(std::string& why)
 {
     const std::string folder = pictures_folder();
-    if (folder.empty())
+    if (folder.empty()) {
+        why = "no home folder is set";
         return {};
+    }
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    if (std::filesystem::is_directory(folder, error))
+        return folder + "/";
+    const char* home_value = std::getenv("HOME");
+    const std::filesystem::path home = home_value != nullptr ? home_value : "";
+    if (home.empty() || !std::filesystem::is_directory(home, error)) {
+        why = home.empty() ? "no home folder is set" : "the home folder " + home.string() + " does not exist";
+        return {};
+    }
+    const std::filesystem::path inside
+        = std::filesystem::path(folder).lexically_normal().lexically_relative(home.lexically_normal());
+    if (inside.empty() || *inside.begin() == "..") {
+        why = "the pictures folder " + folder + " does not exist";
+        return {};
+    }
+    if (!std::filesystem::create_directories(folder, error) && error) {
+        why = "cannot make " + folder + ": " + error.message();
+        return {};
+    }
     return folder + "/";
 }
 
@@ -367,7 +388,8 @@ void WindowFrontend::write_screenshot(const Frame& shown)
         // that fail too, the current folder's reason is given. The program
         // goes on whatever went wrong with the file; the title gives the
         // reason alone.
-        if (const std::string folder = fallback_folder(); !folder.empty()) {
+        std::string no_folder;
+        if (const std::string folder = fallback_folder(no_folder); !folder.empty()) {
             const std::string other = screenshot_name(folder);
             try {
                 write_png(other, picture);
@@ -377,6 +399,8 @@ void WindowFrontend::write_screenshot(const Frame& shown)
             }
         }
         std::fprintf(stderr, "ormit-demo: screenshot failed: %s\n", error.what());
+        if (!no_folder.empty())
+            std::fprintf(stderr, "ormit-demo: no pictures folder to take it instead: %s\n", no_folder.c_str());
         const std::string message = error.what();
         const std::string named = "cannot write " + name + ": ";
         show_notice("screenshot failed: " + (message.rfind(named, 0) == 0 ? message.substr(named.size()) : message));

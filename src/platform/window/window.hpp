@@ -7,8 +7,9 @@
 // resume), Ctrl with + and - (faster, slower) and closing the window are
 // handled here and never reach the program; the title shows the speed and
 // the pause. A screenshot goes into the current folder, or the desktop's
-// pictures folder when the current one cannot be written; one that cannot
-// be written is said on standard error and in the window's title, and the
+// pictures folder when the current one cannot be written (made when missing,
+// but only inside a home that exists); one that cannot be written is said
+// on standard error and in the window's title, and the
 // program goes on. When the display is lost, the program's files are
 // finished through the Host's last words before the process ends.
 

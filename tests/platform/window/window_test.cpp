@@ -451,6 +451,75 @@ TEST_F(WindowTest, F12WritesIntoThePicturesFolderWhenTheCurrentOneCannotBeWritte
     std::filesystem::remove_all(folder);
 }
 
+// F12 in a folder that is gone, with a home that is not there (whose parent
+// could take it) and with a pictures folder outside the home: neither is
+// made, no file is written, and standard error says why.
+TEST_F(WindowTest, F12MakesNoMissingHomeNorAFolderOutsideIt)
+{
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("ormit-window-nohome-" + std::to_string(::getpid()));
+    const std::filesystem::path gone = folder / "gone";
+    const std::filesystem::path home = folder / "home";
+    struct Case {
+        const char* what;
+        bool home_exists;
+        std::string pictures; // in user-dirs.dirs, "" for none
+        std::string reason;
+    };
+    const Case cases[] {
+        { "missing home", false, "", "the home folder " + home.string() + " does not exist" },
+        { "missing home, pictures in it", false, "$HOME/Bilder",
+            "the home folder " + home.string() + " does not exist" },
+        { "pictures outside the home", true, (folder / "elsewhere" / "Bilder").string(),
+            "the pictures folder " + (folder / "elsewhere" / "Bilder").string() + " does not exist" },
+    };
+    const std::string saved_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const std::filesystem::path before = std::filesystem::current_path();
+    const bool xdg = std::system("command -v xdg-user-dir > /dev/null") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.pictures.empty() && !xdg)
+            continue;
+        std::filesystem::create_directories(folder / "config");
+        std::filesystem::create_directories(gone);
+        if (c.home_exists)
+            std::filesystem::create_directories(home);
+        if (!c.pictures.empty()) {
+            std::FILE* dirs = std::fopen((folder / "config" / "user-dirs.dirs").c_str(), "w");
+            ASSERT_NE(dirs, nullptr);
+            std::fprintf(dirs, "XDG_PICTURES_DIR=\"%s\"\n", c.pictures.c_str());
+            std::fclose(dirs);
+        }
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        std::filesystem::current_path(gone);
+        std::filesystem::remove(gone);
+
+        ScreenFixture f;
+        draw_pattern(f.screen);
+        const Frame frame = frame_of(f.screen, cp866_font());
+        ::testing::internal::CaptureStderr();
+        {
+            WindowFrontend frontend(settings(640, 480));
+            frontend.present(frame);
+            push(key_down(SDLK_F12));
+            KeyQueue keys;
+            frontend.pump(keys, Wait::ForInput, frame);
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        std::filesystem::current_path(before);
+        ::setenv("HOME", saved_home.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+
+        EXPECT_EQ(std::filesystem::exists(home), c.home_exists);
+        EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere"));
+        EXPECT_NE(said.find("ormit-demo: screenshot failed: "), std::string::npos) << said;
+        EXPECT_NE(said.find("ormit-demo: no pictures folder to take it instead: " + c.reason + "\n"), std::string::npos)
+            << said;
+        std::filesystem::remove_all(folder);
+    }
+}
+
 // --screenshot-scale=1: the adapter's own 320x200, whatever the window's size.
 TEST_F(WindowTest, AScreenshotScaleGivesWholeTimesTheDots)
 {
@@ -574,7 +643,8 @@ TEST_F(WindowTest, AScreenshotThatCannotBeWrittenIsSaidAndTheRunGoesOn)
 
 TEST_F(WindowTest, EndingSignalsEndTheProgramWithTheirStatus)
 {
-    for (const auto& [signal, status] : { std::pair { SIGINT, 130 }, { SIGTERM, 143 }, { SIGHUP, 129 } }) {
+    for (const auto& [signal, status] : { std::pair { SIGINT, 130 }, { SIGTERM, 143 }, { SIGHUP, 129 },
+             { SIGQUIT, 131 }, { SIGUSR2, 140 }, { SIGPIPE, 141 }, { SIGXFSZ, 153 }, { SIGRTMAX, 128 + SIGRTMAX } }) {
         WindowFrontend frontend(settings(320, 240));
         const Frame none;
         KeyQueue keys;

@@ -293,11 +293,12 @@ std::string files_named(const RecordedRun& run)
 
 bool xvfb_missing() { return !on_path("Xvfb"); }
 
-TEST(WindowOnXvfbTest, SigtermAndSighupEndTheRunThroughItsEndWithTheirStatus)
+TEST(WindowOnXvfbTest, EndingSignalsEndTheRunThroughItsEndWithTheirStatus)
 {
     if (xvfb_missing())
         GTEST_SKIP() << "Xvfb is missing";
-    for (const auto& [signal, status] : { std::pair { SIGTERM, 143 }, { SIGHUP, 129 } }) {
+    for (const auto& [signal, status] :
+        { std::pair { SIGTERM, 143 }, { SIGHUP, 129 }, { SIGQUIT, 131 }, { SIGUSR1, 138 } }) {
         VirtualDisplay display;
         ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
         const Folder folder("ormit-xvfb-signal");
@@ -308,6 +309,42 @@ TEST(WindowOnXvfbTest, SigtermAndSighupEndTheRunThroughItsEndWithTheirStatus)
         EXPECT_EQ(read_file(run.end_shot).substr(1, 3), "PNG") << signal;
         EXPECT_EQ(said_by(run), files_named(run)) << signal;
     }
+}
+
+// Started with standard error closed, as launchers do: the notice of F12
+// goes to /dev/null rather than into the X connection that took its number,
+// the window goes on, and SIGTERM ends the run with the recording in place.
+TEST(WindowOnXvfbTest, WithStandardErrorClosedF12AndSigtermStillWork)
+{
+    if (xvfb_missing() || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const Folder folder("ormit-xvfb-closed");
+    const std::string recording = folder / "c.gif";
+    ormit::testing::Child child;
+    child.display = display.name();
+    child.folder = folder / "";
+    child.environment = { { "SDL_VIDEODRIVER", std::nullopt } };
+    const pid_t program = ormit::testing::start_child({ "sh", "-c", R"(exec 2>&- "$0" "$@")", ORMIT_DEMO_PROGRAM,
+                                                          "--display=window", "--keys=\\r", "--record=" + recording },
+        child);
+    ASSERT_TRUE(wait_until([&] { return folder.holds_one_written_beginning("c.gif.tmp"); }, 30s, 50ms))
+        << "no frames were recorded";
+    std::string id;
+    ASSERT_TRUE(wait_until([&] { return !(id = window_id(display.name())).empty(); }, 20s));
+    ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "F12" }, display.name()), 0);
+    EXPECT_TRUE(wait_until([&] { return folder.holds_one_written_beginning("ormit-demo-"); }, 20s))
+        << "no screenshot was written";
+    // Asked again, the window still answers the X server.
+    EXPECT_EQ(run_program({ "xdotool", "getwindowname", id }, display.name()), 0);
+    ::kill(program, SIGTERM);
+    const std::optional<int> status = wait_for(program, 20s);
+    if (!status)
+        stop(program);
+    EXPECT_EQ(status, 143);
+    EXPECT_EQ(read_file(recording).substr(0, 6), "GIF89a");
+    EXPECT_FALSE(folder.holds_one_written_beginning("c.gif.tmp"));
 }
 
 TEST(WindowOnXvfbTest, WhenTheDisplayGoesAwayTheFilesAreWrittenAndTheStatusIsThatOfAHangUp)

@@ -190,6 +190,8 @@ public:
         // The shell with job control, for Ctrl+Z: the script then waits
         // for a file named resume before it brings the program back.
         bool job_control = false;
+        // Shell commands run before the program, such as a limit set.
+        std::string before_program {};
     };
 
     explicit TmuxPane(const Options& options)
@@ -202,7 +204,9 @@ public:
         m_socket = (m_folder / "tmux.socket").string();
         {
             std::ofstream program(m_folder / "program.sh");
-            program << "echo $$ > pid\nexec " << shell_quoted(ORMIT_DEMO_PROGRAM) << " " << options.arguments << "\n";
+            program << "echo $$ > pid\n"
+                    << options.before_program << "\nexec " << shell_quoted(ORMIT_DEMO_PROGRAM) << " "
+                    << options.arguments << "\n";
         }
         {
             std::ofstream script(m_folder / "run.sh");
@@ -514,8 +518,16 @@ TEST_F(TerminalTmuxTest, SignalsEndTheProgramAndGiveTheTerminalBack)
         { SIGHUP, false, "129" },
         { SIGQUIT, true, "131" },
         { SIGINT, false, "130" },
+        // Signals from other programs and from limits end it as SIGTERM does.
+        { SIGUSR1, true, "138" },
+        { SIGALRM, false, "142" },
+        { SIGXCPU, true, "152" },
+        { SIGPWR, true, "158" },
+        { SIGRTMIN + 1, true, std::to_string(128 + SIGRTMIN + 1) },
         // A crash: the handler gives the terminal back and the signal kills.
         { SIGSEGV, true, std::to_string(128 + SIGSEGV) },
+        { SIGTRAP, false, std::to_string(128 + SIGTRAP) },
+        { SIGSYS, true, std::to_string(128 + SIGSYS) },
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(::strsignal(c.number));
@@ -530,6 +542,18 @@ TEST_F(TerminalTmuxTest, SignalsEndTheProgramAndGiveTheTerminalBack)
         EXPECT_EQ(pane.wait_for_file("status", 10s), c.status);
         pane.expect_given_back(::strsignal(c.number));
     }
+}
+
+// The soft limit of CPU time is reached at full speed: SIGXCPU ends the run
+// through its end, and the shell gets its terminal back as it was.
+TEST_F(TerminalTmuxTest, TheCpuTimeLimitEndsTheRunAndGivesTheTerminalBack)
+{
+    TmuxPane pane({ .columns = 80,
+        .rows = 25,
+        .arguments = "--display=terminal --speed=max --attract",
+        .before_program = "ulimit -S -t 2" });
+    EXPECT_EQ(pane.wait_for_file("status", 180s), std::to_string(128 + SIGXCPU));
+    pane.expect_given_back("SIGXCPU");
 }
 
 TEST_F(TerminalTmuxTest, TheGraphicsPromptReadsAsTextAtEightyByTwentyFour)
@@ -729,7 +753,8 @@ TEST(TerminalProgramTest, ACellAnsweredInPixelsHoldsForTheSizesThatFollow)
     for (const auto& [columns, rows, width] : { std::array { 80, 25, 640 }, std::array { 160, 50, 1280 } }) {
         SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
         program.resize(static_cast<unsigned short>(columns), static_cast<unsigned short>(rows));
-        const auto drawn = [width](const std::string& bytes) { return last_kitty_picture_width(bytes) == width; };
+        const int wanted = width; // clang 14 cannot capture a structured binding
+        const auto drawn = [wanted](const std::string& bytes) { return last_kitty_picture_width(bytes) == wanted; };
         const std::string output = program.read_until(drawn, 20s);
         EXPECT_EQ(last_kitty_picture_width(output), width);
     }
