@@ -7,7 +7,8 @@
 // The keys must not depend on how the stream is cut into pieces; every key
 // is a character or a key code, never both; no key comes without a byte
 // behind it; after the wait has run out nothing is pending; and whatever came
-// before, a run of plain letters ends anything held and comes out as those
+// before, a string terminator (Esc \) and a run of plain letters end
+// anything held (a reply's string included) and the letters come out as
 // letters. Two streams made from the input have keys known in advance: plain
 // ASCII without Esc, and the characters of code page 866 sent as UTF-8.
 
@@ -141,10 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(keys.size() <= before + 1, "a wait that runs out gives at most one key");
         }
     }
-    const std::vector<std::uint8_t> letters(fuzz::letters_that_end_anything, 'a');
+    std::vector<std::uint8_t> letters { 0x1B, '\\' };
+    letters.insert(letters.end(), fuzz::letters_that_end_anything, 'a');
     const std::size_t before_letters = keys.size();
     decoder.feed(letters, keys);
-    require(!decoder.pending(), "letters end any sequence held");
+    require(!decoder.pending(), "a string terminator and letters end any sequence held");
     require(keys.size() >= before_letters + 1 && keys.back() == char_key('a'), "the letters come out as letters");
 
     fuzz::check_known_streams(stream, piece);

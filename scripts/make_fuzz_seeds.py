@@ -360,6 +360,81 @@ GIF_RECORD = {
 }
 
 
+# terminal_answers_fuzz: the setting (0 auto, 1 kitty, 2 sixel, 3 blocks),
+# flags (1 a multiplexer, then the colour depth times 2), columns - 1, rows
+# - 1 and the pixels as the size says them (0: none), the size of the pieces
+# - 1, the number of replies; each reply its kind, its flags (1 cut, 2 late,
+# 4 ended by BEL) and what it reads; then the frames' changes.
+def answers_run(setting, flags, columns, rows, width, height, piece, replies, frames=b""):
+    return (u8(setting) + u8(flags) + u16(columns - 1) + u16(rows - 1) + u16(width) + u16(height) + u8(piece - 1)
+            + u8(len(replies)) + b"".join(replies) + frames)
+
+
+def small_number(value):
+    return u8(0) + u8(value)
+
+
+def u16_number(value):
+    return u8(1) + u16(value)
+
+
+def u32_number(value):
+    return u8(2) + u32(value)
+
+
+def attributes(numbers, reply_flags=0):
+    return u8(0) + u8(reply_flags) + u8(len(numbers)) + b"".join(small_number(n) for n in numbers)
+
+
+def graphics_attributes(numbers, reply_flags=0):
+    return u8(1) + u8(reply_flags) + u8(len(numbers) - 2) + b"".join(numbers)
+
+
+def pixel_answer(height, width, number=u16_number):
+    return u8(2) + u8(0) + number(height) + number(width)
+
+
+def kitty_ok(reply_flags=0):
+    return u8(3) + u8(reply_flags) + u8(1)
+
+
+def text_string(kind, text, reply_flags=0):
+    """OSC (4), DCS (5), SOS (6), PM (7)."""
+    number = small_number(11) if kind == 4 else b""
+    return u8(kind) + u8(reply_flags) + number + u8(len(text)) + text
+
+
+def long_string(length_quarter, introducer, filler, reply_flags=0, cut_at=0):
+    cut = u16(cut_at) if reply_flags & 1 else b""
+    return u8(10) + u8(reply_flags) + u16(length_quarter) + u8(introducer) + u8(filler) + cut
+
+
+def long_attributes(length_quarter, digit, attributes_final, reply_flags=0):
+    return u8(11) + u8(reply_flags) + u16(length_quarter) + u8(digit) + flag(attributes_final)
+
+
+ANSWER_FRAMES = u16(10) + u8(40) + u8(100) + u8(30) + u16(200) + u8(90) + u8(20) + u16(100) + u8(150) + u8(60) + u8(20)
+
+TERMINAL_ANSWERS = {
+    "kitty_answers_with_pixels": answers_run(0, 0, 80, 25, 0, 0, 64,
+        [kitty_ok(), pixel_answer(500, 800), attributes([62, 4])], ANSWER_FRAMES),
+    "sixel_attributes_of_39_bytes": answers_run(0, 2, 80, 25, 65535, 65535, 7,
+        [graphics_attributes([small_number(1), small_number(0), small_number(16)]),
+         graphics_attributes([small_number(2), small_number(0), u16_number(1000), u16_number(1000)]),
+         attributes([61, 4, 6, 7, 14, 21, 22, 23, 24, 28, 32, 42, 52])], ANSWER_FRAMES),
+    "a_million_pixels_in_pieces_of_one": answers_run(2, 4, 100, 40, 0, 0, 1,
+        [pixel_answer(1000000, 1000000, u32_number), attributes([62, 4])], ANSWER_FRAMES),
+    "long_osc_cut_then_late_attributes": answers_run(0, 0, 120, 50, 1200, 1000, 64,
+        [long_string(2500, 0, ord("z"), reply_flags=1, cut_at=1234),
+         text_string(4, b"rgb:1e1e/1e1e/1e1e", reply_flags=4), attributes([62, 4], reply_flags=2)], ANSWER_FRAMES),
+    "huge_attributes_then_kitty_late": answers_run(1, 0, 80, 24, 0, 0, 33,
+        [long_attributes(3000, 1, True), kitty_ok(reply_flags=6), attributes([62])], ANSWER_FRAMES),
+    "strings_in_a_multiplexer": answers_run(0, 1, 200, 60, 1600, 960, 5,
+        [text_string(5, b"1$r0m"), text_string(6, b"hello", reply_flags=4), text_string(7, b"abc", reply_flags=1),
+         attributes([1, 2])], ANSWER_FRAMES),
+}
+
+
 def write(target, seeds):
     folder = os.path.join(ROOT, "fuzz", "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -378,6 +453,7 @@ def main():
     write("png_file_fuzz", PNG_FILE)
     write("gif_record_fuzz", GIF_RECORD)
     write("terminal_renderer_fuzz", TERMINAL_RENDERER)
+    write("terminal_answers_fuzz", TERMINAL_ANSWERS)
     return 0
 
 

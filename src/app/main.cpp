@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,13 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "ormit-demo: %s\n", message.c_str());
     return 2;
+}
+
+std::string failure_text(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+        return "stopped: out of memory";
+    return error.what();
 }
 
 // The back end asked for, or the first that can run here.
@@ -117,7 +125,17 @@ int run(int argc, char** argv)
     }
     Screen screen(host);
     demo::Demo demo(screen);
-    int status = frontend->exit_status(demo.run());
+    int status = 0;
+    try {
+        status = frontend->exit_status(demo.run());
+    } catch (const std::exception& error) {
+        // Nothing recorded is lost to a failure the run could not handle.
+        host.end_after_failure();
+        return fail(failure_text(error));
+    } catch (...) {
+        host.end_after_failure();
+        return fail("stopped by an unexpected failure");
+    }
     // The display is given back: each file written gets its line now.
     if (host.report_files())
         status = 2;
@@ -141,7 +159,7 @@ int main(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {
-        return fail(error.what());
+        return fail(failure_text(error));
     } catch (...) {
         return fail("stopped by an unexpected failure");
     }

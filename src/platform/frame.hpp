@@ -21,6 +21,11 @@
 
 namespace ormit::platform {
 
+// No picture of a back end is larger than this on either side: a window is
+// never made larger, and a terminal's text area is never taken larger in
+// pixels, whatever it says (no real one has more).
+constexpr int largest_picture_side = 8192;
+
 // A picture of palette indices, row by row.
 struct Picture {
     int width = 0;

@@ -348,6 +348,29 @@ void Host::display_given_back(const Screen& screen, std::string_view report)
         watcher->finish();
 }
 
+void Host::end_after_failure()
+{
+    const auto passing_over_failures = [](const auto& step) {
+        try {
+            step();
+        } catch (...) {
+            // The end goes on with the next part.
+        }
+    };
+    passing_over_failures([&] { m_frontend.give_back(m_frames.frame()); });
+    if (!m_watchers_finished) {
+        const bool seen = m_watchers_saw_end || m_frames.frame().number == 0;
+        m_watchers_saw_end = true;
+        m_watchers_finished = true;
+        for (Watcher* watcher : m_watchers) {
+            if (!seen)
+                passing_over_failures([&] { watcher->program_ends(m_frames.frame(), m_emulated_us); });
+            passing_over_failures([&] { watcher->finish(); });
+        }
+    }
+    passing_over_failures([&] { report_files(); });
+}
+
 void Host::finish_now()
 {
     if (m_watchers_finished)

@@ -132,6 +132,12 @@ public:
     // ended already), every watcher finishes, and the files are reported.
     // The back end runs it through its last words.
     void finish_now();
+    // The program's end after a failure that escaped the run (memory running
+    // out, say): the display is given back with the frame presented last,
+    // every watcher sees the end and finishes (the recording kept, the end
+    // shots written) and the files are reported. A part that fails again is
+    // passed over, so that the others still end.
+    void end_after_failure();
 
 private:
     void charge_work(Work work)

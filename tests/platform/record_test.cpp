@@ -4,6 +4,7 @@
 #include "platform/font.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/host.hpp"
+#include "platform/shots.hpp"
 #include "record_playback.hpp"
 #include "support/fake_machine.hpp"
 
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -434,6 +437,67 @@ TEST(RecordedPictureTest, KeepsEveryDotAndRepeatsWholeRows)
             }
         }
     }
+}
+
+// A back end that runs out of memory at one of its presents, as one drawing
+// a picture too large for the machine would.
+class FailingFrontend final : public Frontend {
+public:
+    explicit FailingFrontend(long failing_present)
+        : m_failing_present(failing_present)
+    {
+    }
+    StartupDisplay startup_display() const override
+    {
+        return StartupDisplay { AdapterMode::Text80, TextCursor { 1, 1 } };
+    }
+    void present(const Frame&) override
+    {
+        if (++m_presents == m_failing_present)
+            throw std::bad_alloc();
+    }
+    Input pump(KeyQueue&, Wait, const Frame&) override { return Input::Open; }
+    void give_back(const Frame& shown) override { given_back_frame = shown.number; }
+    // The number of the frame given back with the display.
+    std::optional<std::uint64_t> given_back_frame;
+
+private:
+    long m_failing_present;
+    long m_presents = 0;
+};
+
+TEST(RecorderTest, AFailureThatEscapesTheRunStillKeepsTheRecordingAndTheEndShot)
+{
+    if (any_ending().empty())
+        GTEST_SKIP() << "this build records no format";
+    const std::string recording = temporary_path("failed-run" + any_ending());
+    const std::string end_shot = temporary_path("failed-run-end.txt");
+    // Far into the animation: the still picture and many frames recorded.
+    constexpr long failing_present = 60;
+    FailingFrontend frontend(failing_present);
+    Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
+    ShotWriter shots({ { 0, end_shot } }, cp866_font());
+    host.watch(shots);
+    Recorder recorder(recording);
+    host.watch(recorder);
+    Screen screen(host);
+    demo::Demo demo(screen);
+    EXPECT_THROW(demo.run(), std::bad_alloc);
+    host.end_after_failure();
+
+    ASSERT_TRUE(frontend.given_back_frame) << "the display is given back";
+    EXPECT_GE(*frontend.given_back_frame, std::uint64_t { failing_present - 1 }) << "with the last frame";
+    // The recording is whole under its own name, nothing is left beside it.
+    ASSERT_EQ(recorder.files_written().size(), 1U);
+    EXPECT_GT(play(recording).delays_cs.size(), 10U);
+    const std::string folder = std::filesystem::path(recording).parent_path().string();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().string().starts_with(recording + ".")) << entry.path();
+    // The end shot is written, of the screen as it stood.
+    ASSERT_EQ(shots.files_written().size(), 1U);
+    EXPECT_GT(std::filesystem::file_size(end_shot), 0U);
+    std::filesystem::remove(recording);
+    std::filesystem::remove(end_shot);
 }
 
 } // namespace

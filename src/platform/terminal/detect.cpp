@@ -1,5 +1,11 @@
 #include "platform/terminal/detect.hpp"
 
+#include "platform/terminal/half_block_renderer.hpp"
+#include "platform/terminal/kitty_renderer.hpp"
+#ifdef ORMIT_HAS_SIXEL
+#include "platform/terminal/sixel_renderer.hpp"
+#endif
+
 #include <algorithm>
 #include <string_view>
 
@@ -20,6 +26,9 @@ constexpr int registers_item = 1;
 constexpr int geometry_item = 2;
 constexpr int sixel_registers_needed = 4;
 
+// A cell's pixels where the terminal says nothing but pixels are asked for.
+constexpr PixelSize assumed_cell { 8, 16 };
+
 } // namespace
 
 void TerminalAnswers::take(const TerminalReply& reply)
@@ -37,15 +46,49 @@ void TerminalAnswers::take(const TerminalReply& reply)
         if (n.size() >= 3 && n[1] == 0 && n[0] == registers_item) {
             colour_registers = n[2];
         } else if (n.size() >= 4 && n[1] == 0 && n[0] == geometry_item) {
-            largest_width = n[2];
-            largest_height = n[3];
+            largest_width = std::min(n[2], largest_picture_side);
+            largest_height = std::min(n[3], largest_picture_side);
         }
         break;
     case TerminalReply::Kind::PixelSize:
         if (n.size() >= 3 && n[1] > 0 && n[2] > 0)
-            pixels = PixelSize { n[2], n[1] };
+            pixels = capped(PixelSize { n[2], n[1] });
         break;
     }
+}
+
+bool TerminalAnswers::take_replies(const std::vector<TerminalReply>& replies)
+{
+    const bool awaited = !attributes;
+    for (const TerminalReply& reply : replies) {
+        if (!attributes)
+            take(reply);
+    }
+    return awaited && attributes;
+}
+
+PixelSize answered_cell(const TerminalAnswers& answers, TerminalSize size)
+{
+    if (answers.pixels.width <= 0 || answers.pixels.height <= 0 || size.columns <= 0 || size.rows <= 0)
+        return PixelSize {};
+    return PixelSize { std::max(1, answers.pixels.width / size.columns),
+        std::max(1, answers.pixels.height / size.rows) };
+}
+
+PixelSize known_pixel_size(PixelSize said, PixelSize cell, TerminalSize size)
+{
+    if (said.width > 0 && said.height > 0)
+        return capped(said);
+    if (cell.width > 0 && cell.height > 0)
+        return capped(PixelSize { cell.width * size.columns, cell.height * size.rows });
+    return PixelSize {};
+}
+
+PixelSize shown_pixel_size(PixelSize known, TerminalSize size)
+{
+    if (known.width > 0 && known.height > 0)
+        return capped(known);
+    return capped(PixelSize { assumed_cell.width * size.columns, assumed_cell.height * size.rows });
 }
 
 std::string detection_queries(bool kitty, bool sixel, bool pixels)
@@ -86,6 +129,29 @@ Graphics choose_graphics(
         && (answers.colour_registers == 0 || answers.colour_registers >= sixel_registers_needed))
         return Graphics::Sixel;
     return Graphics::Blocks;
+}
+
+std::unique_ptr<Renderer> make_renderer(Graphics graphics, ColourDepth depth, bool text_colours,
+    [[maybe_unused]] const TerminalAnswers& answers, [[maybe_unused]] PixelSize known,
+    [[maybe_unused]] TerminalSize size)
+{
+    switch (graphics) {
+    case Graphics::Kitty: return std::make_unique<KittyRenderer>(depth, text_colours);
+#ifdef ORMIT_HAS_SIXEL
+    case Graphics::Sixel: {
+        auto sixel = std::make_unique<SixelRenderer>(depth, text_colours);
+        // Terminals tell the size of their window as the largest image
+        // (which grows with it); only a smaller one is a limit of its own.
+        const bool limited = answers.largest_width > 0 && answers.largest_height > 0
+            && (answers.largest_width < known.width - known.width / size.columns
+                || answers.largest_height < known.height - known.height / size.rows);
+        if (limited)
+            sixel->set_largest_image(answers.largest_width, answers.largest_height);
+        return sixel;
+    }
+#endif
+    default: return std::make_unique<HalfBlockRenderer>(depth, text_colours);
+    }
 }
 
 } // namespace ormit::platform::terminal

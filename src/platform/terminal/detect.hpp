@@ -7,10 +7,14 @@
 // wait to its time limit.
 
 #include "platform/backend.hpp"
+#include "platform/terminal/frame_writer.hpp"
 #include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/renderer.hpp"
 #include "platform/terminal/session.hpp"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ormit::platform::terminal {
 
@@ -29,10 +33,26 @@ struct TerminalAnswers {
     int colour_registers = 0;
     int largest_width = 0;
     int largest_height = 0;
+    // Sizes in pixels are taken at most largest_picture_side.
     PixelSize pixels {};
 
     void take(const TerminalReply& reply);
+    // Takes the replies up to the device attributes, the last answer: those
+    // after it answer nothing asked. True when the last answer came with them.
+    bool take_replies(const std::vector<TerminalReply>& replies);
 };
+
+// A cell's pixels from the size in pixels answered, which belongs to the
+// grid of that moment; 0 where none was answered.
+PixelSize answered_cell(const TerminalAnswers& answers, TerminalSize size);
+
+// The text area in pixels as the terminal says it with its size, or from the
+// size of a cell it answered; 0 where it said neither. At most
+// largest_picture_side.
+PixelSize known_pixel_size(PixelSize said, PixelSize cell, TerminalSize size);
+
+// The same, or from an assumed size of a cell where nothing is known.
+PixelSize shown_pixel_size(PixelSize known, TerminalSize size);
 
 // The queries: the kitty one and the graphics attributes where asked, the
 // size in pixels where it is not known, the device attributes always.
@@ -47,5 +67,10 @@ bool inside_multiplexer(const char* tmux, const char* term);
 // or where the size in pixels is not known.
 Graphics choose_graphics(
     TerminalGraphics setting, const TerminalAnswers& answers, bool multiplexer, bool sixel_built, PixelSize pixels);
+
+// The renderer of the graphics chosen (half blocks for sixel in a build
+// without it), for a terminal whose text area is known pixels over size.
+std::unique_ptr<Renderer> make_renderer(Graphics graphics, ColourDepth depth, bool text_colours,
+    const TerminalAnswers& answers, PixelSize known, TerminalSize size);
 
 } // namespace ormit::platform::terminal

@@ -4,7 +4,11 @@
 // the Linux console's Esc [ [ letter for F1..F5, and Esc before any other key
 // for a key pressed with Alt. The terminal's replies to queries come as CSI
 // with ? (device and graphics attributes), CSI 4 ; ... t (the size in
-// pixels) and APC (Esc _ ... Esc \) of the kitty graphics protocol.
+// pixels) and APC (Esc _ ... Esc \) of the kitty graphics protocol. Every
+// other reply a terminal may send (a CSI with a private marker or a final
+// byte no key has, OSC, DCS, APC, SOS and PM strings) is swallowed to its
+// end, whatever its length: beyond longest_reply bytes it is no longer held
+// but dropped as it comes, up to its terminator.
 
 #include "platform/terminal/key_decoder.hpp"
 
@@ -20,10 +24,30 @@ namespace ormit::platform::terminal {
 
 namespace {
 
-// A CSI longer than this is garbage, not a key; the same for the text of
-// an APC.
+// No key is a CSI longer than this: a longer one is a reply.
 constexpr std::size_t longest_sequence = 36;
-constexpr std::size_t longest_command = 32;
+// A reply longer than this is held no longer: it is dropped whole as it
+// comes in.
+constexpr std::size_t longest_reply = 4096;
+
+constexpr std::uint8_t bell = 0x07;
+
+// Esc and one of these begins a control string: OSC, DCS, APC, SOS, PM.
+constexpr std::string_view string_introducers = "]P_X^";
+
+bool private_marker(std::uint8_t byte) { return byte >= '<' && byte <= '?'; }
+
+bool string_introducer(std::uint8_t byte)
+{
+    return string_introducers.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+// Final bytes of the reports terminals send (device attributes, status and
+// window reports, modes, parameters), which no key ends with.
+bool reply_final(std::uint8_t byte)
+{
+    return std::string_view("ctnxy").find(static_cast<char>(byte)) != std::string_view::npos;
+}
 
 constexpr Key other_key = code_key(KeyCode::Other);
 
@@ -82,15 +106,59 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<Key>& key
     m_held.insert(m_held.end(), bytes.begin(), bytes.end());
     std::size_t start = 0;
     while (start < m_held.size()) {
-        if (decode_one(std::span<const std::uint8_t>(m_held).subspan(start), keys) == Step::NeedMore)
+        const std::span<const std::uint8_t> rest = std::span<const std::uint8_t>(m_held).subspan(start);
+        const Step step = m_dropping == Dropping::Nothing ? decode_one(rest, keys) : drop(rest);
+        if (step == Step::NeedMore)
             break;
+        m_scanned = 0;
         start += m_used;
     }
     m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
+KeyDecoder::Step KeyDecoder::drop(std::span<const std::uint8_t> b)
+{
+    // Up to the final byte of a CSI; a byte that cannot be in one ends it
+    // and is decoded afresh.
+    if (m_dropping == Dropping::Control) {
+        const auto end = std::find_if(b.begin(), b.end(), [](std::uint8_t byte) { return byte < 0x20 || byte > 0x3F; });
+        m_used = static_cast<std::size_t>(end - b.begin());
+        if (end == b.end())
+            return Step::Done;
+        if (*end >= 0x40 && *end <= 0x7E)
+            ++m_used;
+        m_dropping = Dropping::Nothing;
+        return Step::Done;
+    }
+    // Up to the string terminator; an Esc that begins no terminator ends the
+    // string too and is decoded afresh.
+    const auto end = std::find_if(b.begin(), b.end(), [](std::uint8_t byte) { return byte == escape || byte == bell; });
+    m_used = static_cast<std::size_t>(end - b.begin());
+    if (end == b.end())
+        return Step::Done;
+    if (*end == bell) {
+        ++m_used;
+    } else if (end + 1 == b.end()) {
+        // Esc last: whether a backslash follows is not known yet.
+        if (m_used == 0)
+            return Step::NeedMore;
+        return Step::Done;
+    } else if (end[1] == '\\') {
+        m_used += 2;
+    }
+    m_dropping = Dropping::Nothing;
+    return Step::Done;
+}
+
 void KeyDecoder::expire(std::vector<Key>& keys)
 {
+    m_scanned = 0;
+    if (m_dropping != Dropping::Nothing) {
+        // The rest of a reply that never ended is nobody's key.
+        m_dropping = Dropping::Nothing;
+        m_held.clear();
+        return;
+    }
     if (m_held.empty())
         return;
     if (m_held.size() == 1 && m_held[0] == escape) {
@@ -99,8 +167,10 @@ void KeyDecoder::expire(std::vector<Key>& keys)
         return;
     }
     // The start of a reply that never ended is nobody's key.
-    const bool reply
-        = m_held.size() >= 3 && m_held[0] == escape && ((m_held[1] == '_') || (m_held[1] == '[' && m_held[2] == '?'));
+    const bool reply = m_held.size() >= 2 && m_held[0] == escape
+        && (string_introducer(m_held[1])
+            || (m_held[1] == '['
+                && ((m_held.size() >= 3 && private_marker(m_held[2])) || m_held.size() > longest_sequence)));
     if (reply) {
         m_held.clear();
         return;
@@ -167,23 +237,36 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::span<const std::uint8_t> b, std:
             return Step::Done;
         }
         // Parameters and intermediates up to the final byte.
-        std::size_t end = 2;
+        const bool marked = private_marker(b[2]);
+        std::size_t end = std::max<std::size_t>(2, m_scanned);
         while (end < b.size() && (b[end] < 0x40 || b[end] > 0x7E)) {
-            if (b[end] < 0x20 || b[end] > 0x3F || end >= longest_sequence) {
-                // Not a sequence after all: Esc [ was an Alt key, the
-                // byte that broke it is decoded afresh.
+            if (b[end] < 0x20 || b[end] > 0x3F) {
+                // Not a sequence after all: Esc [ was an Alt key, or a reply
+                // was cut; the byte that broke it is decoded afresh.
                 m_used = end;
-                keys.push_back(other_key);
+                if (!marked && end <= longest_sequence)
+                    keys.push_back(other_key);
+                return Step::Done;
+            }
+            if (end >= longest_reply) {
+                m_used = end;
+                m_dropping = Dropping::Control;
                 return Step::Done;
             }
             ++end;
         }
-        if (end >= b.size())
+        if (end >= b.size()) {
+            m_scanned = end;
             return Step::NeedMore;
+        }
         m_used = end + 1;
         const std::string_view parameters(reinterpret_cast<const char*>(b.data()) + 2, end - 2);
         const std::uint8_t final_byte = b[end];
         if (take_csi_reply(parameters, final_byte))
+            return Step::Done;
+        const bool intermediates
+            = std::any_of(parameters.begin(), parameters.end(), [](char c) { return c >= 0x20 && c <= 0x2F; });
+        if (marked || intermediates || reply_final(final_byte) || end > longest_sequence)
             return Step::Done;
         if (final_byte == '~') {
             int number = 0;
@@ -206,8 +289,8 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::span<const std::uint8_t> b, std:
         keys.push_back(code && (parameters.empty() || parameters == "1") ? code_key(*code) : other_key);
         return Step::Done;
     }
-    if (second == '_')
-        return decode_command(b);
+    if (string_introducer(second))
+        return decode_string(b);
     if (second == 'O') {
         if (b.size() < 3)
             return Step::NeedMore;
@@ -236,23 +319,28 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::span<const std::uint8_t> b, std:
     return Step::Done;
 }
 
-KeyDecoder::Step KeyDecoder::decode_command(std::span<const std::uint8_t> b)
+KeyDecoder::Step KeyDecoder::decode_string(std::span<const std::uint8_t> b)
 {
-    // The text up to the string terminator, Esc \ (or BEL, as some send).
-    std::size_t end = 2;
-    while (end < b.size() && b[end] != escape && b[end] != 0x07) {
-        if (end - 2 >= longest_command) {
-            // Too long for a reply: dropped, and what follows is read afresh.
+    // The text up to the string terminator, Esc \ (or BEL, as OSC and some
+    // others end); an Esc that begins no terminator ends it too and is
+    // decoded afresh.
+    std::size_t end = std::max<std::size_t>(2, m_scanned);
+    while (end < b.size() && b[end] != escape && b[end] != bell) {
+        if (end >= longest_reply) {
+            // Too long for a reply: dropped as it comes, up to its end.
             m_used = end;
+            m_dropping = Dropping::String;
             return Step::Done;
         }
         ++end;
     }
-    if (end >= b.size() || (b[end] == escape && end + 1 >= b.size()))
+    if (end >= b.size() || (b[end] == escape && end + 1 >= b.size())) {
+        m_scanned = end;
         return Step::NeedMore;
+    }
     m_used = b[end] == escape ? (b[end + 1] == '\\' ? end + 2 : end) : end + 1;
     const std::string_view text(reinterpret_cast<const char*>(b.data()) + 2, end - 2);
-    if (!text.empty() && text[0] == 'G') {
+    if (b[1] == '_' && !text.empty() && text[0] == 'G') {
         const std::size_t semicolon = text.find(';');
         const std::string_view message = semicolon == std::string_view::npos ? "" : text.substr(semicolon + 1);
         m_replies.push_back(TerminalReply { TerminalReply::Kind::KittyGraphics, message == "OK", {} });

@@ -57,9 +57,9 @@ public:
     // the next bytes.
     void feed(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
     // An Esc or an unfinished sequence waits for bytes that may not come.
-    bool pending() const { return !m_held.empty(); }
-    // Nothing more came in time: a lone Esc is the Esc key, anything else
-    // held is one key that nobody uses.
+    bool pending() const { return !m_held.empty() || m_dropping != Dropping::Nothing; }
+    // Nothing more came in time: a lone Esc is the Esc key, an unfinished
+    // reply is nothing, anything else held is one key that nobody uses.
     void expire(std::vector<Key>& keys);
     // The replies decoded so far, in order; taking them empties the list.
     std::vector<TerminalReply> take_replies() { return std::exchange(m_replies, {}); }
@@ -70,12 +70,22 @@ private:
     Step decode_one(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
     // The same for bytes that begin with Esc: a sequence, an Alt key or Esc.
     Step decode_escape(std::span<const std::uint8_t> bytes, std::vector<Key>& keys);
-    // Esc _ ... Esc \: a reply of the kitty graphics protocol, or nothing.
-    Step decode_command(std::span<const std::uint8_t> bytes);
+    // Esc ], P, _, X or ^, text, Esc \: a reply of the kitty graphics
+    // protocol (APC), or nothing.
+    Step decode_string(std::span<const std::uint8_t> bytes);
+    // The rest of a reply too long to hold, dropped up to its end.
+    Step drop(std::span<const std::uint8_t> bytes);
     // A CSI that is a reply: taken into m_replies, true.
     bool take_csi_reply(std::string_view parameters, std::uint8_t final_byte);
 
+    // What a reply too long to hold is, while its rest is dropped.
+    enum class Dropping : std::uint8_t { Nothing, Control, String };
+
     std::vector<std::uint8_t> m_held;
+    // How far the sequence held has been read: the next bytes are read from
+    // there, not from its start again.
+    std::size_t m_scanned = 0;
+    Dropping m_dropping = Dropping::Nothing;
     std::vector<TerminalReply> m_replies;
     std::size_t m_used = 0;
     // A line feed right after a carriage return is the same Return.

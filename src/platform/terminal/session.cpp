@@ -94,6 +94,18 @@ void set_handler(int number, void (*handler)(int), struct sigaction* old)
 
 } // namespace
 
+PixelSize pixels_taken(int width, int height, int columns, int rows)
+{
+    if (width <= 0 || height <= 0 || columns <= 0 || rows <= 0)
+        return PixelSize {};
+    // In 64 bits: a terminal may say anything.
+    const auto part = [](int pixels, int cells) {
+        return static_cast<int>(std::min<long long>(
+            static_cast<long long>(pixels) * std::min(cells, largest_grid) / cells, largest_picture_side));
+    };
+    return capped(PixelSize { part(width, columns), part(height, rows) });
+}
+
 Session::Session(int in, int out)
     : m_in(in)
     , m_out(out)
@@ -114,11 +126,8 @@ void Session::read_size()
         ::ioctl(m_in, TIOCGWINSZ, &size);
     if (size.ws_col > 0 && size.ws_row > 0) {
         m_size = TerminalSize { std::min<int>(size.ws_col, largest_grid), std::min<int>(size.ws_row, largest_grid) };
-        // Pixels of the cells taken, when the terminal tells them; the
-        // pixels of an earlier size are no longer true.
-        m_pixels = size.ws_xpixel > 0 && size.ws_ypixel > 0
-            ? PixelSize { size.ws_xpixel * m_size.columns / size.ws_col, size.ws_ypixel * m_size.rows / size.ws_row }
-            : PixelSize {};
+        // The pixels of an earlier size are no longer true.
+        m_pixels = pixels_taken(size.ws_xpixel, size.ws_ypixel, size.ws_col, size.ws_row);
     }
 }
 

@@ -10,8 +10,10 @@
 // write to the terminal themselves, with write and tcsetattr, and re-raise.
 // What a key or a signal means is for the caller to decide.
 
+#include "platform/frame.hpp"
 #include "platform/signals.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -41,6 +43,18 @@ struct PixelSize {
 // The grid is never taken larger than this, whatever the terminal says: no
 // real terminal has more, and a picture within it still shows.
 constexpr int largest_grid = 1000;
+
+// A size in pixels as taken, wherever it comes from: at most
+// largest_picture_side on each side.
+constexpr PixelSize capped(PixelSize pixels)
+{
+    return PixelSize { std::min(pixels.width, largest_picture_side), std::min(pixels.height, largest_picture_side) };
+}
+
+// The pixels of the cells taken (at most largest_grid of each) of a terminal
+// that says it has width x height pixels over columns x rows cells; 0 where
+// it says no pixels.
+PixelSize pixels_taken(int width, int height, int columns, int rows);
 
 // What came in while waiting.
 struct Arrivals {

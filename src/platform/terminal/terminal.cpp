@@ -7,11 +7,6 @@
 #include "platform/backend.hpp"
 #include "platform/error.hpp"
 #include "platform/terminal/escapes.hpp"
-#include "platform/terminal/half_block_renderer.hpp"
-#include "platform/terminal/kitty_renderer.hpp"
-#ifdef ORMIT_HAS_SIXEL
-#include "platform/terminal/sixel_renderer.hpp"
-#endif
 
 #include <algorithm>
 #include <csignal>
@@ -40,9 +35,6 @@ constexpr bool sixel_built = true;
 #else
 constexpr bool sixel_built = false;
 #endif
-
-// A cell's pixels where the terminal says nothing but pixels are asked for.
-constexpr PixelSize assumed_cell { 8, 16 };
 
 ColourDepth depth_of(TerminalColours colours)
 {
@@ -108,9 +100,10 @@ void TerminalFrontend::detect()
             const Arrivals arrivals = m_session.wait(static_cast<int>(left.count()) + 1);
             m_early_signals.insert(m_early_signals.end(), arrivals.signals.begin(), arrivals.signals.end());
             if (!arrivals.bytes.empty()) {
-                const bool was_pending = m_decoder.pending();
                 m_decoder.feed(arrivals.bytes, m_decoded);
-                if (m_decoder.pending() && !was_pending)
+                // What is held waits anew from the last byte that came: a
+                // long reply may come in many reads.
+                if (m_decoder.pending())
                     m_pending_since = std::chrono::steady_clock::now();
             }
             take_answers();
@@ -125,13 +118,8 @@ void TerminalFrontend::detect()
 
 bool TerminalFrontend::take_answers()
 {
-    const bool awaited = m_asked && !m_answers.attributes;
-    for (const TerminalReply& reply : m_decoder.take_replies()) {
-        // Replies after the last answer answer nothing asked.
-        if (!m_answers.attributes)
-            m_answers.take(reply);
-    }
-    return awaited && m_answers.attributes;
+    const bool last = m_answers.take_replies(m_decoder.take_replies());
+    return m_asked && last;
 }
 
 void TerminalFrontend::choose_renderer()
@@ -139,9 +127,8 @@ void TerminalFrontend::choose_renderer()
     const TerminalSize size = m_session.size();
     // The size in pixels answered belongs to the grid of that moment; as a
     // cell's size it holds for the grids that follow.
-    if (m_answered_cell.width <= 0 && m_answers.pixels.width > 0 && m_answers.pixels.height > 0)
-        m_answered_cell = PixelSize { std::max(1, m_answers.pixels.width / size.columns),
-            std::max(1, m_answers.pixels.height / size.rows) };
+    if (m_answered_cell.width <= 0)
+        m_answered_cell = answered_cell(m_answers, size);
     const TerminalGraphics setting = m_settings.terminal_graphics;
     const bool multiplexer = inside_multiplexer(std::getenv("TMUX"), std::getenv("TERM"));
     const PixelSize known = known_pixel_size();
@@ -151,47 +138,17 @@ void TerminalFrontend::choose_renderer()
     if (m_renderer && graphics == m_graphics)
         return;
     m_graphics = graphics;
-    const ColourDepth depth = depth_of(m_settings.terminal_colours);
-    switch (m_graphics) {
-    case Graphics::Kitty: m_renderer = std::make_unique<KittyRenderer>(depth, text_colours()); break;
-#ifdef ORMIT_HAS_SIXEL
-    case Graphics::Sixel: {
-        auto sixel = std::make_unique<SixelRenderer>(depth, text_colours());
-        // Terminals tell the size of their window as the largest image
-        // (which grows with it); only a smaller one is a limit of its own.
-        const bool limited = m_answers.largest_width > 0 && m_answers.largest_height > 0
-            && (m_answers.largest_width < known.width - known.width / size.columns
-                || m_answers.largest_height < known.height - known.height / size.rows);
-        if (limited)
-            sixel->set_largest_image(m_answers.largest_width, m_answers.largest_height);
-        m_renderer = std::move(sixel);
-        break;
-    }
-#endif
-    default: m_renderer = std::make_unique<HalfBlockRenderer>(depth, text_colours()); break;
-    }
+    m_renderer
+        = make_renderer(m_graphics, depth_of(m_settings.terminal_colours), text_colours(), m_answers, known, size);
     m_session.set_extra_restore(m_renderer->give_back_bytes());
 }
 
 PixelSize TerminalFrontend::known_pixel_size() const
 {
-    const PixelSize said = m_session.pixel_size();
-    if (said.width > 0 && said.height > 0)
-        return said;
-    const TerminalSize size = m_session.size();
-    if (m_answered_cell.width > 0 && m_answered_cell.height > 0)
-        return PixelSize { m_answered_cell.width * size.columns, m_answered_cell.height * size.rows };
-    return PixelSize {};
+    return terminal::known_pixel_size(m_session.pixel_size(), m_answered_cell, m_session.size());
 }
 
-PixelSize TerminalFrontend::pixel_size() const
-{
-    const PixelSize known = known_pixel_size();
-    if (known.width > 0 && known.height > 0)
-        return known;
-    const TerminalSize size = m_session.size();
-    return PixelSize { assumed_cell.width * size.columns, assumed_cell.height * size.rows };
-}
+PixelSize TerminalFrontend::pixel_size() const { return shown_pixel_size(known_pixel_size(), m_session.size()); }
 
 void TerminalFrontend::present(const Frame& frame)
 {
@@ -283,9 +240,8 @@ void TerminalFrontend::service(int timeout_ms, KeyQueue& keys)
         handle_signal(number);
     check_output();
     if (!arrivals.bytes.empty()) {
-        const bool was_pending = m_decoder.pending();
         m_decoder.feed(arrivals.bytes, m_decoded);
-        if (m_decoder.pending() && !was_pending)
+        if (m_decoder.pending())
             m_pending_since = now;
         // The last answer came after the wait for it: what it says counts.
         if (take_answers())
@@ -333,7 +289,14 @@ void TerminalFrontend::give_back(const Frame& shown)
     if (m_session.taken()) {
         // The start-up text screen as end_program left it, the cursor after
         // its text; the shell goes on below it.
-        present(shown);
+        try {
+            present(shown);
+        } catch (...) {
+            // The terminal is given back all the same.
+            m_session.release(true);
+            m_given_back = true;
+            throw;
+        }
         m_session.release(true);
         m_session.write(escapes.next_line);
         check_output();

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "platform/backend.hpp"
+#include "platform/frame.hpp"
 #include "platform/signals.hpp"
 
 #include <array>
@@ -32,7 +33,7 @@ WindowSize window_size_for_scale(int scale, DisplayShape shape);
 bool window_display_available();
 
 // The largest window the program draws into: never more than this.
-constexpr WindowSize largest_window { 8192, 8192 };
+constexpr WindowSize largest_window { largest_picture_side, largest_picture_side };
 
 class WindowSession {
 public:

@@ -137,6 +137,20 @@ TEST(TerminalKeyDecoderTest, RepliesToQueriesAreNeverKeysHoweverTheyArrive)
         { "kitty OK before the attributes", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
             { { Kind::KittyGraphics, true, {} }, { Kind::DeviceAttributes, false, { 62, 0 } } } },
         { "an APC that is no graphics reply", "\x1b_Xyz\x1b\\", {} },
+        // Longer than a key can be, and replies of kinds the start-up never
+        // reads: swallowed whole all the same.
+        { "device attributes of 39 bytes", "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42;52c",
+            { { Kind::DeviceAttributes, false, { 61, 4, 6, 7, 14, 21, 22, 23, 24, 28, 32, 42, 52 } } } },
+        { "kitty graphics with 100 bytes of text", "\x1b_Gi=31;" + std::string(100, 'E') + "\x1b\\",
+            { { Kind::KittyGraphics, false, {} } } },
+        { "DCS (a setting reported)", "\x1bP1$r0m\x1b\\", {} },
+        { "OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", {} },
+        { "OSC ended by Esc \\", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\", {} },
+        { "SOS and PM", "\x1bXstart of string\x1b\\\x1b^private message\x1b\\", {} },
+        { "secondary device attributes", "\x1b[>1;10;0c", {} },
+        { "a mode reported", "\x1b[?2026;2$y", {} },
+        { "the grid's size and a status report", "\x1b[8;24;80t\x1b[0n", {} },
+        { "a CSI longer than any key", "\x1b[" + std::string(60, '1') + "~", {} },
     };
     for (const ReplyCase& c : cases) {
         // Whole, and cut at every byte, with keys typed around it.
@@ -154,13 +168,60 @@ TEST(TerminalKeyDecoderTest, RepliesToQueriesAreNeverKeysHoweverTheyArrive)
         }
     }
 
-    // A reply cut off for good gives no key when the wait runs out.
-    for (const std::string cut : { "\x1b_Gi=31;O", "\x1b[?62;4" }) {
+    // A reply cut off for good gives no key when the wait runs out, and the
+    // Esc key typed after it is the Esc key again.
+    const std::string long_text(5000, 'x');
+    for (const std::string& cut : std::vector<std::string> { "\x1b_Gi=31;O", "\x1b[?62;4", "\x1b]11;rgb:00", "\x1bP1$r",
+             "\x1b^" + long_text, "\x1b[?" + std::string(4500, '1'), "\x1b]" }) {
+        SCOPED_TRACE(cut.substr(1, 20));
         KeyDecoder decoder;
         std::vector<Key> keys;
         decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()), keys);
+        EXPECT_TRUE(decoder.pending());
         decoder.expire(keys);
-        EXPECT_TRUE(keys.empty()) << cut.substr(1);
+        EXPECT_TRUE(keys.empty());
+        const std::uint8_t escape_byte = 27;
+        decoder.feed(std::span(&escape_byte, 1), keys);
+        decoder.expire(keys);
+        EXPECT_EQ(keys, std::vector<Key> { esc });
+    }
+}
+
+TEST(TerminalKeyDecoderTest, RepliesTooLongToHoldAreDroppedWholeUpToTheirEnd)
+{
+    const std::string text(10'000, '7');
+    struct LongCase {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<LongCase> cases {
+        { "device attributes", "\x1b[?" + std::string(5000, '1') + ";4c" },
+        { "CSI parameters", "\x1b[" + text + "t" },
+        { "OSC ended by BEL", "\x1b]11;" + text + "\x07" },
+        { "DCS ended by Esc \\", "\x1bP" + text + "\x1b\\" },
+        { "kitty graphics", "\x1b_Gi=31;" + text + "\x1b\\" },
+        { "SOS", "\x1bX" + text + "\x1b\\" },
+        // A broken reply ends where it breaks: the Esc that broke it begins
+        // the next key.
+        { "OSC broken by an arrow key's Esc", "\x1b]" + text + "\x1b[D" },
+    };
+    for (const LongCase& c : cases) {
+        for (const std::size_t piece : { std::size_t { 1 }, std::size_t { 3 }, std::size_t { 4095 }, c.bytes.size() }) {
+            SCOPED_TRACE(std::string(c.what) + ", in pieces of " + std::to_string(piece));
+            KeyDecoder decoder;
+            std::vector<Key> keys;
+            const std::string bytes = "a" + c.bytes + "b";
+            for (std::size_t at = 0; at < bytes.size(); at += piece) {
+                const std::string part = bytes.substr(at, piece);
+                decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()), keys);
+            }
+            std::vector<Key> expected { char_key('a'), char_key('b') };
+            if (c.bytes.ends_with("[D"))
+                expected.insert(expected.begin() + 1, code_key(KeyCode::Left));
+            EXPECT_EQ(keys, expected);
+            EXPECT_TRUE(decoder.take_replies().empty());
+            EXPECT_FALSE(decoder.pending());
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -818,6 +819,103 @@ TEST(TerminalProgramTest, RepliesToTheQueriesNeverReachThePrompt)
     EXPECT_EQ(output.find("63;1;4c"), std::string::npos);
     program.type("\x03");
     EXPECT_EQ(program.wait_for_end(5s), 130);
+}
+
+TEST(TerminalProgramTest, RepliesOfAnyLengthAndKindNeverReachThePrompt)
+{
+    // Replies longer than any key, of kinds the start-up never asks for,
+    // and one far beyond what is held, between keys typed at the prompt:
+    // nothing of them is typed.
+    PtyProgram program(80, 25, { "--display=terminal", "--terminal-graphics=blocks" });
+    std::string output = program.read_until(
+        [](const std::string& bytes) { return bytes.find("Return or No?") != std::string::npos; }, 20s);
+    ASSERT_NE(output.find("Return or No?"), std::string::npos) << "no prompt";
+    program.type("ab\x1b[?61;4;6;7;14;21;22;23;24;28;32;42;52c\x1b_Gi=31;" + std::string(100, 'E')
+        + "\x1b\\\x1bP1$r0m\x1b\\\x1b]11;rgb:1e1e/1e1e/1e1e\x07\x1b]10;" + std::string(10'000, 'z') + "\x1b\\cd");
+    output += program.read_until(
+        [&](const std::string& bytes) { return text_of(output + bytes).find("abcd") != std::string::npos; }, 20s);
+    const std::string text = text_of(output);
+    EXPECT_NE(text.find("abcd"), std::string::npos) << "the keys typed reach the prompt: " << text.substr(0, 200);
+    for (const char* leaked : { "52c", "EEEE", "1$r", "rgb:", "zzzz" })
+        EXPECT_EQ(text.find(leaked), std::string::npos) << leaked;
+    program.type("\x03");
+    program.read_all(5s);
+    EXPECT_EQ(program.wait_for_end(5s), 130);
+}
+
+// The most the process has held in memory at once, in kilobytes; 0 where it
+// cannot be read.
+long peak_memory_kb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+TEST(TerminalProgramTest, APixelSizeBeyondAnyTerminalIsCappedAndNothingRecordedIsLost)
+{
+    // A terminal that says its text area is 65535 x 65535 pixels, and one
+    // that answers 1000000 x 1000000: the picture is drawn at no more than
+    // 8192 pixels across, in memory a real terminal's picture takes, and
+    // SIGTERM ends the run with the recording and the end shot kept.
+    constexpr int largest_side = 8192;
+    constexpr long sane_peak_kb = 1'500'000;
+    struct LyingTerminal {
+        const char* what;
+        unsigned short width;
+        unsigned short height;
+        std::string answer;
+    };
+    const std::vector<LyingTerminal> cases {
+        { "the size says 65535 x 65535", 65535, 65535, "" },
+        { "the answer says 1000000 x 1000000", 0, 0, "\x1b[4;1000000;1000000t\x1b[?62;c" },
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const LyingTerminal& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const fs::path folder
+            = fs::temp_directory_path() / ("ormit-lying-" + std::to_string(::getpid()) + "-" + std::to_string(i));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::vector<std::string> arguments { "--display=terminal", "--terminal-graphics=kitty", "--keys=\\r",
+            "--shot=end:" + (folder / "end.txt").string() };
+#ifdef ORMIT_WITH_GIF
+        arguments.push_back("--record=" + (folder / "run.gif").string());
+#endif
+        PtyProgram program(80, 25, arguments, c.width, c.height);
+        std::string output;
+        if (!c.answer.empty()) {
+            const auto asked = [](const std::string& bytes) { return bytes.find("\x1b[14t") != std::string::npos; };
+            output = program.read_until(asked, 20s);
+            ASSERT_TRUE(asked(output)) << "the size in pixels is asked";
+            program.type(c.answer);
+        }
+        const auto drawn = [](const std::string& bytes) { return last_kitty_picture_width(bytes) > 0; };
+        output += program.read_until(drawn, 120s);
+        const int width = last_kitty_picture_width(output);
+        EXPECT_GT(width, 0) << "the picture is drawn";
+        EXPECT_LE(width, largest_side);
+        const long peak_kb = peak_memory_kb(program.pid());
+        EXPECT_LT(peak_kb, sane_peak_kb);
+        ::kill(program.pid(), SIGTERM);
+        program.read_all(60s);
+        EXPECT_EQ(program.wait_for_end(10s), 143) << "SIGTERM is honoured";
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(folder))
+            written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+#ifdef ORMIT_WITH_GIF
+        EXPECT_EQ(written, (std::vector<std::string> { "end.txt", "run.gif" })) << "no temporary is left";
+        EXPECT_GT(fs::exists(folder / "run.gif") ? fs::file_size(folder / "run.gif") : 0, 0U);
+#else
+        EXPECT_EQ(written, std::vector<std::string> { "end.txt" });
+#endif
+        EXPECT_GT(fs::exists(folder / "end.txt") ? fs::file_size(folder / "end.txt") : 0, 0U);
+        fs::remove_all(folder);
+    }
 }
 
 #endif
