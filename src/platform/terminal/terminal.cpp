@@ -9,6 +9,7 @@
 #include "platform/terminal/escapes.hpp"
 #include "platform/terminal/half_block_renderer.hpp"
 #include "platform/terminal/kitty_renderer.hpp"
+#include "platform/utf8.hpp"
 #ifdef ORMIT_HAS_SIXEL
 #include "platform/terminal/sixel_renderer.hpp"
 #endif
@@ -170,7 +171,33 @@ void TerminalFrontend::choose_renderer()
 #endif
     default: m_renderer = std::make_unique<HalfBlockRenderer>(depth, text_colours()); break;
     }
-    m_session.set_extra_restore(m_renderer->give_back_bytes());
+    set_restore();
+}
+
+void TerminalFrontend::set_restore()
+{
+    std::string bytes(m_renderer ? m_renderer->give_back_bytes() : std::string_view());
+    if (m_title_pushed)
+        bytes += escapes.pop_title;
+    m_session.set_extra_restore(bytes);
+}
+
+void TerminalFrontend::show_notice(const std::string& notice)
+{
+    if (m_given_back || !m_session.taken() || m_session.output_failed())
+        return;
+    std::string out;
+    if (!m_title_pushed) {
+        out += escapes.push_title;
+        m_title_pushed = true;
+        set_restore();
+    }
+    // A control in the text would end the title early and be acted on.
+    out += escapes.title_start;
+    out += "ormit-demo \u2014 " + shown_text(notice);
+    out += escapes.title_end;
+    m_session.write(out);
+    check_output();
 }
 
 PixelSize TerminalFrontend::known_pixel_size() const

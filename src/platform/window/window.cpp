@@ -1,6 +1,7 @@
 #include "platform/window/window.hpp"
 
 #include "platform/files.hpp"
+#include "platform/utf8.hpp"
 #include "platform/window/keys.hpp"
 
 #include <algorithm>
@@ -355,8 +356,8 @@ void WindowFrontend::write_screenshot(const Frame& shown)
     const std::string name = screenshot_name({});
     const Picture picture = screenshot_of(picture_to_draw(shown, m_cursor_drawn_on));
     const auto written = [&](const std::string& path) {
-        std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", full_name(path).c_str());
-        show_notice("screenshot saved: " + std::filesystem::path(path).filename().string());
+        std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", shown_text(full_name(path)).c_str());
+        show_notice("screenshot saved: " + shown_text(std::filesystem::path(path).filename().string()));
     };
     try {
         write_png(name, picture);
@@ -378,7 +379,7 @@ void WindowFrontend::write_screenshot(const Frame& shown)
         }
         std::fprintf(stderr, "ormit-demo: screenshot failed: %s\n", error.what());
         const std::string message = error.what();
-        const std::string named = "cannot write " + name + ": ";
+        const std::string named = "cannot write " + shown_text(name) + ": ";
         show_notice("screenshot failed: " + (message.rfind(named, 0) == 0 ? message.substr(named.size()) : message));
     }
 }

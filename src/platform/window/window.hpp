@@ -46,6 +46,8 @@ public:
     Input pump(KeyQueue& keys, Wait wait, const Frame& shown) override;
     void give_back(const Frame& shown) override;
     int exit_status(int program_status) const override;
+    // Shows notice in the title for a few seconds.
+    void show_notice(const std::string& notice) override;
 
     // Draws shown now and reads the window's inside back.
     WindowPixels capture(const Frame& shown);
@@ -72,8 +74,6 @@ private:
     void write_screenshot(const Frame& shown);
     // The screenshot of the picture drawn.
     Picture screenshot_of(const Picture& drawn) const;
-    // Shows notice in the title for a few seconds.
-    void show_notice(const std::string& notice);
     void end_notice_when_due();
     // The title for the run's state and the notice, when either changed.
     void update_title();
