@@ -18,7 +18,9 @@ if [ "${FULL_DISK_INSIDE:-}" != 1 ]; then
 fi
 
 disk=$(mktemp -d)
-trap 'umount "$disk" 2>/dev/null; rmdir "$disk"' EXIT
+# What the program says goes beside the disk: on it, it would be lost too.
+said=$(mktemp -d)
+trap 'umount "$disk" 2>/dev/null; rmdir "$disk"; rm -rf "$said"' EXIT
 if ! mount -t tmpfs -o size=256k ormit-full "$disk"; then
     echo "SKIPPED: no tmpfs can be mounted in the namespace"
     exit $skip
@@ -42,11 +44,12 @@ wait_for() {
     return 1
 }
 
-# A recording eight times the size fills the 256 kB in its first frames.
-"$program" --display=headless --speed=original --keys='\r' --record-scale=8 --record="$disk/cycle.gif" \
-    --shot=end:"$disk/end.png" >"$disk/out" 2>"$disk/err" &
+# A recording eight times the size fills the 256 kB in its first frames;
+# unattended, the run goes on until the signal.
+"$program" --display=headless --speed=original --attract --record-scale=8 --record="$disk/cycle.gif" \
+    --shot=end:"$disk/end.png" >"$said/out" 2>"$said/err" &
 pid=$!
-full_said() { grep -q "cannot write the recording $disk/cycle.gif: No space left on device" "$disk/err"; }
+full_said() { grep -q "cannot write the recording $disk/cycle.gif: No space left on device" "$said/err"; }
 # Said while the run goes on, not only at its end.
 wait_for "the full disk being said at once" full_said
 kill -0 "$pid" 2>/dev/null || fail "the run ended by itself before the signal"
@@ -61,12 +64,12 @@ status=$?
 temporaries && fail "a temporary was left: $(ls "$disk")"
 want="ormit-demo: cannot write the recording $disk/cycle.gif: No space left on device
 ormit-demo: shot written to $disk/end.png, 320 × 200 pixels"
-[ "$(cat "$disk/err")" = "$want" ] || fail "stderr is '$(cat "$disk/err")', expected '$want'"
+[ "$(cat "$said/err")" = "$want" ] || fail "stderr is '$(cat "$said/err")', expected '$want'"
 
 # Ended by itself, a run whose recording failed ends with status 2.
 rm -f "$disk/end.png"
 "$program" --display=headless --keys='\rN\r' --record-scale=8 --record="$disk/cycle.gif" \
-    --shot=end:"$disk/end.png" >"$disk/out" 2>"$disk/err"
+    --shot=end:"$disk/end.png" >"$said/out" 2>"$said/err"
 status=$?
 [ "$status" = 2 ] || fail "exit status $status for a run that ended well but for its recording, expected 2"
 [ -s "$disk/end.png" ] || fail "no end shot when the run ended by itself"
