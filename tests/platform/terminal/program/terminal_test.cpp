@@ -430,6 +430,9 @@ TEST_F(TerminalTmuxTest, TheFilesWrittenAreNamedOnTheTerminalGivenBack)
 
 TEST_F(TerminalTmuxTest, AFullDiskIsSaidAtOnceAndCtrlCStillEndsWith130)
 {
+#ifndef ORMIT_WITH_GIF
+    GTEST_SKIP() << "this build records no GIF files";
+#endif
     // The disk: a small tmpfs in a user and mount namespace of the program's
     // own, which fills with the recording's first frames.
     if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
