@@ -153,7 +153,7 @@ void Host::tell_new_failures()
     for (; m_failures_told < failed.size(); ++m_failures_told) {
         const std::string& failure = failed[m_failures_told];
         if (m_frontend.shows_frames()) {
-            m_frontend.show_notice(failure);
+            m_frontend.show_failure(failure);
         } else if (m_failures_on_stderr == m_failures_told) {
             std::fprintf(stderr, "ormit-demo: %s\n", failure.c_str());
             ++m_failures_on_stderr;

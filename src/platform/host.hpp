@@ -146,8 +146,8 @@ private:
     // side says then.
     Run charge(const Screen& screen, EmulatedUs us);
     void present(const Screen& screen);
-    // A watcher that failed since the last look is told at once: as the
-    // back end's notice, or on standard error where it shows nothing.
+    // A watcher that failed since the last look is told at once: shown by
+    // the back end, or on standard error where it shows nothing.
     void tell_new_failures();
     // The frame of this moment: made by the present just before, or now.
     const Frame& frame_now(const Screen& screen);

@@ -152,7 +152,7 @@ public:
     void present(const Frame&) override { ++presents; }
     Input pump(KeyQueue&, Wait, const Frame&) override { return Input::Closed; }
     void give_back(const Frame&) override {}
-    void show_notice(const std::string& notice) override { notices.emplace_back(presents, notice); }
+    void show_failure(const std::string& failure) override { notices.emplace_back(presents, failure); }
     int presents = 0;
     std::vector<std::pair<int, std::string>> notices;
 };

@@ -182,7 +182,7 @@ void TerminalFrontend::set_restore()
     m_session.set_extra_restore(bytes);
 }
 
-void TerminalFrontend::show_notice(const std::string& notice)
+void TerminalFrontend::show_failure(const std::string& failure)
 {
     if (m_given_back || !m_session.taken() || m_session.output_failed())
         return;
@@ -194,7 +194,7 @@ void TerminalFrontend::show_notice(const std::string& notice)
     }
     // A control in the text would end the title early and be acted on.
     out += escapes.title_start;
-    out += "ormit-demo \u2014 " + shown_text(notice);
+    out += "ormit-demo \u2014 " + shown_text(failure);
     out += escapes.title_end;
     m_session.write(out);
     check_output();

@@ -45,7 +45,7 @@ public:
     int exit_status(int program_status) const override;
     // In the terminal's title, until the terminal is given back (which
     // brings the title before it back where the terminal keeps them).
-    void show_notice(const std::string& notice) override;
+    void show_failure(const std::string& failure) override;
 
 private:
     void take();

@@ -220,6 +220,8 @@ void WindowFrontend::present(const Frame& frame)
 void WindowFrontend::update_title()
 {
     std::string title = controls() != nullptr ? state_title(window_title, controls()->state()) : window_title;
+    if (!m_failure.empty())
+        title += " \u2014 " + m_failure;
     if (!m_notice.empty())
         title += " \u2014 " + m_notice;
     if (title != m_title) {
@@ -232,6 +234,12 @@ void WindowFrontend::show_notice(const std::string& notice)
 {
     m_notice = notice;
     m_notice_until = clock_now() + notice_time;
+    update_title();
+}
+
+void WindowFrontend::show_failure(const std::string& failure)
+{
+    m_failure = failure;
     update_title();
 }
 

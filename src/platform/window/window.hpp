@@ -46,8 +46,8 @@ public:
     Input pump(KeyQueue& keys, Wait wait, const Frame& shown) override;
     void give_back(const Frame& shown) override;
     int exit_status(int program_status) const override;
-    // Shows notice in the title for a few seconds.
-    void show_notice(const std::string& notice) override;
+    // In the title, after the run's state, until the window closes.
+    void show_failure(const std::string& failure) override;
 
     // Draws shown now and reads the window's inside back.
     WindowPixels capture(const Frame& shown);
@@ -74,6 +74,8 @@ private:
     void write_screenshot(const Frame& shown);
     // The screenshot of the picture drawn.
     Picture screenshot_of(const Picture& drawn) const;
+    // Shows notice in the title for a few seconds.
+    void show_notice(const std::string& notice);
     void end_notice_when_due();
     // The title for the run's state and the notice, when either changed.
     void update_title();
@@ -97,6 +99,7 @@ private:
     TimePoint m_last_events {};
     std::optional<TimePoint> m_notice_until;
     std::string m_notice;
+    std::string m_failure;
     std::string m_title;
     // A control key was pressed with Ctrl: the text input of its character
     // that may follow is not typed.
