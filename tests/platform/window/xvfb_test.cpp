@@ -323,11 +323,11 @@ TEST(WindowOnXvfbTest, AFullDiskIsSaidInTheTitleAtOnceAndSigintStillEndsWith130)
     // What the program says goes beside it.
     const Folder folder("ormit-xvfb-full");
     const std::string disk = folder / "disk";
-    const pid_t pid = start({ "unshare", "-rm", "sh", "-c",
-                                "mkdir -p \"$1\" && mount -t tmpfs -o size=256k ormit-full \"$1\" && shift && exec "
-                                "\"$@\"",
-                                "sh", disk, ORMIT_DEMO_PROGRAM, "--display=window", "--attract", "--scale=1",
-                                "--record-scale=8", "--record=" + disk + "/r.gif", "--shot=end:" + disk + "/e.png" },
+    const std::string mount_then_run
+        = R"(mkdir -p "$1" && mount -t tmpfs -o size=256k ormit-full "$1" && shift && exec "$@")";
+    const pid_t pid = start(
+        { "unshare", "-rm", "sh", "-c", mount_then_run, "sh", disk, ORMIT_DEMO_PROGRAM, "--display=window", "--attract",
+            "--scale=1", "--record-scale=8", "--record=" + disk + "/r.gif", "--shot=end:" + disk + "/e.png" },
         display.name(), folder / "said.txt");
     const std::string failure = "cannot write the recording " + disk + "/r.gif: No space left on device";
     // The window is found by its name while that is the program's alone, and
