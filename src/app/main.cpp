@@ -136,8 +136,10 @@ int run(int argc, char** argv)
         host.end_after_failure();
         return fail("stopped by an unexpected failure");
     }
-    // The display is given back: each file written gets its line now.
-    if (host.report_files())
+    // The display is given back: each file written gets its line now. A file
+    // not written makes a failure of a run that ended well; the status of an
+    // ending that says more (an error report, a signal) is kept.
+    if (host.report_files() && status == 0)
         status = 2;
     if (!frontend->shows_frames() && options.keys.empty() && !options.attract_seconds && host.pauses_begun() == 0
         && shots.files_written().empty() && !recorder)

@@ -3,6 +3,7 @@
 #include "app/key_script.hpp"
 #include "platform/files.hpp"
 #include "platform/record/record.hpp"
+#include "platform/utf8.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -35,24 +36,9 @@ bool ends_with_folded(std::string_view text, std::string_view tail)
 }
 
 // The message as one line that a terminal shows as it stands: the control
-// characters that a value brought in (a line feed, an escape sequence) are
-// written as \xHH.
-std::string one_line(std::string_view text)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+// characters and the bytes that are not UTF-8 that a value brought in (a
+// line feed, an escape sequence, a C1 control) are written as \xHH.
+std::string one_line(std::string_view text) { return platform::shown_text(text); }
 
 Exit bad(const std::string& what) { return Exit { 2, "ormit-demo: " + one_line(what) + "\n" + usage_line() }; }
 

@@ -1,9 +1,12 @@
 #include "platform/files.hpp"
 
+#include "platform/utf8.hpp"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -14,7 +17,7 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why)
 {
-    throw PlatformError("cannot write " + path + ": " + why);
+    throw PlatformError("cannot write " + shown_text(path) + ": " + why);
 }
 
 std::string folder_of(const std::string& path)
@@ -57,9 +60,31 @@ PendingFile::PendingFile(const std::string& path)
     , m_target(write_target(path))
     , m_temporary(m_target + ".tmp" + std::to_string(::getpid()))
 {
-    m_file = std::fopen(m_temporary.c_str(), "wb");
-    if (m_file == nullptr)
+    // A file replaced keeps its permissions (the rename would give it the
+    // temporary's); one its owner made read-only is refused, as cp does,
+    // whoever runs the program.
+    struct stat status {};
+    const bool replaced = ::stat(m_target.c_str(), &status) == 0;
+    if (replaced && (status.st_mode & S_IWUSR) == 0)
+        refuse(m_path, "it is read-only");
+    const mode_t mode = replaced ? status.st_mode & 0777 : 0666;
+    const int descriptor = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (descriptor < 0)
         refuse(m_path, std::strerror(errno));
+    // The umask narrowed what open gave; the old file's bits are set whole.
+    if (replaced && ::fchmod(descriptor, mode) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        std::remove(m_temporary.c_str());
+        refuse(m_path, std::strerror(error));
+    }
+    m_file = ::fdopen(descriptor, "wb");
+    if (m_file == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        std::remove(m_temporary.c_str());
+        refuse(m_path, std::strerror(error));
+    }
 }
 
 PendingFile::~PendingFile()
@@ -97,7 +122,7 @@ void write_file(const std::string& path, const std::string& bytes)
 std::string written_line(const WrittenFile& file)
 {
     const bool recording = file.kind == WrittenFile::Kind::Recording;
-    std::string line = std::string(recording ? "recording" : "shot") + " written to " + file.path + ", "
+    std::string line = std::string(recording ? "recording" : "shot") + " written to " + shown_text(file.path) + ", "
         + std::to_string(file.width) + " \u00D7 " + std::to_string(file.height)
         + (file.unit == WrittenFile::Unit::Pixels ? " pixels" : " characters");
     if (recording)

@@ -86,6 +86,11 @@ public:
     virtual void give_back(const Frame& shown) = 0;
     // The process's exit status, given the program's (130 after an interrupt).
     virtual int exit_status(int program_status) const { return program_status; }
+    // Shows a failure that the run goes on without (a recording that could
+    // not be written) where the display shows notices, the window's title or
+    // the terminal's, until the display is given back. A back end that shows
+    // nothing has no such place.
+    virtual void show_failure(const std::string& /*failure*/) {}
 
     // What the Host has the back end run when the display is lost where
     // nothing can unwind to the program's end (inside a library that ends

@@ -142,9 +142,23 @@ bool Host::report_files() const
     for (const WrittenFile& file : files_written())
         std::fprintf(stderr, "ormit-demo: %s\n", written_line(file).c_str());
     const std::vector<std::string> failed = failures();
-    for (const std::string& failure : failed)
-        std::fprintf(stderr, "ormit-demo: %s\n", failure.c_str());
+    for (std::size_t i = m_failures_on_stderr; i < failed.size(); ++i)
+        std::fprintf(stderr, "ormit-demo: %s\n", failed[i].c_str());
     return !failed.empty();
+}
+
+void Host::tell_new_failures()
+{
+    const std::vector<std::string> failed = failures();
+    for (; m_failures_told < failed.size(); ++m_failures_told) {
+        const std::string& failure = failed[m_failures_told];
+        if (m_frontend.shows_frames()) {
+            m_frontend.show_failure(failure);
+        } else if (m_failures_on_stderr == m_failures_told) {
+            std::fprintf(stderr, "ormit-demo: %s\n", failure.c_str());
+            ++m_failures_on_stderr;
+        }
+    }
 }
 
 void Host::present(const Screen& screen)
@@ -160,6 +174,8 @@ void Host::present(const Screen& screen)
         if (watcher->sees_every_present())
             watcher->presented(frame, m_emulated_us);
     }
+    if (!m_watchers.empty())
+        tell_new_failures();
 }
 
 const Frame& Host::frame_now(const Screen& screen)
@@ -213,6 +229,8 @@ void Host::pause_begins(const Screen& screen, Work work)
         if (watcher->sees_pause(m_pauses))
             watcher->pause_begins(frame_now(screen), m_pauses, m_emulated_us);
     }
+    if (!m_watchers.empty())
+        tell_new_failures();
     keep_pace();
 }
 
@@ -243,6 +261,7 @@ std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest re
         const Frame& frame = frame_now(screen);
         for (Watcher* watcher : m_watchers)
             watcher->key_awaited(frame, m_emulated_us);
+        tell_new_failures();
     }
     keep_pace();
     if (request.line_start) {
@@ -335,6 +354,7 @@ void Host::program_ending(const Screen& screen, Work work)
     const Frame& frame = frame_now(screen);
     for (Watcher* watcher : m_watchers)
         watcher->program_ends(frame, m_emulated_us);
+    tell_new_failures();
 }
 
 void Host::display_given_back(const Screen& screen, std::string_view report)

@@ -17,6 +17,7 @@
 #include "platform/key_queue.hpp"
 #include "screen/machine.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -123,7 +124,9 @@ public:
     // Every file the watchers wrote whole.
     std::vector<WrittenFile> files_written() const;
     // Writes on standard error one line for each file the watchers wrote,
-    // then one for each failure; true when anything failed. Called once the
+    // then one for each failure not told there already (a back end that
+    // shows nothing has each told at once); true when anything failed.
+    // Called once the
     // display is given back, so that the lines follow it (on a terminal,
     // below the text the program left) instead of being drawn over.
     bool report_files() const;
@@ -149,6 +152,9 @@ private:
     // side says then.
     Run charge(const Screen& screen, EmulatedUs us);
     void present(const Screen& screen);
+    // A watcher that failed since the last look is told at once: shown by
+    // the back end, or on standard error where it shows nothing.
+    void tell_new_failures();
     // The frame of this moment: made by the present just before, or now.
     const Frame& frame_now(const Screen& screen);
     // Waits for a key up to the unattended mode's answer; false when the
@@ -186,6 +192,10 @@ private:
     bool m_presented_frame = false;
     bool m_paused = false;
     RealUs m_paused_since = 0;
+    // The failures told so far, and of them the first ones written on
+    // standard error already.
+    std::size_t m_failures_told = 0;
+    std::size_t m_failures_on_stderr = 0;
 };
 
 } // namespace ormit::platform

@@ -1,6 +1,7 @@
 // A build without libpng writes no PNG files.
 
 #include "platform/files.hpp"
+#include "platform/utf8.hpp"
 
 namespace ormit::platform {
 
@@ -8,7 +9,7 @@ bool can_write_png() { return false; }
 
 void write_png(const std::string& path, const Picture&)
 {
-    throw PlatformError("cannot write " + path + ": this build writes no PNG files");
+    throw PlatformError("cannot write " + shown_text(path) + ": this build writes no PNG files");
 }
 
 } // namespace ormit::platform

@@ -4,6 +4,7 @@
 // setjmp, and the write callback never lets an exception out into libpng.
 
 #include "platform/files.hpp"
+#include "platform/utf8.hpp"
 
 #include <png.h>
 
@@ -67,7 +68,7 @@ void write_png(const std::string& path, const Picture& picture)
     const bool encoded = png != nullptr && info != nullptr && encode(png, info, picture, encoding);
     png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
     if (!encoded)
-        throw PlatformError("cannot write " + path + ": the PNG encoder failed");
+        throw PlatformError("cannot write " + shown_text(path) + ": the PNG encoder failed");
     write_file(path, encoding.bytes);
 }
 

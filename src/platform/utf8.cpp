@@ -58,3 +58,36 @@ std::optional<std::uint8_t> cp866_of(char32_t code)
 }
 
 } // namespace ormit::platform
+
+namespace ormit::platform {
+
+std::string shown_text(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&out](std::string_view bytes) {
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Utf8Char c = next_utf8(text.substr(i));
+        // A character cut off at the end is as broken as a stray byte.
+        const std::size_t length = c.status == Utf8Status::Complete ? c.length : 1;
+        const std::string_view bytes = text.substr(i, length);
+        const bool control = c.status != Utf8Status::Complete || c.code < 0x20 || (c.code >= 0x7F && c.code < 0xA0);
+        if (control)
+            escape(bytes);
+        else
+            out += bytes;
+        i += length;
+    }
+    return out;
+}
+
+} // namespace ormit::platform

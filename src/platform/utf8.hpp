@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace ormit::platform {
@@ -30,6 +31,14 @@ inline Utf8Char next_utf8(std::string_view text)
 {
     return next_utf8(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
+
+// Text from outside (a file name, an option's value, an environment
+// variable) as a message shows it: every byte of a control character (C0,
+// DEL, and C1 whether UTF-8 encoded or a raw byte 0x80..0x9F) and every byte
+// that is not part of valid UTF-8 written as \xHH; printable UTF-8 stays as
+// it is. What comes out holds nothing a terminal acts on, and escaping it
+// again changes nothing.
+std::string shown_text(std::string_view text);
 
 // The code of a character in code page 866; no value where it has none.
 std::optional<std::uint8_t> cp866_of(char32_t code);

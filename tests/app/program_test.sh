@@ -201,6 +201,24 @@ expect_in through_link "$work/through_link.err" "ormit-demo: recording written t
 [ "$(png_shape "$work/real/still.png")" = "320 2" ] || fail "through_link: no still picture behind the link"
 [ -s "$work/real/cycle.gif" ] || fail "through_link: no recording behind the link"
 
+# A target its owner made read-only is refused before anything runs, as cp
+# refuses it (whoever runs the program), and stays as it was.
+echo old >"$work/read-only.txt"
+chmod 444 "$work/read-only.txt"
+run read_only --display=headless --keys='N\r' --shot=end:"$work/read-only.txt"
+expect_status read_only 2
+expect_said read_only "ormit-demo: cannot write $work/read-only.txt: it is read-only"
+[ "$(cat "$work/read-only.txt")" = old ] || fail "read_only: the file was replaced"
+
+# A file name from outside reaches the terminal only escaped: an OSC that
+# would set the title, a raw C1 CSI and a byte that is not UTF-8 come out as
+# \xHH; Cyrillic stays.
+hostile=$'\e]0;pwned\a/\x9b31m\xff\u0441.gif'
+run hostile --display=headless --keys='N\r' --record="$hostile"
+expect_status hostile 2
+expect_said hostile 'ormit-demo: cannot write \x1B]0;pwned\x07/\x9B31m\xFF'$'\u0441''.gif: No such file or directory'
+LC_ALL=C grep -q -e $'\e' -e $'\a' -e $'\x9b' -e $'\xff' "$work/hostile.err" && fail "hostile: raw bytes of the name on stderr"
+
 # A GIF written whole: it ends with its trailer, and gifsicle (when there)
 # finds pictures in it.
 gif_whole() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ormit::platform {
@@ -129,6 +130,72 @@ TEST(HostPaceTest, TheRealClockFollowsTheSpeedAndASleepNeverSpins)
 
 // A keyboard that types given keys at given prompts (counted from 1) and is
 // closed otherwise, as the headless back end is.
+// A file that fails to be written on the watcher's third present.
+class FailingWatcher final : public Watcher {
+public:
+    void presented(const Frame&, EmulatedUs) override
+    {
+        if (++m_presents == 3)
+            m_failures.emplace_back("cannot write the recording r.gif: No space left on device");
+    }
+    std::vector<std::string> failures() const override { return m_failures; }
+
+private:
+    int m_presents = 0;
+    std::vector<std::string> m_failures;
+};
+
+// The notices shown, each with the number of presents before it.
+class NoticeFrontend final : public Frontend {
+public:
+    StartupDisplay startup_display() const override { return {}; }
+    void present(const Frame&) override { ++presents; }
+    Input pump(KeyQueue&, Wait, const Frame&) override { return Input::Closed; }
+    void give_back(const Frame&) override {}
+    void show_failure(const std::string& failure) override { notices.emplace_back(presents, failure); }
+    int presents = 0;
+    std::vector<std::pair<int, std::string>> notices;
+};
+
+TEST(HostFailureTest, AWatcherThatFailsIsToldAtOnceAndOnStandardErrorOnce)
+{
+    const std::string line = "ormit-demo: cannot write the recording r.gif: No space left on device\n";
+    {
+        SCOPED_TRACE("a display: its notice, the line once it is given back");
+        NoticeFrontend frontend;
+        Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
+        FailingWatcher watcher;
+        host.watch(watcher);
+        Screen screen(host);
+        demo::Demo demo(screen);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(demo.run(), 0);
+        const std::string during = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(frontend.notices,
+            (std::vector<std::pair<int, std::string>> {
+                { 3, "cannot write the recording r.gif: No space left on device" } }));
+        EXPECT_EQ(during, "") << "nothing written over the display";
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(host.report_files());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+    }
+    {
+        SCOPED_TRACE("headless: on standard error at once, and not again");
+        HeadlessFrontend frontend;
+        Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
+        FailingWatcher watcher;
+        host.watch(watcher);
+        Screen screen(host);
+        demo::Demo demo(screen);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(demo.run(), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(host.report_files());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+}
+
 class TypingFrontend final : public Frontend {
 public:
     explicit TypingFrontend(const Host* host = nullptr)

@@ -16,7 +16,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace ormit::platform {
 namespace {
@@ -274,6 +277,61 @@ TEST_F(ShotFiles, UnwritablePathsNameThePathAndLeaveNoFile)
     EXPECT_TRUE(fs::is_empty(path("taken.png")));
 }
 
+TEST_F(ShotFiles, AReplacedFileKeepsItsModeAndOneItsOwnerMadeReadOnlyIsRefused)
+{
+    FakeMachine machine;
+    Screen screen(machine);
+    const Frame frame = frame_of(screen, cp866_font());
+    // The rename would otherwise give every file the temporary's mode; the
+    // umask is pinned so that a new file's mode is known.
+    const mode_t umask_before = ::umask(022);
+    struct Case {
+        const char* name;
+        std::optional<fs::perms> before; // none: no file there yet
+        fs::perms after;
+        bool refused;
+    };
+    using enum fs::perms;
+    const Case cases[] = {
+        { "private.txt", owner_read | owner_write, owner_read | owner_write, false },
+        { "group.txt", owner_read | owner_write | group_read, owner_read | owner_write | group_read, false },
+        { "all.txt", owner_all | group_all | others_all, owner_all | group_all | others_all, false },
+        { "read-only.txt", owner_read | group_read | others_read, owner_read | group_read | others_read, true },
+        { "owner-cannot.txt", owner_read | group_write, owner_read | group_write, true },
+        { "new.txt", {}, owner_read | owner_write | group_read | others_read, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = path(c.name);
+        if (c.before) {
+            std::ofstream(target) << "old";
+            fs::permissions(target, *c.before);
+        }
+        if (c.refused) {
+            // Refused before the run as well as when the shot is due, as
+            // cp refuses it, whoever runs the program (root too).
+            for (const auto& attempt : { std::function<void()>([&] { check_writable(target); }),
+                     std::function<void()>([&] { write_shot(frame, cp866_font(), target); }) }) {
+                try {
+                    attempt();
+                    ADD_FAILURE() << "no error";
+                } catch (const PlatformError& error) {
+                    EXPECT_EQ(std::string(error.what()), "cannot write " + target + ": it is read-only");
+                }
+            }
+            EXPECT_EQ(contents(target), "old");
+        } else {
+            check_writable(target);
+            write_shot(frame, cp866_font(), target);
+            EXPECT_EQ(contents(target), std::string(25, '\n'));
+        }
+        EXPECT_EQ(fs::status(target).permissions(), c.after);
+    }
+    ::umask(umask_before);
+    // Only the targets: no temporary was left.
+    EXPECT_EQ(names().size(), std::size(cases));
+}
+
 TEST_F(ShotFiles, ShotsAreTakenWhenTheirPauseBeginsAndAtTheEnd)
 {
     if (!can_write_png())
@@ -326,6 +384,9 @@ TEST(WrittenLineTest, NamesTheFileItsSizeInItsUnitAndARecordingsFrames)
             "recording written to cycle.gif, 640 \u00D7 400 pixels, 219 frames" },
         { { Recording, "one.webp", 1280, 960, Pixels, 1 },
             "recording written to one.webp, 1280 \u00D7 960 pixels, 1 frame" },
+        // A name from outside cannot reach the terminal as controls.
+        { { Shot, "\x1b]0;pwned\a/\u0441\x9B.txt", 40, 25, Characters },
+            "shot written to \\x1B]0;pwned\\x07/\u0441\\x9B.txt, 40 \u00D7 25 characters" },
     };
     for (const auto& [file, line] : cases)
         EXPECT_EQ(written_line(file), line);

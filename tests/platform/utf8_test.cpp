@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace ormit::platform {
 namespace {
 
@@ -44,6 +47,39 @@ TEST(Utf8Test, WholeBrokenAndUnfinishedCharacters)
         if (c.status == Utf8Status::Complete) {
             EXPECT_EQ(got.code, c.code);
         }
+    }
+}
+
+TEST(ShownTextTest, ControlsAndBytesThatAreNotUtf8AreEscapedPrintableTextStays)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view shown;
+        const char* why;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        { "cycle.gif", "cycle.gif", "plain ASCII" },
+        { "\u0441\u043D\u0438\u043C\u043E\u043A.png", "\u0441\u043D\u0438\u043C\u043E\u043A.png", "Cyrillic" },
+        { "\u00D7 \u2014 \U0001F600", "\u00D7 \u2014 \U0001F600", "printable beyond ASCII, four bytes too" },
+        { R"(a\xb)", R"(a\xb)", "a backslash stays" },
+        { "\x1b]0;pwned\a/x.gif", R"(\x1B]0;pwned\x07/x.gif)", "an OSC that would set the title" },
+        { "a\nb\rc\td", R"(a\x0Ab\x0Dc\x09d)", "line breaks and tabs" },
+        { "\0z"sv, R"(\x00z)", "NUL" },
+        { "\x7F", R"(\x7F)", "DEL" },
+        { "\u0080\u009B\u009F", R"(\xC2\x80\xC2\x9B\xC2\x9F)", "C1 encoded in UTF-8" },
+        { "\u00A0", "\u00A0", "the first printable after C1" },
+        { "\x9B[31m", R"(\x9B[31m)", "a raw CSI byte" },
+        { "\xFF\xFE", R"(\xFF\xFE)", "bytes that begin nothing" },
+        { "\xC0\xAF", R"(\xC0\xAF)", "an overlong slash" },
+        { "\xED\xA0\x80", R"(\xED\xA0\x80)", "a surrogate" },
+        { "x\xD0", R"(x\xD0)", "a character cut off at the end" },
+        { "\xD0\x1b[2J", R"(\xD0\x1B[2J)", "a lead byte before an escape" },
+    };
+    for (const Case& c : cases) {
+        const std::string shown = shown_text(c.text);
+        EXPECT_EQ(shown, c.shown) << c.why;
+        EXPECT_EQ(shown_text(shown), shown) << c.why << ": escaping twice changes it";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/record/record.hpp"
 
+#include "platform/utf8.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -179,10 +181,10 @@ Recorder::Recorder(std::string path, RecordSettings settings, std::optional<Pale
     , m_started(settings.start == RecordStart::Beginning)
 {
     if (!record_format_of(m_path))
-        throw PlatformError("cannot record " + m_path + ": write a name ending in .gif, .png or .webp");
+        throw PlatformError("cannot record " + shown_text(m_path) + ": write a name ending in .gif, .png or .webp");
     if (!can_record(m_format))
-        throw PlatformError(
-            "cannot record " + m_path + ": this build records no " + record_format_name(m_format) + " files");
+        throw PlatformError("cannot record " + shown_text(m_path) + ": this build records no "
+            + record_format_name(m_format) + " files");
     m_settings.scale = std::clamp(m_settings.scale, 1, max_record_scale);
     m_width = recorded_width(m_settings.scale);
     m_height = recorded_height(m_settings.scale, m_settings.aspect);
@@ -197,6 +199,10 @@ void Recorder::fail(const std::string& message)
     if (!m_failed)
         m_failures.push_back(message);
     m_failed = true;
+    // Nothing more goes into the file, and what it holds is not kept: its
+    // temporary goes now, so a full disk has room again for the shots.
+    m_writer.reset();
+    m_file.reset();
 }
 
 void Recorder::note(const Frame& frame)
@@ -346,7 +352,7 @@ void Recorder::write_held()
             throw PlatformError(std::strerror(errno));
         ++m_frames;
     } catch (const PlatformError& error) {
-        fail("cannot write the recording " + m_path + ": " + error.what());
+        fail("cannot write the recording " + shown_text(m_path) + ": " + error.what());
     }
     m_held.reset();
 }
@@ -526,7 +532,7 @@ void Recorder::close_last(std::int64_t now_us)
     try {
         m_writer->close();
     } catch (const PlatformError& error) {
-        fail("cannot write the recording " + m_path + ": " + error.what());
+        fail("cannot write the recording " + shown_text(m_path) + ": " + error.what());
     }
 }
 
@@ -550,7 +556,7 @@ void Recorder::finish()
     if (m_failed)
         return;
     if (!m_file) {
-        fail("nothing was shown to record in " + m_path);
+        fail("nothing was shown to record in " + shown_text(m_path));
         return;
     }
     try {

@@ -28,6 +28,12 @@ struct Escapes {
     std::string_view clear_screen = "\x1b[2J";
     std::string_view reset_colours = "\x1b[0m";
     std::string_view next_line = "\r\n";
+    // The window's title: kept on the terminal's stack of titles, set, and
+    // taken back from the stack (terminals without the stack ignore those).
+    std::string_view push_title = "\x1b[22;2t";
+    std::string_view pop_title = "\x1b[23;2t";
+    std::string_view title_start = "\x1b]2;"; // then text without controls
+    std::string_view title_end = "\x1b\\";
 
     // Sequences with numbers: introducer, numbers separated by ';', final byte.
     std::string_view csi = "\x1b[";

@@ -7,6 +7,7 @@
 #include "platform/backend.hpp"
 #include "platform/error.hpp"
 #include "platform/terminal/escapes.hpp"
+#include "platform/utf8.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -140,7 +141,33 @@ void TerminalFrontend::choose_renderer()
     m_graphics = graphics;
     m_renderer
         = make_renderer(m_graphics, depth_of(m_settings.terminal_colours), text_colours(), m_answers, known, size);
-    m_session.set_extra_restore(m_renderer->give_back_bytes());
+    set_restore();
+}
+
+void TerminalFrontend::set_restore()
+{
+    std::string bytes(m_renderer ? m_renderer->give_back_bytes() : std::string_view());
+    if (m_title_pushed)
+        bytes += escapes.pop_title;
+    m_session.set_extra_restore(bytes);
+}
+
+void TerminalFrontend::show_failure(const std::string& failure)
+{
+    if (m_given_back || !m_session.taken() || m_session.output_failed())
+        return;
+    std::string out;
+    if (!m_title_pushed) {
+        out += escapes.push_title;
+        m_title_pushed = true;
+        set_restore();
+    }
+    // A control in the text would end the title early and be acted on.
+    out += escapes.title_start;
+    out += "ormit-demo \u2014 " + shown_text(failure);
+    out += escapes.title_end;
+    m_session.write(out);
+    check_output();
 }
 
 PixelSize TerminalFrontend::known_pixel_size() const

@@ -43,6 +43,9 @@ public:
     // that ends the program, 129 when the terminal went away; else the
     // program's own status.
     int exit_status(int program_status) const override;
+    // In the terminal's title, until the terminal is given back (which
+    // brings the title before it back where the terminal keeps them).
+    void show_failure(const std::string& failure) override;
 
 private:
     void take();
@@ -70,6 +73,9 @@ private:
     void end_with(int status);
     // A write that failed ends the program as a hang-up.
     void check_output();
+    // What the terminal gets back on the way out besides the fixed
+    // sequences: the renderer's, and the title kept on the stack.
+    void set_restore();
     bool ending() const { return m_end_status != 0; }
 
     BackendSettings m_settings;
@@ -86,6 +92,8 @@ private:
     std::vector<int> m_early_signals;
     AdapterMode m_startup_mode = AdapterMode::Text80;
     bool m_given_back = false;
+    // A notice changed the title: the one before it is on the stack.
+    bool m_title_pushed = false;
     // The terminal shows nothing drawn by the renderer.
     bool m_redraw = true;
     std::string m_out;

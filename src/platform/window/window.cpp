@@ -1,6 +1,7 @@
 #include "platform/window/window.hpp"
 
 #include "platform/files.hpp"
+#include "platform/utf8.hpp"
 #include "platform/window/keys.hpp"
 
 #include <algorithm>
@@ -240,6 +241,8 @@ void WindowFrontend::present(const Frame& frame)
 void WindowFrontend::update_title()
 {
     std::string title = controls() != nullptr ? state_title(window_title, controls()->state()) : window_title;
+    if (!m_failure.empty())
+        title += " \u2014 " + m_failure;
     if (!m_notice.empty())
         title += " \u2014 " + m_notice;
     if (title != m_title) {
@@ -252,6 +255,12 @@ void WindowFrontend::show_notice(const std::string& notice)
 {
     m_notice = notice;
     m_notice_until = clock_now() + notice_time;
+    update_title();
+}
+
+void WindowFrontend::show_failure(const std::string& failure)
+{
+    m_failure = failure;
     update_title();
 }
 
@@ -376,8 +385,8 @@ void WindowFrontend::write_screenshot(const Frame& shown)
     const std::string name = screenshot_name({});
     const Picture picture = screenshot_of(picture_to_draw(shown, m_cursor_drawn_on));
     const auto written = [&](const std::string& path) {
-        std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", full_name(path).c_str());
-        show_notice("screenshot saved: " + std::filesystem::path(path).filename().string());
+        std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", shown_text(full_name(path)).c_str());
+        show_notice("screenshot saved: " + shown_text(std::filesystem::path(path).filename().string()));
     };
     try {
         write_png(name, picture);
@@ -400,9 +409,9 @@ void WindowFrontend::write_screenshot(const Frame& shown)
         }
         std::fprintf(stderr, "ormit-demo: screenshot failed: %s\n", error.what());
         if (!no_folder.empty())
-            std::fprintf(stderr, "ormit-demo: no pictures folder to take it instead: %s\n", no_folder.c_str());
+            std::fprintf(stderr, "ormit-demo: no pictures folder to take it instead: %s\n", shown_text(no_folder).c_str());
         const std::string message = error.what();
-        const std::string named = "cannot write " + name + ": ";
+        const std::string named = "cannot write " + shown_text(name) + ": ";
         show_notice("screenshot failed: " + (message.rfind(named, 0) == 0 ? message.substr(named.size()) : message));
     }
 }

@@ -47,6 +47,8 @@ public:
     Input pump(KeyQueue& keys, Wait wait, const Frame& shown) override;
     void give_back(const Frame& shown) override;
     int exit_status(int program_status) const override;
+    // In the title, after the run's state, until the window closes.
+    void show_failure(const std::string& failure) override;
 
     // Draws shown now and reads the window's inside back.
     WindowPixels capture(const Frame& shown);
@@ -98,6 +100,7 @@ private:
     TimePoint m_last_events {};
     std::optional<TimePoint> m_notice_until;
     std::string m_notice;
+    std::string m_failure;
     std::string m_title;
     // A control key was pressed with Ctrl: the text input of its character
     // that may follow is not typed.

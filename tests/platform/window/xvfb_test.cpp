@@ -347,6 +347,56 @@ TEST(WindowOnXvfbTest, WithStandardErrorClosedF12AndSigtermStillWork)
     EXPECT_FALSE(folder.holds_one_written_beginning("c.gif.tmp"));
 }
 
+TEST(WindowOnXvfbTest, AFullDiskIsSaidInTheTitleAtOnceAndSigintStillEndsWith130)
+{
+    if (xvfb_missing() || !on_path("xwininfo") || !on_path("xprop"))
+        GTEST_SKIP() << "Xvfb, xwininfo or xprop is missing";
+    if (run_program({ "unshare", "-rm", "true" }) != 0)
+        GTEST_SKIP() << "this machine lets no user and mount namespace be made (unshare -rm)";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    // The disk: a small tmpfs in a user and mount namespace of the program's
+    // own, which a recording eight times the size fills in its first frames.
+    // What the program says goes beside it.
+    const Folder folder("ormit-xvfb-full");
+    const std::string disk = folder / "disk";
+    const std::string mount_then_run
+        = R"(mkdir -p "$1" && mount -t tmpfs -o size=256k ormit-full "$1" && shift && exec "$@")";
+    const pid_t pid = start(
+        { "unshare", "-rm", "sh", "-c", mount_then_run, "sh", disk, ORMIT_DEMO_PROGRAM, "--display=window", "--attract",
+            "--scale=1", "--record-scale=8", "--record=" + disk + "/r.gif", "--shot=end:" + disk + "/e.png" },
+        display.name(), folder / "said.txt");
+    const std::string failure = "cannot write the recording " + disk + "/r.gif: No space left on device";
+    // The window is found by its name while that is the program's alone, and
+    // its title read as the window manager reads it (its ASCII part: xprop
+    // shows the rest byte by byte).
+    std::string id;
+    const std::string title_file = folder / "title.txt";
+    std::string title;
+    const bool told = wait_until(
+        [&] {
+            if (const std::string found = window_id(display.name()); !found.empty())
+                id = found;
+            if (id.empty())
+                return false;
+            run_program({ "sh", "-c", "xprop -display " + display.name() + " -id " + id + " WM_NAME > " + title_file });
+            title = read_file(title_file);
+            return title.find(failure) != std::string::npos;
+        },
+        60s, 100ms);
+    EXPECT_TRUE(told) << "not in the title: " << title;
+    EXPECT_EQ(read_file(folder / "said.txt"), "") << "said over the window instead of once it is closed";
+    ::kill(pid, SIGINT);
+    const std::optional<int> status = wait_for(pid, 30s);
+    if (!status)
+        stop(pid);
+    EXPECT_EQ(status, 130) << "the failed recording hid the interrupt's status";
+    // The failed recording's temporary went at once, so the end shot found
+    // room on the full disk.
+    EXPECT_EQ(read_file(folder / "said.txt"),
+        "ormit-demo: shot written to " + disk + "/e.png, 320 \u00D7 200 pixels\normit-demo: " + failure + "\n");
+}
+
 TEST(WindowOnXvfbTest, WhenTheDisplayGoesAwayTheFilesAreWrittenAndTheStatusIsThatOfAHangUp)
 {
     if (xvfb_missing())

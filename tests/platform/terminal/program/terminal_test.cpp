@@ -192,6 +192,9 @@ public:
         bool job_control = false;
         // Shell commands run before the program, such as a limit set.
         std::string before_program {};
+        // A command the program is run through (it execs the program with
+        // the arguments it is given).
+        std::string through {};
     };
 
     explicit TmuxPane(const Options& options)
@@ -205,8 +208,8 @@ public:
         {
             std::ofstream program(m_folder / "program.sh");
             program << "echo $$ > pid\n"
-                    << options.before_program << "\nexec " << shell_quoted(ORMIT_DEMO_PROGRAM) << " "
-                    << options.arguments << "\n";
+                    << options.before_program << "\nexec " << options.through << (options.through.empty() ? "" : " ")
+                    << shell_quoted(ORMIT_DEMO_PROGRAM) << " " << options.arguments << "\n";
         }
         {
             std::ofstream script(m_folder / "run.sh");
@@ -426,6 +429,36 @@ TEST_F(TerminalTmuxTest, TheFilesWrittenAreNamedOnTheTerminalGivenBack)
     rows[prompt_index + 2] = "ormit-demo: shot written to end.txt, 40 \u00D7 25 characters";
     EXPECT_EQ(pane.screen(), rows);
     EXPECT_EQ(pane.state("#{cursor_x} #{cursor_y}"), "0 12");
+}
+
+TEST_F(TerminalTmuxTest, AFullDiskIsSaidAtOnceAndCtrlCStillEndsWith130)
+{
+#ifndef ORMIT_WITH_GIF
+    GTEST_SKIP() << "this build records no GIF files";
+#endif
+    // The disk: a small tmpfs in a user and mount namespace of the program's
+    // own, which fills with the recording's first frames.
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "this machine lets no user and mount namespace be made (unshare -rm)";
+    TmuxPane pane({ .arguments = "--display=terminal --attract --record-scale=8 --record=disk/cycle.gif "
+                                 "--shot=end:disk/end.txt",
+        .through = "unshare -rm sh -c 'mkdir -p disk && mount -t tmpfs -o size=256k ormit-full disk && "
+                   "exec \"$0\" \"$@\"'" });
+    const std::string failure = "cannot write the recording disk/cycle.gif: No space left on device";
+    // Said while the run goes on: in the terminal's title.
+    EXPECT_TRUE(wait_until([&] { return pane.state("#{pane_title}").find(failure) != std::string::npos; }, 60s))
+        << "title: " << pane.state("#{pane_title}");
+    EXPECT_FALSE(pane.file("status").has_value()) << "the run ended by itself";
+    pane.keys("C-c");
+    EXPECT_EQ(pane.wait_for_file("status", 30s), "130") << "the failed recording hid the interrupt's status";
+    pane.expect_given_back("Ctrl+C");
+    // The failed recording's temporary went at once, so the end shot found
+    // room on the full disk.
+    const std::vector<std::string> rows = pane.screen();
+    const auto said = [&](const std::string& line) { return std::find(rows.begin(), rows.end(), line) != rows.end(); };
+    EXPECT_TRUE(said("ormit-demo: " + failure)) << ::testing::PrintToString(rows);
+    EXPECT_TRUE(said("ormit-demo: shot written to disk/end.txt, 40 \u00D7 25 characters"))
+        << ::testing::PrintToString(rows);
 }
 
 TEST_F(TerminalTmuxTest, EditingKeysAndCtrlDOnAnEmptyLine)
