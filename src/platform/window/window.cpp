@@ -409,7 +409,8 @@ void WindowFrontend::write_screenshot(const Frame& shown)
         }
         std::fprintf(stderr, "ormit-demo: screenshot failed: %s\n", error.what());
         if (!no_folder.empty())
-            std::fprintf(stderr, "ormit-demo: no pictures folder to take it instead: %s\n", shown_text(no_folder).c_str());
+            std::fprintf(
+                stderr, "ormit-demo: no pictures folder to take it instead: %s\n", shown_text(no_folder).c_str());
         const std::string message = error.what();
         const std::string named = "cannot write " + shown_text(name) + ": ";
         show_notice("screenshot failed: " + (message.rfind(named, 0) == 0 ? message.substr(named.size()) : message));
