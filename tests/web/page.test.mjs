@@ -174,3 +174,45 @@ test("the pause holds the program until it is let go on", { timeout: testLimitMs
     await page.close();
   }
 });
+
+// The module as served, counting the arguments of each run it is asked for.
+const countingModule = `${readFileSync(path.join(site, "ormit-demo.js"), "utf8")}
+window.ormitRuns = [];
+createOrmitDemo = ((create) => (options) => {
+  window.ormitRuns.push(options.arguments);
+  return create(options);
+})(createOrmitDemo);
+`;
+
+test("Start again runs with the settings the page shows, the address's and the speed chosen since", { timeout: testLimitMs }, async () => {
+  const counting = await serve(site, { "ormit-demo.js": countingModule });
+  const page = await launch();
+  try {
+    // The keys end each run at its prompt, on the monitor asked for.
+    await page.send("Page.navigate", { url: counting.url + "?monitor=green&palette=dark-yellow&cycles=2&attract=7&keys=n%0D" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.ended");
+    await page.evaluate("const s = document.getElementById('speed'); s.value = '2'; s.dispatchEvent(new Event('change'))");
+    await page.evaluate("document.getElementById('again').click()");
+    await waitFor(page, "window.ormitRuns.length === 2 && window.ormitPage.ended", 30000);
+    assert.deepEqual(JSON.parse(await page.evaluate("JSON.stringify(window.ormitRuns[1])")),
+      ["monitor=green", "palette=dark-yellow", "cycles=2", "attract=7", "keys=n\r", "speed=2"]);
+    assert.equal(await page.evaluate("document.getElementById('monitor').value"), "green");
+    // The prompt of the new run as the canvas shows it: in shades of green.
+    const shades = JSON.parse(await page.evaluate(`(() => {
+      const picture = document.getElementById('picture');
+      const { data } = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height);
+      let lit = 0, green = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] + data[i + 1] + data[i + 2] < 48) continue;
+        lit += 1;
+        if (data[i + 1] > data[i] + 32 && data[i + 1] > data[i + 2] + 32) green += 1;
+      }
+      return JSON.stringify({ lit, green });
+    })()`));
+    assert.ok(shades.lit > 100, `the prompt is not shown: ${JSON.stringify(shades)}`);
+    assert.equal(shades.green, shades.lit, "dots not green");
+  } finally {
+    await page.close();
+    counting.close();
+  }
+});

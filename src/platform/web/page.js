@@ -300,10 +300,18 @@
     }).catch(stopped);
   }
 
+  // A new run has the settings the page shows: the address's, with the speed
+  // as now chosen.
+  function parametersShown() {
+    const parameters = [];
+    for (const [name, value] of query) if (name !== "speed") parameters.push(name + "=" + value);
+    parameters.push("speed=" + (speed === 0 ? "max" : String(speed)));
+    return parameters;
+  }
   again.addEventListener("click", () => {
     again.blur();
     setPaused(false);
-    start([]);
+    start(parametersShown());
   });
 
   // The monitor and the unattended mode are chosen when the program starts:
