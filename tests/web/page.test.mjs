@@ -216,3 +216,49 @@ test("Start again runs with the settings the page shows, the address's and the s
     counting.close();
   }
 });
+
+test("keys aimed at a control of the page are the control's, not the program's", { timeout: testLimitMs }, async () => {
+  // Each control is focused and gets the keys that, in the program, would end
+  // it at its prompt; afterwards Return typed on the page must still start
+  // the demonstration.
+  const controls = [
+    { kind: "a text field", make: "document.createElement('input')", holds: "value" },
+    { kind: "a text area", make: "document.createElement('textarea')", holds: "value" },
+    {
+      kind: "an editable part",
+      make: "Object.assign(document.createElement('div'), { contentEditable: 'true' })",
+      holds: "textContent",
+    },
+  ];
+  const page = await launch();
+  try {
+    for (const { kind, make, holds } of controls) {
+      await page.send("Page.navigate", { url: server.url });
+      await waitFor(page, "window.ormitPage && window.ormitPage.prompts > 0");
+      await page.evaluate(`(() => {
+        const control = ${make};
+        control.id = 'control';
+        document.getElementById('bar').append(control);
+        control.focus();
+      })()`);
+      await press(page, { key: "n", code: "KeyN", keyCode: 78, text: "n" });
+      await press(page, { key: "Enter", code: "Enter", keyCode: 13, text: "\r" });
+      await page.evaluate("document.getElementById('control').blur()");
+      await press(page, { key: "Enter", code: "Enter", keyCode: 13, text: "\r" });
+      await waitFor(page, "window.ormitPage.pauses > 0 || window.ormitPage.ended");
+      assert.equal(await page.evaluate("window.ormitPage.ended"), false, kind);
+      assert.match(await page.evaluate(`document.getElementById('control').${holds}`), /^n/, kind);
+    }
+    // Space ticks the unattended box, which starts the page again with it.
+    await page.send("Page.navigate", { url: server.url });
+    await waitFor(page, "window.ormitPage && window.ormitPage.prompts > 0");
+    await page.evaluate("document.getElementById('attract').focus()");
+    const loaded = page.once("Page.loadEventFired");
+    await press(page, { key: " ", code: "Space", keyCode: 32, text: " " });
+    await loaded;
+    assert.equal(await page.evaluate("location.search"), "?attract=5");
+    assert.equal(await page.evaluate("document.getElementById('attract').checked"), true);
+  } finally {
+    await page.close();
+  }
+});

@@ -138,8 +138,11 @@
   }
 
   document.addEventListener("keydown", (event) => {
-    // Keys on the page's own controls are theirs.
-    if (event.target instanceof HTMLButtonElement || event.target instanceof HTMLSelectElement) return;
+    // Keys aimed at a control of the page (a button, a box, a field, an
+    // editable part) are the control's.
+    const target = event.target;
+    if (target instanceof Element && (target.closest("button, select, input, textarea") || target.isContentEditable))
+      return;
     const key = keyOf(event);
     if (key === null) return;
     event.preventDefault();
