@@ -9,14 +9,15 @@ import path from "node:path";
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".png": "image/png" };
 
-// Serves the files of folder, and for a name in overrides its text there;
-// resolves to { url, close }.
+// Serves the files of folder, and for a name in overrides its text there
+// (null: no such file); resolves to { url, close }.
 export function serve(folder, overrides = {}) {
   // Room in the request line for a URL far longer than the keys' bound
   // (Node's own limit is 16 KiB).
   const server = createServer({ maxHeaderSize: 1 << 20 }, (request, response) => {
     const name = path.basename(new URL(request.url, "http://127.0.0.1").pathname) || "index.html";
     try {
+      if (overrides[name] === null) throw new Error("no such file");
       const body = overrides[name] ?? readFileSync(path.join(folder, name));
       response.writeHead(200, { "Content-Type": types[path.extname(name)] ?? "application/octet-stream" });
       response.end(body);

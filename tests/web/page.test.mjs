@@ -3,7 +3,9 @@
 // picture in 4:3, each of its four colours where the native program puts it;
 // N and Return typed into the page end the program, and the page says so;
 // a bad parameter is reported in the page; the pause holds the program; a
-// module that aborts or throws is reported in one sentence.
+// module that aborts or throws is reported in one sentence; Start again
+// keeps the settings the page shows; keys on the page's controls stay
+// theirs; a page that cannot run the program says what to do.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { launch, loadOnVirtualTime, serve, waitFor, press } from "./browser.mjs";
@@ -260,5 +262,54 @@ test("keys aimed at a control of the page are the control's, not the program's",
     assert.equal(await page.evaluate("document.getElementById('attract').checked"), true);
   } finally {
     await page.close();
+  }
+});
+
+test("a page that cannot run the program says in one sentence what to do", { timeout: testLimitMs }, async () => {
+  const withoutModule = await serve(site, { "ormit-demo.wasm": null });
+  const damaged = await serve(site, { "ormit-demo.wasm": "not a module" });
+  const incomplete = "The site is incomplete, its program missing or damaged: build it again with scripts/build-web.sh.";
+  const cases = [
+    {
+      kind: "JavaScript off",
+      prepare: (page) => page.send("Emulation.setScriptExecutionDisabled", { value: true }),
+      url: () => server.url,
+      sentence: "This page needs JavaScript to run the demonstration.",
+    },
+    {
+      kind: "no WebAssembly",
+      prepare: (page) => page.send("Page.addScriptToEvaluateOnNewDocument", { source: "delete globalThis.WebAssembly;" }),
+      url: () => server.url,
+      sentence: /has no WebAssembly.*open the page in a current .*Firefox/,
+    },
+    { kind: "the .wasm missing", url: () => withoutModule.url, sentence: incomplete },
+    { kind: "the .wasm damaged", url: () => damaged.url, sentence: incomplete },
+    {
+      kind: "opened as a file",
+      url: () => "file://" + path.join(site, "index.html"),
+      sentence: /serve the site over HTTP, for example with python3 -m http\.server -d build-web\/site\.$/,
+    },
+  ];
+  try {
+    for (const { kind, prepare, url, sentence } of cases) {
+      const page = await launch();
+      try {
+        if (prepare) await prepare(page);
+        await page.send("Page.navigate", { url: url() });
+        // What the visitor reads where the page says how the program is, once
+        // the page has loaded and says so.
+        const said = `Array.from(document.querySelectorAll('#status, #bar > noscript'))
+          .filter((element) => element.getClientRects().length > 0).map((element) => element.innerText).join(' | ')`;
+        await waitFor(page, `document.readyState === 'complete' && !(${said}).includes('Loading…')`);
+        const shown = await page.evaluate(said);
+        if (typeof sentence === "string") assert.equal(shown, sentence, kind);
+        else assert.match(shown, sentence, kind);
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    withoutModule.close();
+    damaged.close();
   }
 });

@@ -249,11 +249,15 @@
   }
 
   let lines = [];
-  function finish(text) {
+  // offer: whether starting again may help; words: whether the report shows
+  // what the module wrote.
+  let reported = true;
+  function finish(text, { offer = true, words = true } = {}) {
     state.ended = true;
+    reported = words;
     status.textContent = text;
-    report.textContent = lines.join("\n");
-    again.hidden = false;
+    report.textContent = words ? lines.join("\n") : "";
+    again.hidden = !offer;
   }
 
   // A module that aborts (out of memory, a trap, a failed start) or lets an
@@ -265,7 +269,13 @@
     // The program's own end passes through here as an ExitStatus.
     if (state.ended || (what && what.name === "ExitStatus")) return;
     if (what !== undefined && !said) lines.push(String(what));
-    if (!loaded) finish("The program could not be loaded.");
+    // A module that never came to run says nothing a visitor can use.
+    if (!loaded && location.protocol === "file:")
+      finish("Opened as a file the page cannot load its program: serve the site over HTTP, for example with " +
+        "python3 -m http.server -d build-web/site.", { offer: false, words: false });
+    else if (!loaded)
+      finish("The site is incomplete, its program missing or damaged: build it again with scripts/build-web.sh.",
+        { words: false });
     else if (/OOM|memory/.test(String(what))) finish("The program ran out of memory and has stopped.");
     else finish("The program has stopped on a failure of its own.");
   }
@@ -279,6 +289,11 @@
     state.ended = false;
     report.textContent = "";
     again.hidden = true;
+    if (typeof WebAssembly !== "object") {
+      finish("This browser has no WebAssembly, which the demonstration needs: open the page in a current " +
+        "Firefox, Chrome, Edge or Safari.", { offer: false });
+      return;
+    }
     if (typeof createOrmitDemo !== "function") {
       stopped();
       return;
@@ -290,7 +305,7 @@
       // The error report line, when the program ends on a failure.
       printErr: (line) => {
         lines.push(line);
-        if (state.ended) report.textContent = lines.join("\n");
+        if (state.ended && reported) report.textContent = lines.join("\n");
       },
       onRuntimeInitialized: () => (loaded = true),
       onAbort: (what) => stopped(what, true),
