@@ -112,6 +112,24 @@ test("keys beyond the bound are refused in the page in the native program's word
   }
 });
 
+test("a parameter given twice is refused in the page in the native program's words", { timeout: testLimitMs }, async () => {
+  const cases = [
+    { query: "?speed=2&speed=4", args: ["--speed=2", "--speed=4"] },
+    { query: "?attract&keys=%0D&attract=7", args: ["--attract", "--keys=\\r", "--attract=7"] },
+  ];
+  const page = await launch();
+  try {
+    for (const { query, args } of cases) {
+      const refusal = nativeRefusal(["--display=headless", ...args]);
+      await page.send("Page.navigate", { url: server.url + query });
+      await waitFor(page, "window.ormitPage && window.ormitPage.ended");
+      assert.equal(await page.evaluate("document.getElementById('status').textContent"), "The program could not run: " + refusal, query);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 // The module as served, but its first run fails once it has waited: it asks
 // its own allocator for more than its fixed heap (an abort), or a call of
 // the page's throws through it. The runs after it are left alone.

@@ -11,6 +11,7 @@
 #include "platform/web/web.hpp"
 #include "screen/screen.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -33,10 +34,16 @@ struct Settings {
 std::variant<Settings, std::string> settings_of(const std::vector<std::string_view>& parameters)
 {
     Settings settings;
+    std::vector<std::string_view> given;
     for (const std::string_view parameter : parameters) {
         const std::size_t equals = parameter.find('=');
         const std::string_view name = parameter.substr(0, equals);
         const std::string_view value = equals == std::string_view::npos ? "" : parameter.substr(equals + 1);
+        // As on the command line, where each of these options is taken once:
+        // a second value would silently win otherwise.
+        if (std::find(given.begin(), given.end(), name) != given.end())
+            return "--" + std::string(name) + " is given twice";
+        given.push_back(name);
         if (name == "keys") {
             auto keys = app::parse_key_script(value);
             if (auto* message = std::get_if<std::string>(&keys))
