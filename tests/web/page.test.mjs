@@ -204,18 +204,22 @@ createOrmitDemo = ((create) => (options) => {
 })(createOrmitDemo);
 `;
 
-test("Start again runs with the settings the page shows, the address's and the speed chosen since", { timeout: testLimitMs }, async () => {
+test("Start again runs with the settings the page shows, the address's but its keys and the speed chosen since", { timeout: testLimitMs }, async () => {
   const counting = await serve(site, { "ormit-demo.js": countingModule });
   const page = await launch();
   try {
-    // The keys end each run at its prompt, on the monitor asked for.
+    // The keys end the first run at its prompt, on the monitor asked for;
+    // the new run waits at its own prompt for the visitor's keys.
     await page.send("Page.navigate", { url: counting.url + "?monitor=green&palette=dark-yellow&cycles=2&attract=7&keys=n%0D" });
     await waitFor(page, "window.ormitPage && window.ormitPage.ended");
     await page.evaluate("const s = document.getElementById('speed'); s.value = '2'; s.dispatchEvent(new Event('change'))");
+    const prompts = Number(await page.evaluate("window.ormitPage.prompts"));
     await page.evaluate("document.getElementById('again').click()");
-    await waitFor(page, "window.ormitRuns.length === 2 && window.ormitPage.ended", 30000);
+    await waitFor(page, "window.ormitRuns.length === 2", 30000);
     assert.deepEqual(JSON.parse(await page.evaluate("JSON.stringify(window.ormitRuns[1])")),
-      ["monitor=green", "palette=dark-yellow", "cycles=2", "attract=7", "keys=n\r", "speed=2"]);
+      ["monitor=green", "palette=dark-yellow", "cycles=2", "attract=7", "speed=2"]);
+    await waitFor(page, `window.ormitPage.prompts > ${prompts}`, 30000);
+    assert.equal(await page.evaluate("window.ormitPage.ended"), false, "the new run ended without keys");
     assert.equal(await page.evaluate("document.getElementById('monitor').value"), "green");
     // The prompt of the new run as the canvas shows it: in shades of green.
     const shades = JSON.parse(await page.evaluate(`(() => {

@@ -319,10 +319,11 @@
   }
 
   // A new run has the settings the page shows: the address's, with the speed
-  // as now chosen.
+  // as now chosen. The address's keys were typed for the first run: the new
+  // one waits for the visitor's.
   function parametersShown() {
     const parameters = [];
-    for (const [name, value] of query) if (name !== "speed") parameters.push(name + "=" + value);
+    for (const [name, value] of query) if (name !== "speed" && name !== "keys") parameters.push(name + "=" + value);
     parameters.push("speed=" + (speed === 0 ? "max" : String(speed)));
     return parameters;
   }
