@@ -41,5 +41,5 @@ echo "make-package: made $package" >&2
 
 if $install; then
   # apt takes a local package by its path, which must not look like a name.
-  as_root apt-get install -y "$package"
+  as_root apt-get -o DPkg::Lock::Timeout=600 install -y "$package"
 fi

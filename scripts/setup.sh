@@ -60,6 +60,8 @@ if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
 fi
 echo "setup: installing ${missing[*]} and what they need" >&2
 echo "setup: reading the package lists" >&2
-as_root apt-get update -q
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt (an unattended upgrade, a second set-up) may hold the lock for a while: wait for it.
+lock=(-o DPkg::Lock::Timeout=600)
+as_root apt-get "${lock[@]}" update -q
+as_root env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y --no-install-recommends "${missing[@]}"
 echo "setup: done" >&2
