@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the program as WebAssembly with Debian's emscripten (installed when
 # missing) into build-web/, and makes the static site in build-web/site/: the
-# page, its script, the program's .js and .wasm and the icon. Nothing is
-# fetched from elsewhere, at build time or by the page; serve the folder with
-# any static server, for example
+# page, its script, the program's .js and .wasm, the icons, the web app
+# manifest and the service worker that keeps them for visits without a
+# network. Nothing is fetched from elsewhere, at build time or by the page;
+# serve the folder with any static server, for example
 #
 #   python3 -m http.server -d build-web/site 8000
 #
@@ -53,6 +54,14 @@ fi
 em++ "${link_flags[@]}" "${objects[@]}" -o "$out/ormit-demo.js"
 
 site=$out/site
-cp "$out/ormit-demo.js" "$out/ormit-demo.wasm" src/platform/web/index.html src/platform/web/page.js "$site/"
+rm -rf "$site"
+mkdir -p "$site"
+cp "$out/ormit-demo.js" "$out/ormit-demo.wasm" src/platform/web/index.html src/platform/web/page.js \
+  src/platform/web/manifest.webmanifest "$site/"
 cp packaging/icons/ormit-demo-64.png "$site/icon.png"
+cp packaging/icons/ormit-demo-128.png "$site/icon-128.png"
+# The service worker keeps the files of this build under a name made of
+# their contents, so that a visitor gets all of a new build or none of it.
+version=$(cat "$site"/* | sha256sum | cut -c1-16)
+sed "s/@VERSION@/ormit-demo-$version/" src/platform/web/service-worker.js >"$site/service-worker.js"
 echo "build-web: the site is $PWD/$site ($(du -cb "$site"/* | tail -n1 | cut -f1) bytes)" >&2

@@ -7,7 +7,10 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".png": "image/png" };
+const types = {
+  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
+};
 
 // Serves the files of folder, and for a name in overrides its text there
 // (null: no such file); resolves to { url, close }.
@@ -45,7 +48,8 @@ export const chromiumFlags = [
 
 // Starts the browser; resolves to a page: send(method, params) for its one
 // tab, on(method, handler) for its events, browser() for the pid, close().
-export async function launch({ width = 800, height = 700 } = {}) {
+// A phone: mobile, its scale, touch and no mouse.
+export async function launch({ width = 800, height = 700, scale = 1, mobile = false } = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), "ormit-chromium-"));
   const program = process.env.ORMIT_CHROMIUM ?? "chromium-headless-shell";
   const flags = [...chromiumFlags, `--user-data-dir=${profile}`, "--remote-debugging-pipe"];
@@ -84,7 +88,8 @@ export async function launch({ width = 800, height = 700 } = {}) {
   const { targetId } = await call("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await call("Target.attachToTarget", { targetId, flatten: true });
   const send = (method, params) => call(method, params, sessionId);
-  await send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: false });
+  await send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: scale, mobile });
+  if (mobile) await send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
   await send("Page.enable");
   await send("Runtime.enable");
   return {
@@ -138,6 +143,12 @@ export async function waitFor(page, expression, timeoutMs = 10000) {
     if (Date.now() - start > timeoutMs) throw new Error(`still false after ${timeoutMs} ms: ${expression}`);
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
+}
+
+// A tap of a finger at x, y of the viewport.
+export async function tap(page, x, y) {
+  await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
 }
 
 // Types one key as a keyboard would: down (with its text), up.

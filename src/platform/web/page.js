@@ -8,6 +8,8 @@
 //            whole factor into the canvas -> stretched smoothly by the
 //            browser to the exact 4:3 size
 //   keydown -> keys -> page.takeKey() -> the program's keyboard queue
+//   on a phone: a tap at the prompt -> the text field, whose text is
+//            handed over as the keys that make the prompt's line the same
 "use strict";
 
 (function () {
@@ -18,6 +20,15 @@
   const again = document.getElementById("again");
   const pauseButton = document.getElementById("pause");
   const speedSelect = document.getElementById("speed");
+  const player = document.getElementById("player");
+  const said = document.getElementById("said");
+  const typing = document.getElementById("typing");
+  const query = new URLSearchParams(location.search);
+  // Embedded in another page: the picture alone; the page's own parameter,
+  // not the program's.
+  const embedded = query.get("embed") === "1";
+  query.delete("embed");
+  if (embedded) document.documentElement.classList.add("embed");
 
   // What a key without a character is handed over as: this plus its number
   // among the program's key codes.
@@ -27,7 +38,7 @@
 
   // What the state of the page looks like to a test: the time from loading to
   // the first prompt, the pauses begun, whether the program has ended.
-  const state = { promptMs: null, pauses: 0, prompts: 0, ended: false };
+  const state = { promptMs: null, pauses: 0, prompts: 0, ended: false, waiting: false };
   window.ormitPage = state;
 
   // The picture at one pixel a dot, and the program's pixels as last shown.
@@ -78,7 +89,10 @@
       firstRow = 0;
       lastRow = dotRows - 1;
     }
-    picture.style.width = rect.width + "px";
+    // The 80 columns of text on fewer device pixels than two a dot: their
+    // dots stay whole across, and only the height is stretched.
+    const wholeAcross = dots.width === 640 && picture.width < rect.width * ratio;
+    picture.style.width = (wholeAcross ? picture.width / ratio : rect.width) + "px";
     picture.style.height = rect.height + "px";
     if (firstRow <= lastRow) {
       const context = picture.getContext("2d");
@@ -137,7 +151,30 @@
     return characters.length === 1 ? characters[0].codePointAt(0) : null;
   }
 
+  function type(...typed) {
+    keys.push(...typed);
+    wakeProgram();
+  }
+
+  // The keys of the player, as the program's window has them: Pause or
+  // Ctrl+P halts and resumes, Ctrl with + (or =) is faster and Ctrl with -
+  // slower, F11 toggles full screen. Wherever the focus is.
+  function hotKey(event) {
+    const ctrl = event.ctrlKey && !event.altKey && !event.metaKey;
+    if (event.key === "Pause" || (ctrl && (event.key === "p" || event.key === "P"))) return () => setPaused(!paused);
+    if (ctrl && (event.key === "+" || event.key === "=")) return () => stepSpeed(1);
+    if (ctrl && (event.key === "-" || event.key === "_")) return () => stepSpeed(-1);
+    if (event.key === "F11" && !event.ctrlKey && !event.altKey && !event.metaKey) return toggleFullScreen;
+    return null;
+  }
+
   document.addEventListener("keydown", (event) => {
+    const hot = hotKey(event);
+    if (hot !== null) {
+      event.preventDefault();
+      if (!event.repeat || event.key !== "F11") hot();
+      return;
+    }
     // Keys aimed at a control of the page (a button, a box, a field, an
     // editable part) are the control's.
     const target = event.target;
@@ -146,9 +183,93 @@
     const key = keyOf(event);
     if (key === null) return;
     event.preventDefault();
-    keys.push(key);
-    wakeProgram();
+    type(key);
   });
+
+  // The on-screen keyboard types into a real text field, whose text is the
+  // prompt's line as far as the page has handed it over: each change of it
+  // (a key, a composition, a word put right) becomes the Backspaces and the
+  // characters that turn the line handed over into the field's text.
+  let handedOver = [];
+  function handOver() {
+    const now = Array.from(typing.value);
+    let same = 0;
+    while (same < now.length && same < handedOver.length && now[same] === handedOver[same]) same += 1;
+    const typed = [];
+    for (let i = handedOver.length; i > same; --i) typed.push(8);
+    for (const character of now.slice(same)) typed.push(character.codePointAt(0));
+    handedOver = now;
+    if (typed.length > 0) type(...typed);
+  }
+  function clearTyping() {
+    typing.value = "";
+    handedOver = [];
+  }
+  typing.addEventListener("input", handOver);
+  typing.addEventListener("compositionend", handOver);
+  function typeReturn() {
+    handOver();
+    clearTyping();
+    type(13);
+    typing.blur();
+  }
+  typing.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      typeReturn();
+    }
+  });
+  document.getElementById("typing-form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    typeReturn();
+  });
+
+  // A tap on the picture at a prompt brings up the on-screen keyboard; a
+  // click of a mouse leaves the keyboard as it is. Embedded, a click or a
+  // tap at a prompt starts the demonstration.
+  let pointerKind = "mouse";
+  screenArea.addEventListener("pointerdown", (event) => (pointerKind = event.pointerType));
+  screenArea.addEventListener("touchstart", () => {
+    pointerKind = "touch";
+    document.documentElement.classList.add("touch");
+  }, { passive: true });
+  screenArea.addEventListener("click", () => {
+    if (!state.waiting) return;
+    if (embedded) type(13);
+    else if (pointerKind !== "mouse") {
+      document.documentElement.classList.add("touch");
+      typing.focus({ preventScroll: true });
+    }
+  });
+  if (window.matchMedia && window.matchMedia("(pointer: coarse)").matches)
+    document.documentElement.classList.add("touch");
+  document.getElementById("answer-return").addEventListener("click", () => typeReturn());
+  // Esc empties the line, so that N alone is answered.
+  document.getElementById("answer-no").addEventListener("click", () => {
+    clearTyping();
+    typing.blur();
+    type(27, "n".codePointAt(0), 13);
+  });
+  function setWaiting(value) {
+    if (value === state.waiting) return;
+    state.waiting = value;
+    document.documentElement.classList.toggle("waiting", value);
+    if (value) {
+      clearTyping();
+      said.textContent = "Demo program. Return or No?";
+    }
+  }
+
+  function stepSpeed(steps) {
+    const factors = speeds.filter((factor) => factor > 0).sort((a, b) => a - b);
+    let next = speed;
+    if (steps > 0 && speed > 0) next = factors.find((factor) => factor > speed) ?? 0;
+    else if (steps < 0 && speed === 0) next = factors[factors.length - 1];
+    else if (steps < 0) next = [...factors].reverse().find((factor) => factor < speed) ?? speed;
+    speed = next;
+    speedSelect.value = String(next);
+    wakeProgram();
+  }
 
   function setPaused(value) {
     paused = value;
@@ -164,43 +285,105 @@
     speedSelect.blur();
     wakeProgram();
   });
-  document.getElementById("fullscreen").addEventListener("click", (event) => {
-    event.currentTarget.blur();
+  // Full screen holds the whole player, the controls over the picture's
+  // foot, fading once the pointer and the keys have rested a while.
+  function toggleFullScreen() {
     // A refusal of the browser is no failure of the program.
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else screenArea.requestFullscreen().catch(() => {});
+    else if (player.requestFullscreen) player.requestFullscreen().catch(() => {});
+  }
+  document.getElementById("fullscreen").addEventListener("click", (event) => {
+    event.currentTarget.blur();
+    toggleFullScreen();
+  });
+  let idleTimer = null;
+  function stirred() {
+    player.classList.remove("idle");
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => player.classList.add("idle"), 2500);
+  }
+  for (const name of ["pointermove", "pointerdown", "keydown", "focusin"]) player.addEventListener(name, stirred);
+  document.addEventListener("fullscreenchange", () => {
+    document.getElementById("fullscreen").textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
+    stirred();
   });
 
+  function saveBlob(blob, name) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
   function download(canvas, name) {
-    canvas.toBlob((blob) => {
-      const link = document.createElement("a");
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-    }, "image/png");
+    canvas.toBlob((blob) => saveBlob(blob, name), "image/png");
   }
   document.getElementById("shot").addEventListener("click", (event) => {
     event.currentTarget.blur();
     download(dots, "ormit-demo.png");
   });
-  // 640 x 480: the dots enlarged by whole factors, then stretched smoothly.
+  // 640 x 480 as the program's own 4:3 shot: each dot as wide as 640 pixels
+  // allow, dot row r on pixel rows ceil(r * 480 / 200) up to those of row
+  // r + 1, in a PNG of the picture's own colours.
   document.getElementById("shot43").addEventListener("click", (event) => {
     event.currentTarget.blur();
-    const enlarged = document.createElement("canvas");
-    enlarged.width = dots.width * Math.max(1, Math.floor(640 / dots.width));
-    enlarged.height = dots.height * Math.floor(480 / dots.height);
-    const enlargedContext = enlarged.getContext("2d");
-    enlargedContext.imageSmoothingEnabled = false;
-    enlargedContext.drawImage(dots, 0, 0, enlarged.width, enlarged.height);
-    const shot = document.createElement("canvas");
-    shot.width = 640;
-    shot.height = 480;
-    const shotContext = shot.getContext("2d");
-    shotContext.imageSmoothingQuality = "high";
-    shotContext.drawImage(enlarged, 0, 0, shot.width, shot.height);
-    download(shot, "ormit-demo-4x3.png");
+    fourThreePng().then((blob) => saveBlob(blob, "ormit-demo-4x3.png"));
   });
+
+  function fourThreePng() {
+    const width = 640;
+    const height = 480;
+    const { data } = dotsContext.getImageData(0, 0, dots.width, dotRows);
+    const across = width / dots.width;
+    const colours = new Map();
+    const palette = [];
+    const row = new Uint8Array(width);
+    const raw = new Uint8Array((width + 1) * height);
+    const firstRow = (r) => Math.floor((r * height + dotRows - 1) / dotRows);
+    for (let r = 0; r < dotRows; ++r) {
+      for (let x = 0; x < dots.width; ++x) {
+        const at = (r * dots.width + x) * 4;
+        const rgb = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
+        if (!colours.has(rgb)) {
+          colours.set(rgb, palette.length);
+          palette.push(data[at], data[at + 1], data[at + 2]);
+        }
+        row.fill(colours.get(rgb), x * across, (x + 1) * across);
+      }
+      for (let y = firstRow(r); y < firstRow(r + 1); ++y) raw.set(row, y * (width + 1) + 1);
+    }
+    return pngOf(width, height, palette, raw);
+  }
+
+  // An 8-bit indexed PNG of filtered rows (each led by its filter byte 0).
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function chunk(kind, body) {
+    const out = new Uint8Array(12 + body.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, body.length);
+    for (let i = 0; i < 4; ++i) out[4 + i] = kind.charCodeAt(i);
+    out.set(body, 8);
+    let crc = 0xffffffff;
+    for (let i = 4; i < 8 + body.length; ++i) crc = crcTable[(crc ^ out[i]) & 0xff] ^ (crc >>> 8);
+    view.setUint32(8 + body.length, (crc ^ 0xffffffff) >>> 0);
+    return out;
+  }
+  async function pngOf(width, height, palette, raw) {
+    const header = new Uint8Array(13);
+    const view = new DataView(header.buffer);
+    view.setUint32(0, width);
+    view.setUint32(4, height);
+    header[8] = 8; // bits a pixel
+    header[9] = 3; // indexed
+    const packed = await new Response(new Blob([raw]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer();
+    const signature = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    return new Blob([signature, chunk("IHDR", header), chunk("PLTE", new Uint8Array(palette)),
+      chunk("IDAT", new Uint8Array(packed)), chunk("IEND", new Uint8Array(0))], { type: "image/png" });
+  }
 
   const speeds = Array.from(speedSelect.options, (option) => Number(option.value));
 
@@ -232,10 +415,12 @@
       keyAwaited: () => {
         if (state.promptMs === null) state.promptMs = performance.now();
         state.prompts += 1;
+        setWaiting(true);
         status.textContent = "Return starts the demonstration, N and Return end it.";
       },
       pauseBegins: () => {
         state.pauses += 1;
+        setWaiting(false);
         if (state.pauses === 1) status.textContent = "Typed keys wait for the next prompt.";
       },
       setSpeed: (factor) => {
@@ -254,6 +439,7 @@
   let reported = true;
   function finish(text, { offer = true, words = true } = {}) {
     state.ended = true;
+    setWaiting(false);
     reported = words;
     status.textContent = text;
     report.textContent = words ? lines.join("\n") : "";
@@ -335,7 +521,6 @@
 
   // The monitor and the unattended mode are chosen when the program starts:
   // a change starts the page again with them in its address.
-  const query = new URLSearchParams(location.search);
   const monitorSelect = document.getElementById("monitor");
   const attractBox = document.getElementById("attract");
   if (query.has("monitor")) monitorSelect.value = query.get("monitor");
@@ -343,6 +528,7 @@
   const restartWith = (name, value) => {
     if (value === null) query.delete(name);
     else query.set(name, value);
+    if (embedded) query.set("embed", "1");
     location.search = query.toString();
   };
   monitorSelect.addEventListener("change", () => restartWith("monitor", monitorSelect.value));
@@ -351,4 +537,8 @@
   const parameters = [];
   for (const [name, value] of query) parameters.push(name + "=" + value);
   start(parameters);
+
+  // The site's files kept for the visits without a network.
+  if ("serviceWorker" in navigator && location.protocol !== "file:")
+    navigator.serviceWorker.register("service-worker.js").catch(() => {});
 })();
