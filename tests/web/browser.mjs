@@ -104,9 +104,10 @@ export async function launch({ width = 800, height = 700, scale = 1, mobile = fa
         };
         handlers.set(method, [...list, handler]);
       }),
-    // The value of a JavaScript expression in the page.
-    evaluate: async (expression) => {
-      const { result, exceptionDetails } = await send("Runtime.evaluate", { expression, returnByValue: true });
+    // The value of a JavaScript expression in the page (what its promise
+    // gives, with awaitPromise).
+    evaluate: async (expression, awaitPromise = false) => {
+      const { result, exceptionDetails } = await send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise });
       if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.text}`);
       return result.value;
     },
@@ -151,8 +152,39 @@ export async function tap(page, x, y) {
   await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
 }
 
-// Types one key as a keyboard would: down (with its text), up.
-export async function press(page, { key, code, keyCode, text }) {
-  await page.send("Input.dispatchKeyEvent", { type: "keyDown", key, code, windowsVirtualKeyCode: keyCode, text });
-  await page.send("Input.dispatchKeyEvent", { type: "keyUp", key, code, windowsVirtualKeyCode: keyCode });
+// Types one key as a keyboard would: down (with its text), up; modifiers
+// as DevTools counts them (2 for Ctrl).
+export async function press(page, { key, code, keyCode, text, modifiers = 0 }) {
+  await page.send("Input.dispatchKeyEvent", { type: "keyDown", key, code, windowsVirtualKeyCode: keyCode, text, modifiers });
+  await page.send("Input.dispatchKeyEvent", { type: "keyUp", key, code, windowsVirtualKeyCode: keyCode, modifiers });
+}
+
+// A click of the mouse's left button at x, y of the viewport.
+export async function click(page, x, y) {
+  await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y });
+  await page.send("Input.dispatchMouseEvent", { type: "mousePressed", x, y, button: "left", clickCount: 1 });
+  await page.send("Input.dispatchMouseEvent", { type: "mouseReleased", x, y, button: "left", clickCount: 1 });
+}
+
+// The middle of the element with this id, in the viewport.
+export async function middleOf(page, id) {
+  const rect = JSON.parse(await page.evaluate(`JSON.stringify(document.getElementById('${id}').getBoundingClientRect())`));
+  return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+}
+
+// The colour of each dot of a picture width x height as the canvas shows
+// it, taken at the middle of the dot's pixels.
+export async function canvasDots(page, width, height) {
+  return JSON.parse(await page.evaluate(`(() => {
+    const picture = document.getElementById('picture');
+    const { data } = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height);
+    const across = picture.width / ${width}, down = picture.height / ${height};
+    const out = [];
+    for (let y = 0; y < ${height}; ++y)
+      for (let x = 0; x < ${width}; ++x) {
+        const at = (Math.floor((y + 0.5) * down) * picture.width + Math.floor((x + 0.5) * across)) * 4;
+        out.push([data[at], data[at + 1], data[at + 2]]);
+      }
+    return JSON.stringify(out);
+  })()`));
 }

@@ -36,6 +36,19 @@ export function nativeShots(count) {
   }
 }
 
+// The native headless program's screen when it ends, with these arguments:
+// the indexed picture.
+export function nativeEndShot(args) {
+  const folder = mkdtempSync(path.join(tmpdir(), "ormit-web-"));
+  try {
+    const file = path.join(folder, "end.png");
+    execFileSync(nativeProgram, ["--display=headless", ...args, "--shot=end:" + file], { stdio: "pipe" });
+    return readPng(readFileSync(file));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 // What the native program says first on stderr when it refuses arguments,
 // without its "ormit-demo: ".
 export function nativeRefusal(args) {

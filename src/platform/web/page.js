@@ -254,10 +254,39 @@
     if (value === state.waiting) return;
     state.waiting = value;
     document.documentElement.classList.toggle("waiting", value);
-    if (value) {
-      clearTyping();
-      said.textContent = "Demo program. Return or No?";
+    if (value) clearTyping();
+  }
+
+  // What the screen says, for those who cannot see it: its text when a
+  // prompt appears, and the ticker's text once for each pass of it, read
+  // off the ticker's window as it steps one character a frame.
+  const readable = (text) => text.replace(/[\u2580-\u259f]+/g, " ").replace(/\.{2,}/g, " ").replace(/\s+/g, " ").trim();
+  const tickerRow = 10;
+  const tickerColumn = 10;
+  const tickerWidth = 14;
+  let tickerWindow = null;
+  let tickerText = "";
+  function say(text) {
+    if (text !== "") said.textContent = text;
+  }
+  function sayPrompt(text) {
+    tickerWindow = null;
+    tickerText = "";
+    say(readable(text));
+  }
+  function followTicker(text) {
+    const row = Array.from((text.split("\n")[tickerRow] ?? "").padEnd(tickerColumn + tickerWidth));
+    const visible = row.slice(tickerColumn, tickerColumn + tickerWidth).join("");
+    if (visible === tickerWindow) {
+      // The window stood still: the ticker's text has run out, and grows.
+      if (readable(tickerText) !== "") say("Ticker: " + readable(tickerText));
+      tickerText = "";
+    } else {
+      let overlap = Math.min(visible.length, tickerText.length);
+      while (overlap > 0 && !tickerText.endsWith(visible.slice(0, overlap))) overlap -= 1;
+      tickerText += visible.slice(overlap);
     }
+    tickerWindow = visible;
   }
 
   function stepSpeed(steps) {
@@ -345,7 +374,7 @@
         const at = (r * dots.width + x) * 4;
         const rgb = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
         if (!colours.has(rgb)) {
-          colours.set(rgb, palette.length);
+          colours.set(rgb, palette.length / 3);
           palette.push(data[at], data[at + 1], data[at + 2]);
         }
         row.fill(colours.get(rgb), x * across, (x + 1) * across);
@@ -412,15 +441,17 @@
         lastRow = Math.max(lastRow, last);
         drawSoon();
       },
-      keyAwaited: () => {
+      keyAwaited: (text = "") => {
         if (state.promptMs === null) state.promptMs = performance.now();
         state.prompts += 1;
+        if (!state.waiting) sayPrompt(text);
         setWaiting(true);
         status.textContent = "Return starts the demonstration, N and Return end it.";
       },
-      pauseBegins: () => {
+      pauseBegins: (pause, heap, indices, width, height, text = "") => {
         state.pauses += 1;
         setWaiting(false);
+        followTicker(text);
         if (state.pauses === 1) status.textContent = "Typed keys wait for the next prompt.";
       },
       setSpeed: (factor) => {

@@ -1,5 +1,6 @@
 #include "platform/web/web.hpp"
 
+#include "platform/font.hpp"
 #include "platform/utf8.hpp"
 
 #include <emscripten.h>
@@ -20,10 +21,12 @@ EM_ASYNC_JS(void, page_wait, (double ms), { await Module["page"].wait(ms); });
 EM_JS(void, page_show, (const std::uint8_t* pixels, int width, int first, int last), {
     Module["page"].show(HEAPU8, pixels, width, first, last);
 });
-EM_JS(void, page_pause_begins, (long pause, const std::uint8_t* indices, int width, int height), {
-    if (Module["page"].pauseBegins) Module["page"].pauseBegins(pause, HEAPU8, indices, width, height);
+EM_JS(void, page_pause_begins, (long pause, const std::uint8_t* indices, int width, int height, const char* text), {
+    if (Module["page"].pauseBegins) Module["page"].pauseBegins(pause, HEAPU8, indices, width, height, UTF8ToString(text));
 });
-EM_JS(void, page_key_awaited, (), { if (Module["page"].keyAwaited) Module["page"].keyAwaited(); });
+EM_JS(void, page_key_awaited, (const char* text), {
+    if (Module["page"].keyAwaited) Module["page"].keyAwaited(UTF8ToString(text));
+});
 EM_JS(void, page_ended, (int status), { Module["page"].ended(status); });
 EM_JS(void, page_failed, (const char* message), { Module["page"].failed(UTF8ToString(message)); });
 EM_JS(void, page_set_speed, (double factor), { Module["page"].setSpeed(factor); });
@@ -169,6 +172,8 @@ void PageFrontend::paint_row(const Picture& picture, int y)
 
 void PageFrontend::present(const Frame& frame)
 {
+    if (m_left)
+        return;
     const Picture& dots = frame.dots;
     if (frame.cursor.shown && frame.cursor != m_cursor)
         m_cursor_since_ms = emscripten_get_now(); // the cursor shows at once where it lands
@@ -203,6 +208,23 @@ void PageFrontend::present(const Frame& frame)
 void PageFrontend::give_back(const Frame& shown)
 {
     present(shown);
+    m_clock.show_now();
+}
+
+void PageFrontend::show_as_left(const Frame& frame)
+{
+    const Picture& dots = frame.dots;
+    m_width = dots.width;
+    m_colours.clear();
+    for (const Rgb& rgb : dots.palette)
+        m_colours.push_back(static_cast<std::uint32_t>(rgb.r) | static_cast<std::uint32_t>(rgb.g) << 8
+            | static_cast<std::uint32_t>(rgb.b) << 16);
+    for (int y = 0; y < dots.height; ++y)
+        paint_row(dots, y);
+    m_cursor = CursorMark {};
+    m_cursor_drawn = CursorMark {};
+    m_left = true;
+    m_clock.show_when_due(m_pixels.data(), m_width, 0, dots.height - 1);
     m_clock.show_now();
 }
 
@@ -268,12 +290,19 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
     return Input::Open;
 }
 
+// The page reads the screen's text out to those who cannot see it.
 void PageWatcher::pause_begins(const Frame& frame, long pause, EmulatedUs)
 {
-    page_pause_begins(pause, frame.dots.indices.data(), frame.dots.width, frame.dots.height);
+    page_pause_begins(
+        pause, frame.dots.indices.data(), frame.dots.width, frame.dots.height, text_of(frame, cp866_font()).c_str());
 }
 
-void PageWatcher::key_awaited(const Frame&, EmulatedUs) { page_key_awaited(); }
+void PageWatcher::key_awaited(const Frame& frame, EmulatedUs)
+{
+    page_key_awaited(text_of(frame, cp866_font()).c_str());
+}
+
+void PageWatcher::program_ends(const Frame& frame, EmulatedUs) { m_frontend.show_as_left(frame); }
 
 void tell_page_ended(int status) { page_ended(status); }
 

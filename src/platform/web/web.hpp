@@ -63,6 +63,9 @@ public:
     void present(const Frame& frame) override;
     Input pump(KeyQueue& keys, Wait wait, const Frame& shown) override;
     void give_back(const Frame& shown) override;
+    // The program ends on this screen: it stays on the page as it was left,
+    // without the cursor, rather than the start-up display given back.
+    void show_as_left(const Frame& frame);
 
 private:
     void paint_row(const Picture& picture, int y);
@@ -78,14 +81,24 @@ private:
     CursorMark m_cursor_drawn;
     double m_cursor_since_ms = 0.0;
     Picture m_with_cursor;
+    bool m_left = false;
 };
 
 // Tells the page what the program is at: a counted empty loop begins (the
-// page's tests compare those pictures), a key is awaited.
+// page's tests compare those pictures), a key is awaited, the program ends
+// (on the screen the frontend then keeps).
 class PageWatcher final : public Watcher {
 public:
+    explicit PageWatcher(PageFrontend& frontend)
+        : m_frontend(frontend)
+    {
+    }
     void pause_begins(const Frame& frame, long pause, EmulatedUs) override;
     void key_awaited(const Frame& frame, EmulatedUs) override;
+    void program_ends(const Frame& frame, EmulatedUs) override;
+
+private:
+    PageFrontend& m_frontend;
 };
 
 // The program ended with this exit status; the report line, if any, went to

@@ -97,7 +97,7 @@ int run(const std::vector<std::string_view>& parameters)
     platform::Host host(frontend, platform::PaceSettings {}, settings.keys, &clock);
     host.run_unattended(settings.unattended);
     host.show_in(platform::look_palette(settings.look));
-    platform::PageWatcher watcher;
+    platform::PageWatcher watcher(frontend);
     host.watch(watcher);
     Screen screen(host);
     demo::Demo demo(screen);

@@ -1,0 +1,230 @@
+// The player around the picture in headless Chromium: full screen holds
+// the picture and the controls, and the window's keys work on the page; a
+// screen reader is told the prompt and the ticker and finds its way about;
+// the picture stays put at Return; after the end the canvas keeps the screen
+// as left, and "Picture 4:3" saves the native program's 4:3 shot of it;
+// embedded, the picture is alone; the service worker runs the site offline.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { launch, serve, waitFor, press, click, middleOf, canvasDots } from "./browser.mjs";
+import { readPng } from "./png.mjs";
+import { site, nativeEndShot, testLimitMs } from "./program.mjs";
+
+let server;
+before(async () => {
+  server = await serve(site);
+});
+after(() => server.close());
+
+const ctrl = 2;
+const controlState = `JSON.stringify({ pause: document.getElementById('pause').textContent,
+  speed: document.getElementById('speed').value, full: document.fullscreenElement && document.fullscreenElement.id })`;
+
+test("full screen holds the whole player, its controls fading while unused; the page has the window's keys", { timeout: testLimitMs }, async () => {
+  const page = await launch();
+  try {
+    await page.send("Page.navigate", { url: server.url + "?keys=%0D" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.pauses > 0");
+    const button = await middleOf(page, "fullscreen");
+    await click(page, button.x, button.y);
+    await waitFor(page, "document.fullscreenElement !== null");
+    assert.equal(await page.evaluate("document.fullscreenElement.id"), "player");
+    assert.equal(await page.evaluate("document.fullscreenElement.contains(document.getElementById('bar'))"), true);
+    // Unused, the controls fade; the pointer brings them back.
+    await waitFor(page, "getComputedStyle(document.getElementById('bar')).opacity === '0'", 20000);
+    await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: 10, y: 10 });
+    await waitFor(page, "getComputedStyle(document.getElementById('bar')).opacity === '1'");
+
+    const keys = [
+      { key: { key: "p", code: "KeyP", keyCode: 80, modifiers: ctrl }, pause: "Go on", speed: "1" },
+      { key: { key: "Pause", code: "Pause", keyCode: 19 }, pause: "Pause", speed: "1" },
+      { key: { key: "=", code: "Equal", keyCode: 187, modifiers: ctrl }, pause: "Pause", speed: "2" },
+      { key: { key: "+", code: "NumpadAdd", keyCode: 107, modifiers: ctrl }, pause: "Pause", speed: "4" },
+      { key: { key: "-", code: "Minus", keyCode: 189, modifiers: ctrl }, pause: "Pause", speed: "2" },
+    ];
+    for (const { key, pause, speed } of keys) {
+      await press(page, key);
+      assert.deepEqual(JSON.parse(await page.evaluate(controlState)), { pause, speed, full: "player" }, key.key);
+    }
+    // The fastest and the slowest step are the ends.
+    for (let i = 0; i < 4; ++i) await press(page, { key: "=", code: "Equal", keyCode: 187, modifiers: ctrl });
+    assert.equal(JSON.parse(await page.evaluate(controlState)).speed, "0");
+    await press(page, { key: "-", code: "Minus", keyCode: 189, modifiers: ctrl });
+    assert.equal(JSON.parse(await page.evaluate(controlState)).speed, "8");
+    for (let i = 0; i < 5; ++i) await press(page, { key: "-", code: "Minus", keyCode: 189, modifiers: ctrl });
+    assert.equal(JSON.parse(await page.evaluate(controlState)).speed, "0.5");
+    // The keys of the player are not typed into the program.
+    assert.equal(await page.evaluate("window.ormitPage.ended"), false);
+    await press(page, { key: "F11", code: "F11", keyCode: 122 });
+    await waitFor(page, "document.fullscreenElement === null");
+  } finally {
+    await page.close();
+  }
+});
+
+// The saving of a file, caught: its name and bytes.
+const catchSaving = `HTMLAnchorElement.prototype.click = function () {
+  fetch(this.href).then((r) => r.arrayBuffer()).then((b) => {
+    let text = '';
+    for (const byte of new Uint8Array(b)) text += String.fromCharCode(byte);
+    window.ormitSaved = { name: this.download, bytes: btoa(text) };
+  });
+}`;
+
+test("after the end the canvas keeps the screen as left, and Picture 4:3 saves the native 4:3 shot of it", { timeout: testLimitMs }, async () => {
+  const cases = [
+    { kind: "the text screen", query: "?keys=n%0D", args: ["--keys=n\\r"] },
+    { kind: "the graphics screen", query: "?speed=max&attract=1&cycles=1", args: ["--speed=max", "--attract=1", "--cycles=1"] },
+  ];
+  const page = await launch();
+  try {
+    for (const { kind, query, args } of cases) {
+      await page.send("Page.navigate", { url: server.url + query });
+      await waitFor(page, "window.ormitPage && window.ormitPage.ended", 60000);
+      const native = nativeEndShot(args);
+      // The last picture reaches the canvas at the next display frame.
+      const differing = async () => {
+        const dots = await canvasDots(page, native.width, native.height);
+        return dots.filter((shown, i) => shown.some((channel, c) => channel !== native.palette[native.samples[i]][c])).length;
+      };
+      await waitFor(page, "true");
+      const start = Date.now();
+      let wrong = await differing();
+      while (wrong > 0 && Date.now() - start < 5000) wrong = await differing();
+      assert.equal(wrong, 0, `${kind}: dots differing from the native end`);
+
+      await page.evaluate(catchSaving);
+      await page.evaluate("document.getElementById('shot43').click()");
+      await waitFor(page, "window.ormitSaved !== undefined");
+      const saved = JSON.parse(await page.evaluate("JSON.stringify(window.ormitSaved)"));
+      assert.equal(saved.name, "ormit-demo-4x3.png");
+      const shot = readPng(Buffer.from(saved.bytes, "base64"));
+      const native43 = nativeEndShot([...args, "--shot-aspect=4:3"]);
+      assert.deepEqual([shot.width, shot.height, shot.channels], [native43.width, native43.height, 1], kind);
+      assert.ok(shot.palette.length > 0, `${kind}: not indexed`);
+      let differ = 0;
+      for (let i = 0; i < shot.samples.length; ++i)
+        if (shot.palette[shot.samples[i]].some((channel, c) => channel !== native43.palette[native43.samples[i]][c])) differ += 1;
+      assert.equal(differ, 0, `${kind}: pixels differing from the native 4:3 shot`);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+test("at 1024 x 768 the picture stays where it is when Return starts the demonstration", { timeout: testLimitMs }, async () => {
+  const page = await launch({ width: 1024, height: 768 });
+  try {
+    const area = "JSON.stringify(document.getElementById('screen').getBoundingClientRect())";
+    await page.send("Page.navigate", { url: server.url });
+    await waitFor(page, "window.ormitPage && window.ormitPage.prompts > 0");
+    const before = await page.evaluate(area);
+    await press(page, { key: "Enter", code: "Enter", keyCode: 13, text: "\r" });
+    await waitFor(page, "window.ormitPage.pauses > 0");
+    assert.equal(await page.evaluate(area), before);
+  } finally {
+    await page.close();
+  }
+});
+
+// Roles a screen reader takes as landmarks.
+const landmarks = ["main", "banner", "contentinfo", "navigation", "complementary", "region", "form", "search"];
+
+test("a screen reader hears the prompt and each pass of the ticker, and finds landmarks, a heading and names", { timeout: testLimitMs }, async () => {
+  const page = await launch();
+  try {
+    await page.send("Page.addScriptToEvaluateOnNewDocument", {
+      source: `window.ormitSaid = [];
+        document.addEventListener('DOMContentLoaded', () => {
+          const said = document.getElementById('said');
+          new MutationObserver(() => window.ormitSaid.push(said.textContent))
+            .observe(said, { childList: true, characterData: true, subtree: true });
+        });`,
+    });
+    await page.send("Page.navigate", { url: server.url });
+    await waitFor(page, "window.ormitPage && window.ormitPage.prompts > 0");
+    assert.equal(await page.evaluate("document.getElementById('said').textContent"), "Demo program. Return or No?");
+    assert.equal(await page.evaluate("document.getElementById('said').getAttribute('aria-live')"), "polite");
+
+    await page.send("Accessibility.enable");
+    const { nodes } = await page.send("Accessibility.getFullAXTree");
+    const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+    const role = (node) => node.role?.value;
+    const shown = nodes.filter((node) => !node.ignored);
+    const property = (node, name) => node.properties?.find((p) => p.name === name)?.value?.value;
+    assert.equal(shown.filter((node) => role(node) === "main").length, 1, "one main landmark");
+    assert.ok(shown.some((node) => role(node) === "heading" && property(node, "level") === 1), "a heading of level 1");
+    const named = ["button", "combobox", "checkbox", "textbox", "img", "image"];
+    const nameless = shown.filter((node) => named.includes(role(node)) && !node.name?.value).map(role);
+    assert.deepEqual(nameless, [], "controls without a name");
+    // All text lies within a landmark.
+    const inLandmark = (node) => {
+      for (let at = node; at; at = byId.get(at.parentId)) if (landmarks.includes(role(at))) return true;
+      return false;
+    };
+    const outside = shown.filter((node) => role(node) === "StaticText" && !inLandmark(node)).map((node) => node.name?.value);
+    assert.deepEqual(outside, [], "text outside the landmarks");
+    assert.ok(shown.some((node) => role(node) === "status" && property(node, "live") === "polite"), "the status a live region");
+    assert.equal(await page.evaluate("document.documentElement.lang"), "en");
+
+    // Each pass of the ticker is said once, the text typed in it.
+    await page.send("Page.navigate", { url: server.url + "?speed=max&keys=Hello%20there%0D&cycles=1&attract=1" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.ended", 60000);
+    const said = JSON.parse(await page.evaluate("JSON.stringify(window.ormitSaid)"));
+    assert.equal(said[0], "Demo program. Return or No?");
+    const passes = said.filter((text) => text.startsWith("Ticker: "));
+    assert.equal(passes[0], "Ticker: Computer Hello there Ormit");
+    assert.ok(passes.length >= 2 && passes.slice(1).every((text) => text.includes("there")), said.join(" | "));
+    assert.equal(said[said.length - 1].startsWith("Demo program. Return or No?"), true, said.join(" | "));
+    assert.equal(await page.evaluate("document.getElementById('status').textContent"), "The program has ended.");
+  } finally {
+    await page.close();
+  }
+});
+
+test("embedded, the picture fills the frame alone, a click starts and the controls show on hover", { timeout: testLimitMs }, async () => {
+  const page = await launch({ width: 480, height: 360 });
+  try {
+    await page.send("Page.navigate", { url: server.url + "?embed=1" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.prompts > 0");
+    await waitFor(page, "document.getElementById('picture').getBoundingClientRect().height > 300");
+    const picture = JSON.parse(await page.evaluate("JSON.stringify(document.getElementById('picture').getBoundingClientRect())"));
+    assert.ok(picture.width <= 480 && picture.height === 360, JSON.stringify(picture));
+    const bar = "getComputedStyle(document.getElementById('bar')).opacity";
+    await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: 600, y: 600 });
+    await waitFor(page, `${bar} === '0'`);
+    const { x, y } = await middleOf(page, "picture");
+    await click(page, x, y);
+    await waitFor(page, "window.ormitPage.pauses > 0");
+    await waitFor(page, `${bar} === '1'`);
+    await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: 600, y: 600 });
+    await waitFor(page, `${bar} === '0'`);
+    assert.equal(await page.evaluate("window.ormitPage.ended"), false);
+  } finally {
+    await page.close();
+  }
+});
+
+test("the service worker keeps the site: with the server gone the page comes to its prompt", { timeout: testLimitMs }, async () => {
+  const own = await serve(site);
+  const page = await launch();
+  try {
+    await page.send("Page.navigate", { url: own.url });
+    await waitFor(page, "window.ormitPage && window.ormitPage.prompts > 0");
+    await waitFor(page, "navigator.serviceWorker.controller !== null", 30000);
+    const manifest = JSON.parse(await page.evaluate(`fetch(document.querySelector('link[rel=manifest]').href)
+      .then((r) => r.text())`, true));
+    assert.equal(manifest.display, "standalone");
+    const icons = await page.evaluate(`Promise.all(${JSON.stringify(manifest.icons.map((icon) => icon.src))}
+      .map((src) => fetch(src).then((r) => r.ok && r.headers.get('Content-Type') === 'image/png')))
+      .then((all) => all.every(Boolean))`, true);
+    assert.equal(icons, true, "icons of the manifest");
+    own.close();
+    await page.send("Page.navigate", { url: own.url + "?speed=2" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.prompts > 0", 30000);
+    assert.equal(await page.evaluate("window.ormitPage.ended"), false);
+  } finally {
+    await page.close();
+    own.close();
+  }
+});
