@@ -2,8 +2,9 @@
 # Makes every picture of docs/ that the README shows: the shots and
 # recordings with the program itself, by the very commands the README gives
 # for them (run in a scratch folder, where docs/ is the folder they go to),
-# and the screenshot of the web page, taken in headless Chromium by
-# tests/web/measure.mjs from the site that scripts/build-web.sh builds.
+# and the screenshots of the web page, taken in headless Chromium by
+# tests/web/measure.mjs and, on a phone, tests/web/phone.test.mjs from the
+# site that scripts/build-web.sh builds.
 #
 #   scripts/make-docs.sh [--no-web-page] [PROGRAM] [FOLDER] [NAME]...
 #   scripts/make-docs.sh --list
@@ -81,14 +82,23 @@ for file in "$work"/docs/*; do
   echo "make-docs: $out/$(basename "$file")" >&2
 done
 
-if [ "$web_page" = yes ] && wanted web-page.png; then
+if [ "$web_page" = yes ] && { wanted web-page.png || wanted web-phone.png; }; then
   ORMIT_JOBS=$jobs "$root/scripts/build-web.sh"
   # The server and the browser in a network namespace of their own.
   netns=(unshare -n)
   [ "$(id -u)" -ne 0 ] && netns=(unshare -rn)
-  # shellcheck disable=SC2016 # $1 is the inner shell's
-  (cd "$root" && "${netns[@]}" sh -c 'ip link set lo up && exec node tests/web/measure.mjs --screenshot="$1"' \
-    sh "$work/web-page.png")
-  mv "$work/web-page.png" "$out/web-page.png"
-  echo "make-docs: $out/web-page.png" >&2
+  if wanted web-page.png; then
+    # shellcheck disable=SC2016 # $1 is the inner shell's
+    (cd "$root" && "${netns[@]}" sh -c 'ip link set lo up && exec node tests/web/measure.mjs --screenshot="$1"' \
+      sh "$work/web-page.png")
+    mv "$work/web-page.png" "$out/web-page.png"
+    echo "make-docs: $out/web-page.png" >&2
+  fi
+  if wanted web-phone.png; then
+    # The phone's test takes it, at the prompt with the Return and No buttons.
+    (cd "$root" && ORMIT_PHONE_SHOT="$work/web-phone.png" "${netns[@]}" sh -c 'ip link set lo up &&
+      exec node --test --test-name-pattern="Return button" tests/web/phone.test.mjs' >/dev/null)
+    mv "$work/web-phone.png" "$out/web-phone.png"
+    echo "make-docs: $out/web-phone.png" >&2
+  fi
 fi
