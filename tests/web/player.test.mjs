@@ -127,6 +127,34 @@ test("at 1024 x 768 the picture stays where it is when Return starts the demonst
   }
 });
 
+test("the 80-column text on fewer than 1280 device pixels keeps its dots whole across", { timeout: testLimitMs }, async () => {
+  const page = await launch({ width: 1000, height: 700 });
+  try {
+    await page.send("Page.navigate", { url: server.url + "?keys=n%0D" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.ended");
+    const native = nativeEndShot(["--keys=n\\r"]);
+    await waitFor(page, "document.getElementById('picture').width === 640");
+    const rect = JSON.parse(await page.evaluate("JSON.stringify(document.getElementById('picture').getBoundingClientRect())"));
+    assert.equal(rect.width, 640, "a device pixel a dot across");
+    assert.ok(rect.height > 2 * native.height, `not stretched down: ${rect.height}`);
+    const { data } = await page.send("Page.captureScreenshot", { format: "png" });
+    const screenshot = readPng(Buffer.from(data, "base64"));
+    // At the middle of each dot row, every pixel across is its dot's colour.
+    const wrong = [];
+    for (let r = 0; r < native.height; ++r) {
+      const y = Math.floor(rect.y + ((r + 0.5) * rect.height) / native.height);
+      for (let x = 0; x < native.width; ++x) {
+        const at = (y * screenshot.width + Math.round(rect.x) + x) * screenshot.channels;
+        const expected = native.palette[native.samples[r * native.width + x]];
+        if (expected.some((channel, c) => Math.abs(screenshot.samples[at + c] - channel) > 8)) wrong.push(`${x},${r}`);
+      }
+    }
+    assert.deepEqual(wrong.slice(0, 5), [], `${wrong.length} dots blurred`);
+  } finally {
+    await page.close();
+  }
+});
+
 // Roles a screen reader takes as landmarks.
 const landmarks = ["main", "banner", "contentinfo", "navigation", "complementary", "region", "form", "search"];
 
