@@ -446,7 +446,9 @@
         state.prompts += 1;
         if (!state.waiting) sayPrompt(text);
         setWaiting(true);
-        status.textContent = "Return starts the demonstration, N and Return end it.";
+        status.textContent = document.documentElement.classList.contains("touch")
+          ? "Tap the picture to type; Return starts the demonstration, No ends it."
+          : "Return starts the demonstration, N and Return end it.";
       },
       pauseBegins: (pause, heap, indices, width, height, text = "") => {
         state.pauses += 1;
