@@ -6,6 +6,8 @@
 //   keydown -> page queue -> page.takeKey -> KeyQueue
 //   Host::keep_pace -> PageClock::sleep_until -> page.wait (the stack is
 //   unwound and the browser runs until the promise resolves)
+//   a prompt, a pause -> PageWatcher -> the screen's text -> the page's
+//   live region
 //
 // The core is one blocking loop; the page gets the thread back whenever the
 // Host sleeps or waits for a key, so nothing of the core had to be turned
