@@ -22,6 +22,7 @@ constexpr int full_rows = screen_height / 2;
 constexpr int stretched_height = screen_width * 3 / 4;
 constexpr std::uint8_t usual_attribute = 7;
 constexpr int dots_per_glyph = 8;
+constexpr char32_t full_block = U'\u2588';
 
 bool full_glyph(const Font& font, int code)
 {
@@ -30,6 +31,24 @@ bool full_glyph(const Font& font, int code)
             return false;
     }
     return true;
+}
+
+// The code of a cursor cell in the colour of index 0..3 is cursor_code plus
+// the index: beyond the font's codes.
+constexpr int cursor_code = 0x100;
+
+// The index that every dot of a character cell (from 0) has; -1 where they
+// differ.
+int one_colour(const Frame& frame, int cell_row, int cell_column)
+{
+    const int colour = frame.dots.at(cell_column * dots_per_glyph, cell_row * dots_per_glyph);
+    for (int line = 0; line < dots_per_glyph; ++line) {
+        for (int i = 0; i < dots_per_glyph; ++i) {
+            if (frame.dots.at(cell_column * dots_per_glyph + i, cell_row * dots_per_glyph + line) != colour)
+                return -1;
+        }
+    }
+    return colour;
 }
 
 // First source position of each of count boxes over size positions, and the
@@ -199,10 +218,22 @@ void PictureText::read(const Frame& frame, const Font& font, std::span<const std
                 m_picture.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * width));
         }
         m_read[static_cast<std::size_t>(cell_row)] = 1;
+        // Whether the cells just before hold characters, blanks among them.
+        bool after_text = false;
         for (int column = 0; column < columns; ++column) {
             int code = glyph_in_cell(frame, font, cell_row + 1, column + 1);
             if (code >= 0 && code != ' ' && full_glyph(font, code))
                 code = -1;
+            const bool text = code > ' ';
+            // A cell of one colour is picture, unless it ends a run of
+            // characters: the line editor's cursor, an inverted blank, stays
+            // right after the text.
+            if (code < 0 && after_text) {
+                const int colour = one_colour(frame, cell_row, column);
+                if (colour > 0)
+                    code = cursor_code + colour;
+            }
+            after_text = text || (after_text && code == ' ');
             m_codes[static_cast<std::size_t>(cell_row * columns + column)] = code;
             if (code < 0 || code == ' ')
                 continue;
@@ -245,8 +276,14 @@ void PictureText::draw(
             const int start = std::max(layout.left, std::min(place, layout.left + layout.width - (end - first)));
             for (int at = first; at < end; ++at) {
                 const int column = start + at - first;
-                if (column >= 0 && column < grid.columns())
-                    grid.at(row, column) = Cell { cp866_unicode[static_cast<std::size_t>(code_at(at))], ink, paper };
+                if (column < 0 || column >= grid.columns())
+                    continue;
+                const int code = code_at(at);
+                grid.at(row, column) = code >= cursor_code ? Cell { full_block,
+                    static_cast<CellColour>(frame.colour_numbers[static_cast<std::size_t>((code - cursor_code) & 3)]),
+                    paper }
+                                                           : Cell { cp866_unicode[static_cast<std::size_t>(code)], ink,
+                                                                 paper };
             }
             first = end;
         }
@@ -273,14 +310,24 @@ void notice_cells(CellGrid& grid)
     grid.clear();
     if (grid.rows() == 0)
         return;
-    const std::string size = std::to_string(smallest_columns) + " x " + std::to_string(smallest_rows);
-    std::string text = "Make the terminal at least " + size;
-    if (static_cast<int>(text.size()) > grid.columns())
-        text = size + " needed";
-    const int length = std::min(static_cast<int>(text.size()), grid.columns());
-    const int left = (grid.columns() - length) / 2;
-    for (int i = 0; i < length; ++i)
-        grid.at(grid.rows() / 2, left + i).glyph = static_cast<char32_t>(text[static_cast<std::size_t>(i)]);
+    const auto number = [](int value) {
+        const std::string digits = std::to_string(value);
+        return std::u32string(digits.begin(), digits.end());
+    };
+    const auto size = [&](int columns, int rows) { return number(columns) + U" \u00D7 " + number(rows); };
+    const std::u32string needed = size(smallest_columns, smallest_rows) + U" needed";
+    const std::u32string here = size(grid.columns(), grid.rows()) + U" here";
+    std::vector<std::u32string> lines { needed + U", " + here };
+    if (static_cast<int>(lines.front().size()) > grid.columns() && grid.rows() >= 2)
+        lines = { needed + U",", here };
+    const int top = (grid.rows() - static_cast<int>(lines.size())) / 2;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const std::u32string& text = lines[line];
+        const int length = std::min(static_cast<int>(text.size()), grid.columns());
+        const int left = (grid.columns() - length) / 2;
+        for (int i = 0; i < length; ++i)
+            grid.at(top + static_cast<int>(line), left + i).glyph = text[static_cast<std::size_t>(i)];
+    }
 }
 
 void text_cells(const Frame& frame, CellGrid& grid, bool colours)

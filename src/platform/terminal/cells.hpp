@@ -170,7 +170,8 @@ constexpr int smallest_columns = 40;
 constexpr int smallest_rows = 10;
 bool too_small(int columns, int rows);
 // A blank grid with one line in its middle row, centred, that says how
-// large the terminal must be.
+// large the terminal must be and how large it is ("40 × 10 needed, 30 × 6
+// here"), on two rows where one is too narrow for it.
 void notice_cells(CellGrid& grid);
 
 } // namespace ormit::platform::terminal

@@ -59,12 +59,25 @@ void TerminalAnswers::take(const TerminalReply& reply)
 
 bool TerminalAnswers::take_replies(const std::vector<TerminalReply>& replies)
 {
-    const bool awaited = !attributes;
+    bool last = false;
     for (const TerminalReply& reply : replies) {
-        if (!attributes)
-            take(reply);
+        if (!attributes) {
+            // Graphics attributes are asked only after the device attributes.
+            if (reply.kind != TerminalReply::Kind::GraphicsAttributes)
+                take(reply);
+            last = last || attributes;
+        } else if (graphics_asked && !graphics_answered) {
+            // The second round ends with device attributes of its own, which
+            // say nothing new.
+            if (reply.kind == TerminalReply::Kind::DeviceAttributes) {
+                graphics_answered = true;
+                last = true;
+            } else if (reply.kind == TerminalReply::Kind::GraphicsAttributes) {
+                take(reply);
+            }
+        }
     }
-    return awaited && attributes;
+    return last;
 }
 
 PixelSize answered_cell(const TerminalAnswers& answers, TerminalSize size)
@@ -91,17 +104,21 @@ PixelSize shown_pixel_size(PixelSize known, TerminalSize size)
     return capped(PixelSize { assumed_cell.width * size.columns, assumed_cell.height * size.rows });
 }
 
-std::string detection_queries(bool kitty, bool sixel, bool pixels)
+std::string detection_queries(bool kitty, bool pixels)
 {
     std::string queries;
     if (kitty)
         queries += kitty_query;
-    if (sixel) {
-        queries += registers_query;
-        queries += geometry_query;
-    }
     if (pixels)
         queries += pixels_query;
+    queries += attributes_query;
+    return queries;
+}
+
+std::string sixel_queries()
+{
+    std::string queries(registers_query);
+    queries += geometry_query;
     queries += attributes_query;
     return queries;
 }
@@ -131,6 +148,17 @@ Graphics choose_graphics(
     return Graphics::Blocks;
 }
 
+PixelSize largest_image(const TerminalAnswers& answers, PixelSize known, TerminalSize size)
+{
+    // Terminals tell the size of their window as the largest image (which
+    // grows with it); only a smaller one is a limit of its own.
+    if (answers.largest_width <= 0 || answers.largest_height <= 0 || size.columns <= 0 || size.rows <= 0)
+        return PixelSize {};
+    const bool limited = answers.largest_width < known.width - known.width / size.columns
+        || answers.largest_height < known.height - known.height / size.rows;
+    return limited ? PixelSize { answers.largest_width, answers.largest_height } : PixelSize {};
+}
+
 std::unique_ptr<Renderer> make_renderer(Graphics graphics, ColourDepth depth, bool text_colours,
     [[maybe_unused]] const TerminalAnswers& answers, [[maybe_unused]] PixelSize known,
     [[maybe_unused]] TerminalSize size)
@@ -140,13 +168,7 @@ std::unique_ptr<Renderer> make_renderer(Graphics graphics, ColourDepth depth, bo
 #ifdef ORMIT_HAS_SIXEL
     case Graphics::Sixel: {
         auto sixel = std::make_unique<SixelRenderer>(depth, text_colours);
-        // Terminals tell the size of their window as the largest image
-        // (which grows with it); only a smaller one is a limit of its own.
-        const bool limited = answers.largest_width > 0 && answers.largest_height > 0
-            && (answers.largest_width < known.width - known.width / size.columns
-                || answers.largest_height < known.height - known.height / size.rows);
-        if (limited)
-            sixel->set_largest_image(answers.largest_width, answers.largest_height);
+        sixel->set_largest_image(largest_image(answers, known, size));
         return sixel;
     }
 #endif

@@ -1,10 +1,12 @@
 #pragma once
 // What the terminal can show, asked once at the start: the kitty graphics
-// query, the graphics attributes (colour registers, the largest sixel
-// image), the text area in pixels, and the primary device attributes last,
+// query, the text area in pixels, and the primary device attributes last,
 // which every terminal answers, in order, so that everything asked before
-// has been answered once they come. Terminals that answer nothing leave the
-// wait to its time limit.
+// has been answered once they come. A terminal whose attributes say sixel
+// is then asked its graphics attributes (colour registers, the largest
+// sixel image), again followed by the device attributes; others never see
+// that query. Terminals that answer nothing leave the wait to its time
+// limit.
 
 #include "platform/backend.hpp"
 #include "platform/terminal/frame_writer.hpp"
@@ -29,6 +31,10 @@ struct TerminalAnswers {
     // The device attributes came, with 4 (sixel) among them.
     bool attributes = false;
     bool sixel = false;
+    // The graphics attributes were asked after the device attributes, and
+    // the device attributes that follow them came.
+    bool graphics_asked = false;
+    bool graphics_answered = false;
     // 0 where the terminal did not say.
     int colour_registers = 0;
     int largest_width = 0;
@@ -37,8 +43,10 @@ struct TerminalAnswers {
     PixelSize pixels {};
 
     void take(const TerminalReply& reply);
-    // Takes the replies up to the device attributes, the last answer: those
-    // after it answer nothing asked. True when the last answer came with them.
+    // Takes the replies up to the device attributes, the last answer of the
+    // first round, and once the graphics attributes are asked, up to the
+    // device attributes after them: other replies answer nothing asked. True
+    // when the last answer of a round came with them.
     bool take_replies(const std::vector<TerminalReply>& replies);
 };
 
@@ -54,9 +62,12 @@ PixelSize known_pixel_size(PixelSize said, PixelSize cell, TerminalSize size);
 // The same, or from an assumed size of a cell where nothing is known.
 PixelSize shown_pixel_size(PixelSize known, TerminalSize size);
 
-// The queries: the kitty one and the graphics attributes where asked, the
-// size in pixels where it is not known, the device attributes always.
-std::string detection_queries(bool kitty, bool sixel, bool pixels);
+// The queries: the kitty one where asked, the size in pixels where it is not
+// known, the device attributes always.
+std::string detection_queries(bool kitty, bool pixels);
+// The second round, for a sixel terminal: the colour registers and the
+// largest image, then the device attributes.
+std::string sixel_queries();
 
 // tmux and screen pass no pictures on (tmux 3.3a drops sixel).
 bool inside_multiplexer(const char* tmux, const char* term);
@@ -67,6 +78,10 @@ bool inside_multiplexer(const char* tmux, const char* term);
 // or where the size in pixels is not known.
 Graphics choose_graphics(
     TerminalGraphics setting, const TerminalAnswers& answers, bool multiplexer, bool sixel_built, PixelSize pixels);
+
+// The largest sixel image the terminal takes, where it is a limit of its own
+// (smaller than the text area known); 0 where it is none.
+PixelSize largest_image(const TerminalAnswers& answers, PixelSize known, TerminalSize size);
 
 // The renderer of the graphics chosen (half blocks for sixel in a build
 // without it), for a terminal whose text area is known pixels over size.

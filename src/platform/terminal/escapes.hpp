@@ -25,6 +25,11 @@ struct Escapes {
     std::string_view begin_update = "\x1b[?2026h";
     std::string_view end_update = "\x1b[?2026l";
     std::string_view home = "\x1b[H";
+    // The cursor's place and the pen, kept and brought back.
+    std::string_view save_cursor = "\x1b"
+                                   "7";
+    std::string_view restore_cursor = "\x1b"
+                                      "8";
     std::string_view clear_screen = "\x1b[2J";
     std::string_view reset_colours = "\x1b[0m";
     std::string_view next_line = "\r\n";

@@ -7,7 +7,9 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace ormit::platform::terminal {
 
@@ -27,6 +29,94 @@ constexpr Rgb rgb_of_256(int index)
         static_cast<std::uint8_t>(cube_levels[static_cast<std::size_t>(cube % 6)]) };
 }
 
+// A colour whose channels differ by a quarter of its brightest one or more
+// has a hue of its own.
+constexpr bool has_hue(Rgb rgb)
+{
+    const int most = std::max({ rgb.r, rgb.g, rgb.b });
+    const int least = std::min({ rgb.r, rgb.g, rgb.b });
+    return most > 0 && (most - least) * 4 >= most;
+}
+
+constexpr bool grey(Rgb rgb) { return rgb.r == rgb.g && rgb.g == rgb.b; }
+
+// Each channel's share of the colour's sum, in thousandths.
+std::array<int, 3> shares_of(Rgb rgb)
+{
+    const int sum = std::max(1, rgb.r + rgb.g + rgb.b);
+    return { rgb.r * 1000 / sum, rgb.g * 1000 / sum, rgb.b * 1000 / sum };
+}
+
+int share_distance(Rgb a, Rgb b)
+{
+    const std::array<int, 3> x = shares_of(a);
+    const std::array<int, 3> y = shares_of(b);
+    int distance = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        distance += (x[i] - y[i]) * (x[i] - y[i]);
+    return distance;
+}
+
+// Below this sum of its channels a colour is too dark to tell its hue.
+constexpr int darkest_with_hue = 30;
+
+// The brightest colour of a palette whose colours are all shades of one
+// colour (a monochrome monitor's), or nothing.
+std::optional<Rgb> phosphor_of_palette(const Palette& palette)
+{
+    const Rgb brightest = *std::max_element(
+        palette.begin(), palette.end(), [](Rgb a, Rgb b) { return luminance_of(a) < luminance_of(b); });
+    // Shares of a hundredth or more apart on a channel are another hue.
+    constexpr int same_hue = 3 * 10 * 10;
+    for (const Rgb rgb : palette) {
+        if (rgb.r + rgb.g + rgb.b >= darkest_with_hue && share_distance(rgb, brightest) > same_hue)
+            return std::nullopt;
+    }
+    return brightest;
+}
+
+// The standard colour of each colour number. The colour monitor's names
+// them directly; a monochrome one's shades take black and the standard
+// colours of the phosphor's hue (dark and bright, or the greys), each shade
+// the one nearest to it in brightness against the brightest.
+std::array<int, 16> standard_colours_of(const Palette& palette)
+{
+    std::array<int, 16> standard {};
+    const std::optional<Rgb> phosphor = phosphor_of_palette(palette);
+    if (!phosphor || luminance_of(*phosphor) == 0) {
+        for (std::size_t colour = 0; colour < standard.size(); ++colour)
+            standard[colour] = standard_colour_of(static_cast<int>(colour));
+        return standard;
+    }
+    // CGA colour numbers: black, then dark and bright of each hue.
+    std::vector<int> shades { 0, 8, 7, 15 };
+    int best_distance = grey(*phosphor) ? 0 : share_distance(*phosphor, adapter_palette[7]);
+    for (int hue = 1; hue <= 6; ++hue) {
+        const int distance = std::min(share_distance(*phosphor, adapter_palette[static_cast<std::size_t>(hue)]),
+            share_distance(*phosphor, adapter_palette[static_cast<std::size_t>(hue + 8)]));
+        if (distance < best_distance) {
+            best_distance = distance;
+            shades = { 0, hue, hue + 8 };
+        }
+    }
+    const int top = luminance_of(*phosphor);
+    const int shades_top = luminance_of(adapter_palette[static_cast<std::size_t>(shades.back())]);
+    for (std::size_t colour = 0; colour < standard.size(); ++colour) {
+        const int level = luminance_of(palette[colour]) * 1000 / top;
+        int best = 0;
+        int nearest = 1 << 30;
+        for (const int shade : shades) {
+            const int shade_level = luminance_of(adapter_palette[static_cast<std::size_t>(shade)]) * 1000 / shades_top;
+            if (std::abs(shade_level - level) < nearest) {
+                nearest = std::abs(shade_level - level);
+                best = shade;
+            }
+        }
+        standard[colour] = standard_colour_of(best);
+    }
+    return standard;
+}
+
 } // namespace
 
 std::array<int, 16> nearest_256_of(const Palette& palette)
@@ -34,10 +124,15 @@ std::array<int, 16> nearest_256_of(const Palette& palette)
     std::array<int, 16> nearest {};
     for (std::size_t colour = 0; colour < palette.size(); ++colour) {
         const Rgb want = palette[colour];
+        // A colour with a hue keeps it: a dim green is a dark green, not a
+        // grey a little nearer to it.
+        const bool keep_hue = has_hue(want);
         int best = 16;
         int best_distance = 1 << 30;
         for (int index = 16; index < 256; ++index) {
             const Rgb have = rgb_of_256(index);
+            if (keep_hue && grey(have))
+                continue;
             const int dr = want.r - have.r;
             const int dg = want.g - have.g;
             const int db = want.b - have.b;
@@ -70,6 +165,7 @@ FrameWriter::FrameWriter(ColourDepth depth, const Palette& palette)
     : m_depth(depth)
     , m_palette(palette)
     , m_nearest_256(nearest_256_of(palette))
+    , m_standard(standard_colours_of(palette))
 {
 }
 
@@ -79,6 +175,7 @@ void FrameWriter::set_palette(const Palette& palette)
         return;
     m_palette = palette;
     m_nearest_256 = nearest_256_of(palette);
+    m_standard = standard_colours_of(palette);
 }
 
 void FrameWriter::full_frame(const CellGrid& grid, CursorState cursor, std::string& out)
@@ -332,7 +429,7 @@ void FrameWriter::use_colours(const Cell& cell, std::string& out)
               } else if (m_depth == ColourDepth::Colours16) {
                   // 30..37 and 90..97 for the foreground, 40..47 and 100..107
                   // for the background.
-                  const int standard = standard_colour_of(colour & 15);
+                  const int standard = m_standard[static_cast<std::size_t>(colour & 15)];
                   const int base = rgb == escapes.foreground_rgb ? 30 : 40;
                   append_number(out, base + (standard & 7) + (standard >= 8 ? 60 : 0));
               } else if (m_depth == ColourDepth::TrueColour) {

@@ -19,7 +19,8 @@
 namespace ormit::platform::terminal {
 
 // Colours16: the terminal's 16 standard colours, which the adapter's 16
-// colour numbers name directly (its own RGB values are the terminal's).
+// colour numbers name directly (its own RGB values are the terminal's); the
+// shades of a monochrome monitor take the standard colours of its hue.
 enum class ColourDepth : std::uint8_t { TrueColour, Palette256, Colours16 };
 
 // From the COLORTERM variable: truecolor or 24bit, else the 256 colours;
@@ -37,7 +38,7 @@ constexpr int standard_colour_of(int colour)
 }
 
 // The nearest of the 256 colours (16..255, whose values are fixed) to each
-// colour of the palette.
+// colour of the palette; a colour with a hue is never given a grey.
 std::array<int, 16> nearest_256_of(const Palette& palette);
 
 // The terminal's cursor after an update; rows and columns from 0.
@@ -100,6 +101,8 @@ private:
     ColourDepth m_depth;
     Palette m_palette;
     std::array<int, 16> m_nearest_256;
+    // The standard colour of each colour number, for the 16 colours.
+    std::array<int, 16> m_standard;
     // What the terminal's pen and cursor are; a row of -1 is not known.
     CellColour m_foreground = terminal_colour;
     CellColour m_background = terminal_colour;

@@ -10,7 +10,8 @@
 
 namespace ormit::platform::terminal {
 
-PixelLayout pixel_layout(PixelSize pixels, TerminalSize size, int picture_width, int picture_height, int spare_rows)
+PixelLayout pixel_layout(
+    PixelSize pixels, TerminalSize size, int picture_width, int picture_height, int spare_rows, PixelSize largest)
 {
     PixelLayout layout;
     if (pixels.width <= 0 || pixels.height <= 0 || size.columns <= 0 || size.rows <= spare_rows || picture_width <= 0
@@ -27,11 +28,23 @@ PixelLayout pixel_layout(PixelSize pixels, TerminalSize size, int picture_width,
     if (layout.scale < 1 || layout.cell_width < 1 || layout.cell_height < 1) {
         return PixelLayout {};
     }
-    layout.width = picture_width * layout.scale;
-    layout.height = shown_height * layout.scale;
-    layout.left = (width - layout.width) / 2;
-    layout.top = (height - layout.height) / 2;
-    return layout;
+    // The whole cells under the picture, the part an image covers, within
+    // the largest image the terminal takes.
+    const auto cells_span
+        = [](int start, int length, int cell) { return ((start + length + cell - 1) / cell - start / cell) * cell; };
+    for (; layout.scale >= 1; --layout.scale) {
+        layout.width = picture_width * layout.scale;
+        layout.height = shown_height * layout.scale;
+        layout.left = (width - layout.width) / 2;
+        layout.top = (height - layout.height) / 2;
+        const bool fits_width
+            = largest.width <= 0 || cells_span(layout.left, layout.width, layout.cell_width) <= largest.width;
+        const bool fits_height
+            = largest.height <= 0 || cells_span(layout.top, layout.height, layout.cell_height) <= largest.height;
+        if (fits_width && fits_height)
+            return layout;
+    }
+    return PixelLayout {};
 }
 
 PixelRect scaled_rect(const PixelLayout& layout, int picture_height, PixelRect picture)
@@ -60,7 +73,7 @@ PixelRenderer::PixelRenderer(ColourDepth depth, bool text_colours, int spare_row
 void PixelRenderer::draw(const Frame& frame, TerminalSize size, bool anew, std::string& out)
 {
     const PixelLayout layout = frame.graphics
-        ? pixel_layout(m_pixels, size, frame.dots.width, frame.dots.height, m_spare_rows)
+        ? pixel_layout(m_pixels, size, frame.dots.width, frame.dots.height, m_spare_rows, m_largest)
         : PixelLayout {};
     if (layout.scale == 0 || too_small(size.columns, size.rows)) {
         if (m_pixels_shown && !anew)

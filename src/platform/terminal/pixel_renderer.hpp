@@ -32,8 +32,10 @@ struct PixelLayout {
 };
 
 // The layout of a picture of this size in a text area of pixels over size
-// cells, kept out of the bottom spare_rows rows.
-PixelLayout pixel_layout(PixelSize pixels, TerminalSize size, int picture_width, int picture_height, int spare_rows);
+// cells, kept out of the bottom spare_rows rows, at a scale whose whole
+// cells fit the largest image the terminal takes (0: no limit).
+PixelLayout pixel_layout(
+    PixelSize pixels, TerminalSize size, int picture_width, int picture_height, int spare_rows, PixelSize largest = {});
 
 // A rectangle of pixels; right and bottom are one past the last.
 struct PixelRect {
@@ -59,6 +61,8 @@ public:
 
     void draw(const Frame& frame, TerminalSize size, bool anew, std::string& out) final;
     void set_pixel_size(PixelSize pixels) override { m_pixels = pixels; }
+    // The largest image the terminal takes (0: no limit): the scale fits it.
+    void set_largest_image(PixelSize largest) override { m_largest = largest; }
     const PixelLayout& layout() const { return m_layout; }
 
 protected:
@@ -79,6 +83,7 @@ private:
     HalfBlockRenderer m_blocks;
     int m_spare_rows;
     PixelSize m_pixels {};
+    PixelSize m_largest {};
     PixelLayout m_layout {};
     // What the terminal shows, when it shows pixels.
     bool m_pixels_shown = false;

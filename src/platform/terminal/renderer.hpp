@@ -23,6 +23,9 @@ public:
     virtual void draw(const Frame& frame, TerminalSize size, bool anew, std::string& out) = 0;
     // The text area in pixels, for renderers that draw pixels.
     virtual void set_pixel_size(PixelSize) {}
+    // The largest image the terminal takes (0: no limit), for renderers
+    // whose images it limits.
+    virtual void set_largest_image(PixelSize) {}
     // What removes this renderer's pictures when the terminal is given back.
     virtual std::string_view give_back_bytes() const { return {}; }
 };

@@ -30,6 +30,8 @@ struct HandlerState {
     bool saved_valid = false;
     volatile std::sig_atomic_t taken = 0;
     volatile std::sig_atomic_t alternate = 0;
+    // A synchronized update was begun and may not have ended.
+    volatile std::sig_atomic_t update_open = 0;
     // The flags of the output before it was made not to block.
     int out_flags = -1;
     std::array<char, 64> extra {};
@@ -49,9 +51,20 @@ void write_raw(int fd, std::string_view bytes)
     }
 }
 
-// The sequences that give the terminal's looks back, in order.
-constexpr std::array<std::string_view, 5> restore_sequences { escapes.end_update, escapes.reset_colours,
-    escapes.autowrap_on, escapes.default_cursor, escapes.show_cursor };
+// The sequences that give the terminal's looks back, in order, after the end
+// of an update left open.
+constexpr std::array<std::string_view, 4> restore_sequences { escapes.reset_colours, escapes.autowrap_on,
+    escapes.default_cursor, escapes.show_cursor };
+
+// Whether an update is open after bytes, given whether one was before them.
+bool update_open_after(std::string_view bytes, bool open)
+{
+    const std::size_t begun = bytes.rfind(escapes.begin_update);
+    const std::size_t ended = bytes.rfind(escapes.end_update);
+    if (begun == std::string_view::npos && ended == std::string_view::npos)
+        return open;
+    return begun != std::string_view::npos && (ended == std::string_view::npos || ended < begun);
+}
 
 extern "C" void notify_signal(int number)
 {
@@ -69,6 +82,8 @@ extern "C" void crash_signal(int number)
     if (g_handler_state.taken != 0) {
         if (g_handler_state.out_flags >= 0)
             ::fcntl(g_handler_state.out, F_SETFL, g_handler_state.out_flags);
+        if (g_handler_state.update_open != 0)
+            write_raw(g_handler_state.out, escapes.end_update);
         write_raw(g_handler_state.out,
             std::string_view(g_handler_state.extra.data(), static_cast<std::size_t>(g_handler_state.extra_size)));
         for (const std::string_view sequence : restore_sequences)
@@ -180,9 +195,14 @@ void Session::take()
         ::fcntl(m_out, F_SETFL, m_out_flags | O_NONBLOCK);
         g_handler_state.out_flags = m_out_flags;
     }
+    // The whole run on the alternate screen: the main one keeps what was
+    // there before and shows it again when the terminal is given back.
     std::string bytes;
+    bytes += escapes.enter_alternate_screen;
     bytes += escapes.autowrap_off;
     bytes += escapes.underline_cursor;
+    m_alternate = true;
+    g_handler_state.alternate = 1;
     write(bytes);
     m_taken = true;
     g_handler_state.taken = 1;
@@ -191,7 +211,10 @@ void Session::take()
 void Session::release(bool final)
 {
     if (m_taken) {
-        std::string bytes = m_extra_restore;
+        std::string bytes;
+        if (m_update_open)
+            bytes += escapes.end_update;
+        bytes += m_extra_restore;
         for (const std::string_view sequence : restore_sequences)
             bytes += sequence;
         if (m_alternate)
@@ -233,21 +256,16 @@ void Session::suspend()
     take();
 }
 
-void Session::use_alternate_screen(bool alternate, std::string& out)
-{
-    if (alternate == m_alternate)
-        return;
-    out += alternate ? escapes.enter_alternate_screen : escapes.leave_alternate_screen;
-    m_alternate = alternate;
-    g_handler_state.alternate = alternate ? 1 : 0;
-}
-
 void Session::write(std::string_view bytes)
 {
     // Given back after output was abandoned: output blocks again and may
     // never take a byte.
     if (m_output_abandoned && (::fcntl(m_out, F_GETFL) & O_NONBLOCK) == 0)
         return;
+    // Until every byte is out, a crash may cut an update short.
+    const bool open_after = update_open_after(bytes, m_update_open);
+    m_update_open = m_update_open || open_after || bytes.find(escapes.begin_update) != std::string_view::npos;
+    g_handler_state.update_open = m_update_open ? 1 : 0;
     while (!bytes.empty() && !m_output_failed) {
         const ssize_t written = ::write(m_out, bytes.data(), bytes.size());
         if (written > 0) {
@@ -261,6 +279,10 @@ void Session::write(std::string_view bytes)
         } else {
             m_output_failed = true;
         }
+    }
+    if (bytes.empty()) {
+        m_update_open = open_after;
+        g_handler_state.update_open = m_update_open ? 1 : 0;
     }
 }
 

@@ -2,8 +2,9 @@
 // The terminal as a device: raw mode, the signals, standard input and
 // output. Taking the terminal puts it in raw mode (no echo, no line editing,
 // no signals from keys, so Ctrl+C arrives as a byte; no output processing),
-// turns autowrap off and shows the adapter's underline cursor; releasing it
-// puts everything back. Signal handlers (of the ending signals of
+// moves to the alternate screen, turns autowrap off and shows the adapter's
+// underline cursor; releasing it puts everything back, the main screen as it
+// was before. Signal handlers (of the ending signals of
 // platform/signals.hpp, and of the stops, continues and size changes) only
 // write the signal's number into a pipe that wait watches beside the
 // keyboard; the crash handlers alone
@@ -85,17 +86,12 @@ public:
     // handlers are installed too. The size is read again once they are: a
     // change before that sent a SIGWINCH that nobody handled.
     void take();
-    // Undoes take and leaves the alternate screen; the final time the
-    // signal handlers go too.
+    // Undoes take, the alternate screen left; the final time the signal
+    // handlers go too.
     void release(bool final);
     // Stops the process as the terminal would on Ctrl+Z, with the terminal
     // given back meanwhile, and takes it again once continued.
     void suspend();
-
-    // Appends what moves to the alternate screen (or back to the main one)
-    // where that is not where the terminal is.
-    void use_alternate_screen(bool alternate, std::string& out);
-    bool on_alternate_screen() const { return m_alternate; }
 
     // Writes all the bytes, waiting where output does not take them at once.
     // Output does not block: a signal that ends the program stops the wait
@@ -126,6 +122,8 @@ private:
     bool m_alternate = false;
     bool m_handlers_installed = false;
     bool m_output_failed = false;
+    // The bytes written leave a synchronized update begun and not ended.
+    bool m_update_open = false;
     // A signal that ends the program came while output waited.
     bool m_output_abandoned = false;
     int m_out_flags = -1;

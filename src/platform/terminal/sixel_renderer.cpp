@@ -50,10 +50,11 @@ SixelRenderer::SixelRenderer(ColourDepth depth, bool text_colours)
 
 SixelRenderer::~SixelRenderer() = default;
 
-void SixelRenderer::set_largest_image(int width, int height)
+void SixelRenderer::set_largest_image(PixelSize largest)
 {
-    m_encoder->largest_width = width;
-    m_encoder->largest_height = height;
+    PixelRenderer::set_largest_image(largest);
+    m_encoder->largest_width = largest.width;
+    m_encoder->largest_height = largest.height;
 }
 
 void SixelRenderer::draw_picture(const Frame& frame, std::string& out)

@@ -18,8 +18,9 @@ public:
     SixelRenderer(const SixelRenderer&) = delete;
     SixelRenderer& operator=(const SixelRenderer&) = delete;
 
-    // The largest image the terminal takes, when it says (0: no limit).
-    void set_largest_image(int width, int height);
+    // The largest image the terminal takes, when it says (0: no limit): the
+    // scale fits it, and no image sent is larger.
+    void set_largest_image(PixelSize largest) override;
 
 private:
     void draw_picture(const Frame& frame, std::string& out) override;

@@ -1,5 +1,5 @@
-// Present: the frame, drawn by the renderer, after the move to or from the
-// alternate screen -> one write. Pump: bytes and signals from the session ->
+// Present: the frame, drawn by the renderer on the alternate screen, which
+// the whole run takes -> one write. Pump: bytes and signals from the session ->
 // keys into the queue, the program's end, a redraw of the frame shown.
 
 #include "platform/terminal/terminal.hpp"
@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace ormit::platform {
@@ -25,11 +27,30 @@ constexpr std::chrono::milliseconds escape_wait { 100 };
 // While the program runs, the keyboard is looked at this often at most.
 constexpr std::chrono::milliseconds look_interval { 5 };
 
+constexpr std::string_view program_name = "ormit-demo";
+// What state_title puts between the name and what follows.
+constexpr std::string_view dash = " \u2014 ";
+
 constexpr int status_interrupted = 128 + SIGINT;
 constexpr int status_quit = 128 + SIGQUIT;
 constexpr int status_hung_up = 128 + SIGHUP;
 
 bool terminal_here() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+
+// The characters of UTF-8 text: the bytes that begin one.
+std::size_t characters_in(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// A terminal that says it places no cursor and shows no colours, or that
+// says nothing of what it is.
+bool dumb_terminal(const char* term)
+{
+    const std::string_view name = term != nullptr ? term : "";
+    return name.empty() || name == "dumb" || name == "unknown";
+}
 
 #ifdef ORMIT_HAS_SIXEL
 constexpr bool sixel_built = true;
@@ -70,11 +91,18 @@ StartupDisplay TerminalFrontend::startup_display() const
 
 void TerminalFrontend::take()
 {
+    // Given back before (a stop): the title before the run came back then.
+    m_title_pushed = false;
+    m_title.clear();
+    if (m_renderer)
+        set_restore();
     m_session.take();
     if (!m_renderer)
         detect();
     m_redraw = true;
     check_output();
+    // A speed asked for on the command line shows from the start.
+    show_state();
 }
 
 void TerminalFrontend::detect()
@@ -85,36 +113,52 @@ void TerminalFrontend::detect()
     // where it is not known (kitty needs nothing more).
     const bool known_kitty = setting == TerminalGraphics::Kitty && m_session.pixel_size().width > 0;
     if (setting != TerminalGraphics::Blocks && !known_kitty && !(setting == TerminalGraphics::Auto && multiplexer)) {
-        const bool any = setting == TerminalGraphics::Auto;
-        m_session.write(
-            detection_queries(any, any || setting == TerminalGraphics::Sixel, m_session.pixel_size().width <= 0));
+        m_session.write(detection_queries(setting == TerminalGraphics::Auto, m_session.pixel_size().width <= 0));
         m_asked = true;
-        // The keys typed meanwhile wait for the next look at the keyboard.
-        // A terminal busy with something else (kitty compiling its shaders
-        // at its start) answers later: the renderer is chosen again then.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(detection_wait_ms);
-        while (!m_answers.attributes && !m_session.output_failed()) {
-            const auto left
-                = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            const Arrivals arrivals = m_session.wait(static_cast<int>(left.count()) + 1);
-            m_early_signals.insert(m_early_signals.end(), arrivals.signals.begin(), arrivals.signals.end());
-            if (!arrivals.bytes.empty()) {
-                m_decoder.feed(arrivals.bytes, m_decoded);
-                // What is held waits anew from the last byte that came: a
-                // long reply may come in many reads.
-                if (m_decoder.pending())
-                    m_pending_since = std::chrono::steady_clock::now();
-            }
-            take_answers();
-            if (arrivals.hung_up) {
-                end_with(status_hung_up);
-                break;
-            }
-        }
+        await_answers([this] { return m_answers.attributes; });
+        ask_sixel_graphics();
+        if (m_answers.graphics_asked)
+            await_answers([this] { return m_answers.graphics_answered; });
     }
     choose_renderer();
+}
+
+void TerminalFrontend::await_answers(const std::function<bool()>& answered)
+{
+    // The keys typed meanwhile wait for the next look at the keyboard. A
+    // terminal busy with something else (kitty compiling its shaders at its
+    // start) answers later: the renderer is chosen again then.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(detection_wait_ms);
+    while (!answered() && !m_session.output_failed() && !ending()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        const Arrivals arrivals = m_session.wait(static_cast<int>(left.count()) + 1);
+        m_early_signals.insert(m_early_signals.end(), arrivals.signals.begin(), arrivals.signals.end());
+        if (!arrivals.bytes.empty()) {
+            m_decoder.feed(arrivals.bytes, m_decoded);
+            // What is held waits anew from the last byte that came: a long
+            // reply may come in many reads.
+            if (m_decoder.pending())
+                m_pending_since = std::chrono::steady_clock::now();
+        }
+        take_answers();
+        if (arrivals.hung_up)
+            end_with(status_hung_up);
+    }
+}
+
+void TerminalFrontend::ask_sixel_graphics()
+{
+    // Only a terminal that says it draws sixel (or is said to) is asked
+    // about its sixel images: others may take the query for something else.
+    const TerminalGraphics setting = m_settings.terminal_graphics;
+    const bool sixel_said = setting == TerminalGraphics::Sixel
+        || (setting == TerminalGraphics::Auto && sixel_built && m_answers.sixel && !m_answers.kitty);
+    if (!m_answers.attributes || m_answers.graphics_asked || !sixel_said)
+        return;
+    m_session.write(sixel_queries());
+    m_answers.graphics_asked = true;
 }
 
 bool TerminalFrontend::take_answers()
@@ -136,12 +180,13 @@ void TerminalFrontend::choose_renderer()
     const Graphics graphics = choose_graphics(setting, m_answers, multiplexer, sixel_built, known);
     // What the terminal shows was drawn with less known of it.
     m_redraw = true;
-    if (m_renderer && graphics == m_graphics)
-        return;
-    m_graphics = graphics;
-    m_renderer
-        = make_renderer(m_graphics, depth_of(m_settings.terminal_colours), text_colours(), m_answers, known, size);
-    set_restore();
+    if (!m_renderer || graphics != m_graphics) {
+        m_graphics = graphics;
+        m_renderer
+            = make_renderer(m_graphics, depth_of(m_settings.terminal_colours), text_colours(), m_answers, known, size);
+        set_restore();
+    }
+    m_renderer->set_largest_image(largest_image(m_answers, known, size));
 }
 
 void TerminalFrontend::set_restore()
@@ -154,7 +199,21 @@ void TerminalFrontend::set_restore()
 
 void TerminalFrontend::show_failure(const std::string& failure)
 {
+    // A control in the text would end the title early and be acted on.
+    m_failure = shown_text(failure);
+    show_title();
+}
+
+void TerminalFrontend::show_title()
+{
     if (m_given_back || !m_session.taken() || m_session.output_failed())
+        return;
+    std::string title
+        = controls() != nullptr ? state_title(program_name, controls()->state()) : std::string(program_name);
+    if (!m_failure.empty())
+        title += " \u2014 " + m_failure;
+    // The terminal's own title stays until there is something to say.
+    if (title == m_title || (!m_title_pushed && title == program_name))
         return;
     std::string out;
     if (!m_title_pushed) {
@@ -162,12 +221,53 @@ void TerminalFrontend::show_failure(const std::string& failure)
         m_title_pushed = true;
         set_restore();
     }
-    // A control in the text would end the title early and be acted on.
     out += escapes.title_start;
-    out += "ormit-demo \u2014 " + shown_text(failure);
+    out += title;
     out += escapes.title_end;
+    m_title = title;
     m_session.write(out);
     check_output();
+}
+
+void TerminalFrontend::show_state()
+{
+    show_title();
+    // The notice says the speed and the pause as the title does, without the
+    // name; a notice changed or gone is drawn over by the frame drawn anew.
+    std::string notice;
+    if (controls() != nullptr) {
+        const std::string title = state_title(program_name, controls()->state());
+        if (title.size() > program_name.size() + dash.size())
+            notice = title.substr(program_name.size() + dash.size());
+    }
+    if (notice != m_notice) {
+        m_notice = notice;
+        m_redraw = true;
+    }
+}
+
+void TerminalFrontend::draw_notice(const Frame& frame, std::string& out) const
+{
+    const TerminalSize size = m_session.size();
+    const auto length = static_cast<int>(characters_in(m_notice));
+    // On the picture's border, the bottom row; on the text screen below its
+    // rows, where the terminal has one.
+    if (m_notice.empty() || length > size.columns || too_small(size.columns, size.rows)
+        || (!frame.graphics && size.rows <= text_rows))
+        return;
+    // The cursor and the pen are saved and restored around it: the renderer
+    // goes on from where it left them.
+    out += escapes.begin_update;
+    out += escapes.save_cursor;
+    out += escapes.csi;
+    append_number(out, size.rows);
+    out += escapes.separator;
+    append_number(out, (size.columns - length) / 2 + 1);
+    out += escapes.move_to_final;
+    out += escapes.reset_colours;
+    out += m_notice;
+    out += escapes.restore_cursor;
+    out += escapes.end_update;
 }
 
 PixelSize TerminalFrontend::known_pixel_size() const
@@ -183,13 +283,13 @@ void TerminalFrontend::present(const Frame& frame)
         return;
     if (!m_session.taken())
         take();
-    const bool anew = m_redraw || frame.graphics != m_session.on_alternate_screen();
+    const bool anew = m_redraw;
     m_out.clear();
-    // Back on the main screen, the full frame clears it.
-    if (anew)
-        m_session.use_alternate_screen(frame.graphics, m_out);
     m_renderer->set_pixel_size(pixel_size());
     m_renderer->draw(frame, m_session.size(), anew, m_out);
+    // Over what the frame wrote, which may have reached the notice's row.
+    if (anew || !m_out.empty())
+        draw_notice(frame, m_out);
     m_session.write(m_out);
     m_redraw = false;
     check_output();
@@ -250,6 +350,7 @@ void TerminalFrontend::handle_keys(KeyQueue& keys)
                 controls()->toggle_pause();
             else
                 controls()->step_speed(key == char_key(ctrl_f) ? 1 : -1);
+            show_state();
         } else {
             keys.type(key);
         }
@@ -271,8 +372,10 @@ void TerminalFrontend::service(int timeout_ms, KeyQueue& keys)
         if (m_decoder.pending())
             m_pending_since = now;
         // The last answer came after the wait for it: what it says counts.
-        if (take_answers())
+        if (take_answers()) {
+            ask_sixel_graphics();
             choose_renderer();
+        }
     }
     // No keyboard any more: the terminal has hung up.
     if (arrivals.hung_up)
@@ -309,27 +412,15 @@ Input TerminalFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
     return ending() ? Input::Stop : Input::Open;
 }
 
-void TerminalFrontend::give_back(const Frame& shown)
+void TerminalFrontend::give_back(const Frame& /*shown*/)
 {
     if (m_given_back)
         return;
-    if (m_session.taken()) {
-        // The start-up text screen as end_program left it, the cursor after
-        // its text; the shell goes on below it.
-        try {
-            present(shown);
-        } catch (...) {
-            // The terminal is given back all the same.
-            m_session.release(true);
-            m_given_back = true;
-            throw;
-        }
-        m_session.release(true);
-        m_session.write(escapes.next_line);
-        check_output();
-    } else {
-        m_session.release(true);
-    }
+    // The screen from before the run comes back with the main screen, the
+    // cursor where it was; the shell and the program's last lines go on
+    // from there.
+    m_session.release(true);
+    check_output();
     m_given_back = true;
 }
 
@@ -344,6 +435,10 @@ const Backend& terminal_backend()
         [](const BackendSettings& settings) -> std::unique_ptr<Frontend> {
             if (!terminal_here())
                 throw PlatformError("--display=terminal needs standard input and output to be a terminal");
+            if (const char* term = std::getenv("TERM"); dumb_terminal(term))
+                throw PlatformError("this terminal (TERM=" + std::string(term != nullptr ? term : "")
+                    + ") cannot place the cursor: run ormit-demo in a terminal emulator, or with "
+                      "--display=headless to write pictures");
             if (settings.terminal_graphics == TerminalGraphics::Sixel && !sixel_built)
                 throw PlatformError("this build draws no sixel images (it was built without libsixel)");
             return std::make_unique<TerminalFrontend>(settings);

@@ -18,6 +18,7 @@
 #include "platform/terminal/session.hpp"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +44,9 @@ public:
     // that ends the program, 129 when the terminal went away; else the
     // program's own status.
     int exit_status(int program_status) const override;
-    // In the terminal's title, until the terminal is given back (which
-    // brings the title before it back where the terminal keeps them).
+    // In the terminal's title, after the speed and the pause where they
+    // show, until the terminal is given back (which brings the title before
+    // it back where the terminal keeps them).
     void show_failure(const std::string& failure) override;
 
 private:
@@ -52,6 +54,11 @@ private:
     // Asks the terminal what it shows, waits a little for the answers and
     // makes the renderer.
     void detect();
+    // Waits a little for answered to hold, taking the answers that come.
+    void await_answers(const std::function<bool()>& answered);
+    // Asks a terminal whose device attributes said sixel (or that is said
+    // to draw it) for its graphics attributes, once.
+    void ask_sixel_graphics();
     // Takes the answers decoded so far, up to the last one; true when the
     // last one came with them.
     bool take_answers();
@@ -76,6 +83,14 @@ private:
     // What the terminal gets back on the way out besides the fixed
     // sequences: the renderer's, and the title kept on the stack.
     void set_restore();
+    // The title for the speed, the pause and the failure said, where it
+    // changed.
+    void show_title();
+    // The title and the notice on the picture's border for the speed and
+    // the pause.
+    void show_state();
+    // Appends the notice over the frame drawn.
+    void draw_notice(const Frame& frame, std::string& out) const;
     bool ending() const { return m_end_status != 0; }
 
     BackendSettings m_settings;
@@ -94,6 +109,12 @@ private:
     bool m_given_back = false;
     // A notice changed the title: the one before it is on the stack.
     bool m_title_pushed = false;
+    // The title written last, the failure it says, and the notice of the
+    // speed and the pause on the picture's border ("2× — paused"; empty at
+    // 1× and going).
+    std::string m_title;
+    std::string m_failure;
+    std::string m_notice;
     // The terminal shows nothing drawn by the renderer.
     bool m_redraw = true;
     std::string m_out;

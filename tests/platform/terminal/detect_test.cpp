@@ -61,11 +61,33 @@ TEST(TerminalDetectionTest, TheAnswersChooseTheRendererUnlessTheSettingDoes)
         EXPECT_EQ(choose_graphics(c.setting, c.answers, c.multiplexer, c.sixel_built, c.pixels), c.chosen) << c.what;
 }
 
+TEST(TerminalDetectionTest, TheSixelAttributesCountOnlyOnceAskedAndUntilTheirOwnDeviceAttributes)
+{
+    TerminalAnswers answers;
+    const TerminalReply sixel_attributes { Kind::DeviceAttributes, false, { 63, 4 } };
+    // Before they are asked, graphics attributes answer nothing.
+    EXPECT_TRUE(answers.take_replies({ { Kind::GraphicsAttributes, false, { 2, 0, 1000, 1000 } }, sixel_attributes }));
+    EXPECT_FALSE(answers.take_replies({ { Kind::GraphicsAttributes, false, { 2, 0, 1000, 1000 } } }));
+    EXPECT_TRUE(answers.sixel);
+    EXPECT_EQ(answers.largest_width, 0);
+    answers.graphics_asked = true;
+    EXPECT_FALSE(answers.take_replies({ { Kind::GraphicsAttributes, false, { 2, 0, 1000, 900 } } }));
+    EXPECT_TRUE(answers.take_replies({ { Kind::GraphicsAttributes, false, { 1, 0, 256 } }, sixel_attributes }));
+    EXPECT_TRUE(answers.graphics_answered);
+    EXPECT_FALSE(answers.take_replies({ { Kind::GraphicsAttributes, false, { 2, 0, 10, 10 } }, sixel_attributes }));
+    EXPECT_EQ(answers.largest_width, 1000);
+    EXPECT_EQ(answers.largest_height, 900);
+    EXPECT_EQ(answers.colour_registers, 256);
+    // A limit below the text area known is one; the size of the window is not.
+    EXPECT_EQ(largest_image(answers, PixelSize { 1600, 1050 }, TerminalSize { 200, 70 }), (PixelSize { 1000, 900 }));
+    EXPECT_EQ(largest_image(answers, PixelSize { 1000, 900 }, TerminalSize { 100, 60 }), PixelSize {});
+}
+
 TEST(TerminalDetectionTest, TheQueriesEndWithTheDeviceAttributesAndMultiplexersAreKnown)
 {
-    EXPECT_EQ(detection_queries(true, true, true),
-        "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[?2;1;0S\x1b[14t\x1b[c");
-    EXPECT_EQ(detection_queries(false, false, false), "\x1b[c");
+    EXPECT_EQ(detection_queries(true, true), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c");
+    EXPECT_EQ(detection_queries(false, false), "\x1b[c");
+    EXPECT_EQ(sixel_queries(), "\x1b[?1;1;0S\x1b[?2;1;0S\x1b[c");
     EXPECT_TRUE(inside_multiplexer("/tmp/tmux-0/default,1,0", "xterm"));
     EXPECT_TRUE(inside_multiplexer(nullptr, "tmux-256color"));
     EXPECT_TRUE(inside_multiplexer(nullptr, "screen"));

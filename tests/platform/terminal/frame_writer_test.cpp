@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,66 @@ TEST(TerminalFrameWriterTest, ColourDepthAndTheNearestOfThe256Colours)
     const std::array<int, 16> nearest_adapter = nearest_256_of(adapter_palette);
     for (const auto& [colour, index] : nearest)
         EXPECT_EQ(nearest_adapter[colour], index) << "CGA colour " << static_cast<int>(colour);
+}
+
+TEST(TerminalFrameWriterTest, AMonochromeMonitorKeepsItsHueInThe256AndThe16Colours)
+{
+    // The 256 colours: each shade is black or of the phosphor's hue, never
+    // a grey (the green monitor's red once became grey 234).
+    const auto cube = [](int index) {
+        return std::array<int, 3> { (index - 16) / 36, (index - 16) / 6 % 6, (index - 16) % 6 };
+    };
+    for (const auto& [monitor, channel] : { std::pair { Monitor::Green, 1 }, std::pair { Monitor::Amber, 0 } }) {
+        const Palette palette = look_palette(MonitorLook { monitor });
+        const std::array<int, 16> nearest = nearest_256_of(palette);
+        for (std::size_t colour = 0; colour < 16; ++colour) {
+            const int index = nearest[colour];
+            if (palette[colour] == Rgb {}) {
+                EXPECT_EQ(index, 16);
+                continue;
+            }
+            ASSERT_LT(index, 232) << "colour " << colour << " became a grey";
+            const std::array<int, 3> levels = cube(index);
+            EXPECT_GT(levels[static_cast<std::size_t>(channel)], levels[2]) << "colour " << colour << ": " << index;
+        }
+    }
+
+    // The 16 colours: black and the standard colours of the phosphor's hue,
+    // a brighter shade never shown darker than a dimmer one.
+    struct DepthCase {
+        Monitor monitor;
+        std::vector<int> backgrounds; // darkest first
+    };
+    const DepthCase cases[] {
+        { Monitor::Green, { 40, 42, 102 } },
+        { Monitor::Amber, { 40, 43, 103 } },
+        { Monitor::White, { 40, 100, 47, 107 } },
+    };
+    for (const DepthCase& c : cases) {
+        const Palette palette = look_palette(MonitorLook { c.monitor });
+        FrameWriter writer(ColourDepth::Colours16, palette);
+        std::vector<std::pair<int, int>> shown; // luminance, place among the backgrounds
+        std::set<int> used;
+        for (int colour = 0; colour < 16; ++colour) {
+            CellGrid grid(1, 1);
+            grid.at(0, 0) = Cell { U' ', static_cast<CellColour>(colour), static_cast<CellColour>(colour) };
+            std::string out;
+            writer.full_frame(grid, CursorState {}, out);
+            const std::size_t at = out.find("m\x1b[1;1H");
+            ASSERT_NE(at, std::string::npos) << out;
+            const int code = std::atoi(out.c_str() + out.rfind('[', at) + 1);
+            const auto place = std::find(c.backgrounds.begin(), c.backgrounds.end(), code);
+            ASSERT_NE(place, c.backgrounds.end())
+                << "monitor " << static_cast<int>(c.monitor) << ", colour " << colour << ": " << code;
+            shown.emplace_back(luminance_of(palette[static_cast<std::size_t>(colour)]),
+                static_cast<int>(place - c.backgrounds.begin()));
+            used.insert(code);
+        }
+        std::sort(shown.begin(), shown.end());
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            EXPECT_LE(shown[i - 1].second, shown[i].second) << "monitor " << static_cast<int>(c.monitor);
+        EXPECT_EQ(used.size(), c.backgrounds.size()) << "every shade is used";
+    }
 }
 
 } // namespace

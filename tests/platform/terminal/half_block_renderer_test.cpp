@@ -128,11 +128,29 @@ TEST(HalfBlockRendererTest, TheTextOnAScaledDownPictureReadsAsCharacters)
             << "the row above shows none of the text's pixels, column " << column;
     }
 
+    // The line editor's cursor, an inverted cell, stands right after the
+    // text as drawn (the model terminal reads the full block as '?'), in
+    // its colour; not where its pixels would scale to.
+    const auto cursor_shown = [&](int after) {
+        const std::string row = run.terminal.row_text(9);
+        const int column = start + after;
+        return row.size() == static_cast<std::size_t>(column + 1) && row.back() == '?'
+            && run.terminal.cell(9, column).glyph == U'\u2588'
+            && run.terminal.cell(9, column).foreground == run.builder.frame().colour_numbers[3];
+    };
+    screen.invert_cell(10, 18);
+    run.present();
+    run.expect_shown("the cursor");
+    EXPECT_TRUE(cursor_shown(14)) << run.terminal.row_text(9);
+
     // Typing: only the changed rows are written, the text still reads.
+    screen.invert_cell(10, 18);
     screen.draw_glyph(10, 18, 'N');
+    screen.invert_cell(10, 19);
     const std::string update = run.present();
     run.expect_shown("a letter typed");
     EXPECT_NE(run.terminal.row_text(9).find("Return or No? N"), std::string::npos);
+    EXPECT_TRUE(cursor_shown(15)) << run.terminal.row_text(9);
     EXPECT_LT(update.size(), 200U);
 
     // At full size every pixel shows: the text is pixels.
@@ -149,7 +167,8 @@ TEST(HalfBlockRendererTest, TooSmallATerminalSaysHowLargeItMustBeUntilItGrows)
     RendererRun run(ColourDepth::TrueColour, adapter_palette, TerminalSize { 39, 9 });
     run.f.screen.set_cell(10, 4, TextCell { 'D', 7 });
     run.present();
-    EXPECT_EQ(run.terminal.row_text(4), "  Make the terminal at least 40 x 10");
+    // The model terminal reads the multiplication sign as '?'.
+    EXPECT_EQ(run.terminal.row_text(4), "      40 ? 10 needed, 39 ? 9 here");
     for (const int row : { 0, 3, 5, 8 })
         EXPECT_EQ(run.terminal.row_text(row), "");
     EXPECT_EQ(run.present(), "") << "said once";
@@ -157,7 +176,8 @@ TEST(HalfBlockRendererTest, TooSmallATerminalSaysHowLargeItMustBeUntilItGrows)
     RendererRun narrow(ColourDepth::TrueColour, adapter_palette, TerminalSize { 20, 30 });
     narrow.f.screen.set_screen_mode(1, 0);
     narrow.present(true);
-    EXPECT_EQ(narrow.terminal.row_text(15), "   40 x 10 needed");
+    EXPECT_EQ(narrow.terminal.row_text(14), "  40 ? 10 needed,");
+    EXPECT_EQ(narrow.terminal.row_text(15), "    20 ? 30 here");
 
     // Large enough again: the frame shows.
     RendererRun grown(ColourDepth::TrueColour, adapter_palette, TerminalSize { 40, 10 });

@@ -101,8 +101,17 @@ TEST(PixelLayoutTest, TheLargestWholeScaleOfFourToThreeCentred)
         TerminalSize size;
         int spare_rows;
         PixelLayout layout;
+        PixelSize largest {};
     };
     const LayoutCase cases[] {
+        // 200 x 70 cells of 8 x 15 hold scale 4 (1280 x 960), but the
+        // terminal takes images of 1000 x 1000 at most: scale 3, whose whole
+        // cells (960 x 735 from row 10) fit.
+        { { 1604, 1054 }, { 200, 70 }, 1, { 4, 160, 37, 1280, 960, 8, 15, 1035 } },
+        { { 1604, 1054 }, { 200, 70 }, 1, { 3, 320, 157, 960, 720, 8, 15, 1035 }, { 1000, 1000 } },
+        // Scale 3's 960 columns from pixel 324 take 121 cells of 8: 968
+        // pixels, beyond 962.
+        { { 1608, 720 }, { 201, 36 }, 0, { 2, 484, 120, 640, 480, 8, 20, 720 }, { 962, 800 } },
         // 80 x 24 cells of 10 x 20: 800 x 480 holds 640 x 480.
         { { 800, 480 }, { 80, 24 }, 0, { 2, 80, 0, 640, 480, 10, 20, 480 } },
         // The bottom row kept free: 460 rows hold only scale 1.
@@ -115,8 +124,8 @@ TEST(PixelLayoutTest, TheLargestWholeScaleOfFourToThreeCentred)
         { { 0, 0 }, { 80, 24 }, 0, {} },
     };
     for (const LayoutCase& c : cases) {
-        EXPECT_EQ(pixel_layout(c.pixels, c.size, 320, 200, c.spare_rows), c.layout)
-            << c.pixels.width << " x " << c.pixels.height;
+        EXPECT_EQ(pixel_layout(c.pixels, c.size, 320, 200, c.spare_rows, c.largest), c.layout)
+            << c.pixels.width << " x " << c.pixels.height << " at most " << c.largest.width;
     }
     // Each shown row of a 200-row picture at 240: rows 0..4 of the picture
     // begin at shown rows 0, 2, 3, 4, 5 (ceil of y * 6 / 5).
