@@ -320,7 +320,7 @@ void notice_cells(CellGrid& grid)
     std::vector<std::u32string> lines { needed + U", " + here };
     if (static_cast<int>(lines.front().size()) > grid.columns() && grid.rows() >= 2)
         lines = { needed + U",", here };
-    const int top = (grid.rows() - static_cast<int>(lines.size())) / 2;
+    const int top = (grid.rows() - static_cast<int>(lines.size()) + 1) / 2;
     for (std::size_t line = 0; line < lines.size(); ++line) {
         const std::u32string& text = lines[line];
         const int length = std::min(static_cast<int>(text.size()), grid.columns());

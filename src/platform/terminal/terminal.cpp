@@ -436,7 +436,8 @@ const Backend& terminal_backend()
             if (!terminal_here())
                 throw PlatformError("--display=terminal needs standard input and output to be a terminal");
             if (const char* term = std::getenv("TERM"); dumb_terminal(term))
-                throw PlatformError("this terminal (TERM=" + std::string(term != nullptr ? term : "")
+                throw PlatformError("this terminal ("
+                    + (term != nullptr && *term != '\0' ? "TERM=" + shown_text(term) : std::string("TERM not set"))
                     + ") cannot place the cursor: run ormit-demo in a terminal emulator, or with "
                       "--display=headless to write pictures");
             if (settings.terminal_graphics == TerminalGraphics::Sixel && !sixel_built)

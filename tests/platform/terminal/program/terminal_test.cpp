@@ -367,8 +367,8 @@ TEST_F(TerminalTmuxTest, PromptPictureResizeAndCtrlC)
 {
     TmuxPane pane({ .columns = 320, .rows = 100 });
     ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s)) << "no prompt at row 10, column 4";
-    EXPECT_EQ(pane.state("#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"), "0 1 31 9")
-        << "the prompt is on the main screen, the terminal's cursor after it";
+    EXPECT_EQ(pane.state("#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"), "1 1 31 9")
+        << "the prompt is on the alternate screen, the terminal's cursor after it";
 
     pane.keys("Enter");
     const std::optional<PaneCells> before = pane.wait_for_still_picture(30s);
@@ -397,20 +397,21 @@ TEST_F(TerminalTmuxTest, PromptPictureResizeAndCtrlC)
     pane.keys("C-c");
     EXPECT_EQ(pane.wait_for_file("status", 10s), "130") << "Ctrl+C ends the program as an interrupt";
     pane.expect_given_back("Ctrl+C");
-    for (const std::string& row : pane.screen())
-        EXPECT_EQ(row.find_first_not_of(' '), std::string::npos)
-            << "the text screen is cleared on return from graphics";
 }
 
-TEST_F(TerminalTmuxTest, NAtTheFirstPromptLeavesPromptAndAnswer)
+TEST_F(TerminalTmuxTest, NAtTheFirstPromptBringsBackTheScreenFromBeforeTheRun)
 {
-    // No COLORTERM: the 256 colours.
-    TmuxPane pane({ .columns = 80, .rows = 25, .environment = "" });
+    // No COLORTERM: the 256 colours. A line written before the run stays on
+    // the main screen, the prompt goes with the alternate one.
+    TmuxPane pane({ .columns = 80, .rows = 25, .environment = "", .before_program = "echo written before" });
     ASSERT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s));
+    EXPECT_EQ(pane.state("#{alternate_on}"), "1");
     pane.keys("N Enter");
     EXPECT_EQ(pane.wait_for_file("status", 10s), "0");
-    EXPECT_EQ(pane.row(prompt_index), prompt_row + "N");
-    EXPECT_EQ(pane.state("#{cursor_x} #{cursor_y}"), "0 10") << "the shell goes on in the row below";
+    std::vector<std::string> rows(25);
+    rows[0] = "written before";
+    EXPECT_EQ(pane.screen(), rows);
+    EXPECT_EQ(pane.state("#{cursor_x} #{cursor_y}"), "0 1") << "the shell goes on where it was";
     pane.expect_given_back("N");
 }
 
@@ -418,17 +419,16 @@ TEST_F(TerminalTmuxTest, TheFilesWrittenAreNamedOnTheTerminalGivenBack)
 {
     // One shot is written while the picture is up, one as the program ends
     // at the prompt after the cycle; both lines come on the main screen once
-    // it is back, from the row below the program's cursor, where the shell
-    // goes on after them.
+    // it is back, where its cursor was, and the shell goes on after them.
     TmuxPane pane({ .arguments = "--display=terminal --speed=max --keys='\\r' --cycles=1 --shot=1:still.txt "
                                  "--shot=end:end.txt" });
     EXPECT_EQ(pane.wait_for_file("status", 60s), "0");
     pane.expect_given_back("the end after one cycle");
     std::vector<std::string> rows(25);
-    rows[prompt_index + 1] = "ormit-demo: shot written to still.txt, 40 \u00D7 25 characters";
-    rows[prompt_index + 2] = "ormit-demo: shot written to end.txt, 40 \u00D7 25 characters";
+    rows[0] = "ormit-demo: shot written to still.txt, 40 \u00D7 25 characters";
+    rows[1] = "ormit-demo: shot written to end.txt, 40 \u00D7 25 characters";
     EXPECT_EQ(pane.screen(), rows);
-    EXPECT_EQ(pane.state("#{cursor_x} #{cursor_y}"), "0 12");
+    EXPECT_EQ(pane.state("#{cursor_x} #{cursor_y}"), "0 2");
 }
 
 TEST_F(TerminalTmuxTest, AFullDiskIsSaidAtOnceAndCtrlCStillEndsWith130)
@@ -490,8 +490,7 @@ TEST_F(TerminalTmuxTest, KeysTypedDuringTheAnimationWaitForTheNextPrompt)
     EXPECT_EQ(pane.wait_for_file("status", 60s), "0") << "the next prompt reads n and Return";
     pane.expect_given_back("n at a later prompt");
     for (const std::string& row : pane.screen())
-        EXPECT_EQ(row.find_first_not_of(' '), std::string::npos)
-            << "the text screen is cleared on return from graphics";
+        EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << "the screen from before the run, blank, is back";
 }
 
 TEST_F(TerminalTmuxTest, CtrlPHaltsTheAnimationAndLetsItGoOn)
@@ -515,8 +514,13 @@ TEST_F(TerminalTmuxTest, CtrlPHaltsTheAnimationAndLetsItGoOn)
     ASSERT_TRUE(held) << "the picture never held still after Ctrl+P";
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(pane.coloured_screen(), halted) << "the picture moved while paused";
+    // The speed and the pause: in the title, and on the picture's bottom row.
+    EXPECT_EQ(pane.state("#{pane_title}"), "ormit-demo \u2014 4\u00D7 \u2014 paused");
+    EXPECT_NE(pane.row(99).find("4\u00D7 \u2014 paused"), std::string::npos) << pane.row(99);
     pane.keys("C-p");
     EXPECT_TRUE(wait_until([&] { return pane.coloured_screen() != halted; }, 5s)) << "it did not go on";
+    EXPECT_TRUE(wait_until([&] { return pane.state("#{pane_title}") == "ormit-demo \u2014 4\u00D7"; }, 5s))
+        << pane.state("#{pane_title}");
     pane.keys("C-c");
     EXPECT_EQ(pane.wait_for_file("status", 30s), "130");
 }
@@ -617,7 +621,7 @@ TEST_F(TerminalTmuxTest, TheGraphicsPromptReadsAsTextAtEightyByTwentyFour)
 TEST_F(TerminalTmuxTest, ATerminalTooSmallSaysSoUntilItGrows)
 {
     TmuxPane pane({ .columns = 30, .rows = 8 });
-    EXPECT_TRUE(pane.wait_for_row(4, "        40 x 10 needed", 10s)) << pane.row(4);
+    EXPECT_TRUE(pane.wait_for_row(4, " 40 \u00D7 10 needed, 30 \u00D7 8 here", 10s)) << pane.row(4);
     pane.tmux("resize-window -t demo -x 80 -y 25");
     EXPECT_TRUE(pane.wait_for_row(prompt_index, prompt_row, 10s)) << "the prompt once the terminal is large enough";
     pane.keys("C-c");
@@ -632,7 +636,8 @@ public:
     // width and height: the text area in pixels, 0 where the terminal does
     // not say.
     PtyProgram(unsigned short columns, unsigned short rows, const std::vector<std::string>& arguments,
-        unsigned short width = 0, unsigned short height = 0)
+        unsigned short width = 0, unsigned short height = 0,
+        const std::vector<std::pair<std::string, const char*>>& environment = {})
     {
         winsize size {};
         size.ws_col = columns;
@@ -658,6 +663,13 @@ public:
             argv.push_back(nullptr);
             ::setenv("TERM", "xterm-256color", 1);
             ::unsetenv("TMUX");
+            // A value of none: the variable is not set.
+            for (const auto& [name, value] : environment) {
+                if (value != nullptr)
+                    ::setenv(name.c_str(), value, 1);
+                else
+                    ::unsetenv(name.c_str());
+            }
             ::execv(ORMIT_DEMO_PROGRAM, argv.data());
             ::_exit(127);
         }
@@ -754,6 +766,128 @@ std::optional<int> interrupted(PtyProgram& program)
     program.type("\x03");
     program.read_all(10s);
     return program.wait_for_end(5s);
+}
+
+// The synchronized updates of output, in order: false where one ends that
+// was not begun or one begins inside another.
+bool updates_balanced(const std::string& output)
+{
+    const std::string begin = "\x1b[?2026h";
+    const std::string end = "\x1b[?2026l";
+    bool open = false;
+    for (std::size_t at = output.find("\x1b[?2026"); at != std::string::npos; at = output.find("\x1b[?2026", at + 1)) {
+        const bool begins = output.compare(at, begin.size(), begin) == 0;
+        const bool ends = output.compare(at, end.size(), end) == 0;
+        if ((begins && open) || (ends && !open))
+            return false;
+        open = begins ? true : ends ? false : open;
+    }
+    return !open;
+}
+
+TEST(TerminalProgramTest, TheRunTakesTheAlternateScreenAndTitleAndGivesThemBack)
+{
+    // 30 rows: the text screen's 25 leave a row below for the notice.
+    PtyProgram program(80, 30, { "--display=terminal", "--terminal-graphics=blocks" });
+    const auto prompt = [](const std::string& bytes) { return bytes.find("Return or No?") != std::string::npos; };
+    std::string output = program.read_until(prompt, 20s);
+    ASSERT_TRUE(prompt(output)) << output.substr(0, 400);
+    EXPECT_TRUE(output.starts_with("\x1b[?1049h")) << "the alternate screen before anything else";
+    EXPECT_EQ(output.find("\x1b]2;"), std::string::npos) << "at 1x and going, the title stays the terminal's";
+
+    const std::string paused_title = "\x1b[22;2t\x1b]2;ormit-demo \u2014 paused\x1b\\";
+    program.type("\x10");
+    const auto paused = [&](const std::string& bytes) {
+        return bytes.find(paused_title) != std::string::npos
+            && bytes.find("paused\x1b"
+                          "8")
+            != std::string::npos;
+    };
+    std::string more = program.read_until(paused, 20s);
+    EXPECT_TRUE(paused(more)) << "the title kept and set, the notice below the text: " << more;
+    EXPECT_NE(more.find("\x1b[30;38H\x1b[0mpaused"), std::string::npos) << "centred on the bottom row";
+    output += more;
+
+    program.type("\x03");
+    more = program.read_all(10s);
+    EXPECT_EQ(program.wait_for_end(5s), 130);
+    output += more;
+    // Given back: the update ended once, the title taken back from the
+    // stack, the main screen last.
+    EXPECT_TRUE(updates_balanced(output)) << "an update ended twice or never";
+    EXPECT_NE(more.find("\x1b[23;2t"), std::string::npos);
+    EXPECT_TRUE(more.ends_with("\x1b[?1049l")) << more;
+}
+
+TEST(TerminalProgramTest, ADumbTerminalGetsOneLineAndStatusTwo)
+{
+    for (const char* term : { "dumb", static_cast<const char*>(nullptr) }) {
+        SCOPED_TRACE(term != nullptr ? term : "no TERM");
+        for (const char* display : { "--display=terminal", "--display=auto" }) {
+            SCOPED_TRACE(display);
+            // No desktop, so that auto takes the terminal.
+            PtyProgram program(80, 25, { display }, 0, 0,
+                { { "TERM", term }, { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr } });
+            const std::string output = program.read_all(10s);
+            EXPECT_EQ(program.wait_for_end(5s), 2);
+            EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no escape sequence";
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+            EXPECT_NE(output.find("cannot place the cursor"), std::string::npos) << output;
+        }
+    }
+}
+
+// The width and height of the first sixel image after from, from its raster
+// attributes; 0 where none came.
+std::pair<int, int> sixel_size(const std::string& output, std::size_t from = 0)
+{
+    const std::size_t start = output.find("\x1bP", from);
+    const std::size_t raster = start == std::string::npos ? start : output.find("q\"", start);
+    if (raster == std::string::npos)
+        return { 0, 0 };
+    int numbers[4] {};
+    if (std::sscanf(output.c_str() + raster + 2, "%d;%d;%d;%d", &numbers[0], &numbers[1], &numbers[2], &numbers[3])
+        != 4)
+        return { 0, 0 };
+    return { numbers[2], numbers[3] };
+}
+
+TEST(TerminalProgramTest, SixelTerminalsAloneAreAskedTheLargestImageWhichThePictureFits)
+{
+    const std::string largest_query = "\x1b[?2;1;0S";
+    const auto prompt = [](const std::string& bytes) { return bytes.find("Return or No?") != std::string::npos; };
+    {
+        // Device attributes without sixel: never asked.
+        PtyProgram program(200, 70, { "--display=terminal" }, 1604, 1054);
+        const auto asked = [](const std::string& bytes) { return bytes.find("\x1b[c") != std::string::npos; };
+        std::string output = program.read_until(asked, 20s);
+        ASSERT_TRUE(asked(output));
+        program.type("\x1b[?62;22c");
+        output += program.read_until(prompt, 20s);
+        EXPECT_TRUE(prompt(output));
+        output += program.read_all(1s);
+        EXPECT_EQ(output.find(largest_query), std::string::npos);
+        EXPECT_EQ(interrupted(program), 130);
+    }
+    // A window of 200 x 70 cells of 8 x 15 pixels that takes images of 1000
+    // x 1000 at most: scale 4 would send 1280 columns, scale 3 sends 960.
+    PtyProgram program(200, 70, { "--display=terminal" }, 1604, 1054);
+    const auto asked = [](const std::string& bytes) { return bytes.find("\x1b[c") != std::string::npos; };
+    std::string output = program.read_until(asked, 20s);
+    ASSERT_TRUE(asked(output));
+    EXPECT_EQ(output.find(largest_query), std::string::npos) << "asked before the attributes said sixel";
+    program.type("\x1b[?63;1;4c");
+    const auto asked_largest = [&](const std::string& bytes) { return bytes.find(largest_query) != std::string::npos; };
+    std::string more = program.read_until(asked_largest, 20s);
+    ASSERT_TRUE(asked_largest(more)) << "a sixel terminal is asked the largest image";
+    // Return after the answers: the picture is drawn once they count.
+    program.type("\x1b[?1;0;256S\x1b[?2;0;1000;1000S\x1b[?63;1;4c\r");
+    const auto drawn = [](const std::string& bytes) { return sixel_size(bytes).first > 0; };
+    more = program.read_until(drawn, 60s);
+    const auto [width, height] = sixel_size(more);
+    EXPECT_EQ(width, 960);
+    EXPECT_LE(height, 1000);
+    EXPECT_EQ(interrupted(program), 130);
 }
 
 TEST(TerminalProgramTest, AnswersThatComeAfterTheWaitForThemStillChooseThePicture)
