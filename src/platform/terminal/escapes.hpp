@@ -32,7 +32,6 @@ struct Escapes {
                                       "8";
     std::string_view clear_screen = "\x1b[2J";
     std::string_view reset_colours = "\x1b[0m";
-    std::string_view next_line = "\r\n";
     // The window's title: kept on the terminal's stack of titles, set, and
     // taken back from the stack (terminals without the stack ignore those).
     std::string_view push_title = "\x1b[22;2t";

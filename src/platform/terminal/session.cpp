@@ -90,7 +90,6 @@ extern "C" void crash_signal(int number)
             write_raw(g_handler_state.out, sequence);
         if (g_handler_state.alternate != 0)
             write_raw(g_handler_state.out, escapes.leave_alternate_screen);
-        write_raw(g_handler_state.out, escapes.next_line);
         if (g_handler_state.saved_valid)
             ::tcsetattr(g_handler_state.in, TCSANOW, &g_handler_state.saved);
     }
