@@ -719,6 +719,21 @@ public:
         }
         return bytes;
     }
+    // What is left to read once the program has ended (or has stopped
+    // writing for a moment).
+    std::string read_left()
+    {
+        std::string bytes;
+        pollfd ready { m_master, POLLIN, 0 };
+        while (::poll(&ready, 1, 200) > 0) {
+            char buffer[65536];
+            const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        }
+        return bytes;
+    }
     // The bytes the program has written that nobody has read yet.
     int unread() const
     {
@@ -811,6 +826,7 @@ TEST(TerminalProgramTest, TheRunTakesTheAlternateScreenAndTitleAndGivesThemBack)
     program.type("\x03");
     more = program.read_all(10s);
     EXPECT_EQ(program.wait_for_end(5s), 130);
+    more += program.read_left();
     output += more;
     // Given back: the update ended once, the title taken back from the
     // stack, the main screen last.
@@ -828,8 +844,9 @@ TEST(TerminalProgramTest, ADumbTerminalGetsOneLineAndStatusTwo)
             // No desktop, so that auto takes the terminal.
             PtyProgram program(80, 25, { display }, 0, 0,
                 { { "TERM", term }, { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr } });
-            const std::string output = program.read_all(10s);
+            std::string output = program.read_all(10s);
             EXPECT_EQ(program.wait_for_end(5s), 2);
+            output += program.read_left();
             EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no escape sequence";
             EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
             EXPECT_NE(output.find("cannot place the cursor"), std::string::npos) << output;
