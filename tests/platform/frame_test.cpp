@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace ormit::platform {
 namespace {
@@ -115,13 +118,14 @@ TEST(FrameTest, EveryMonitorLookShowsItsOwnColoursOfTheSameDots)
             { 0xFF, 0xFF, 0xFF } },
         { { Monitor::Colour, Colour6::DarkYellow },
             { { { 0, 0, 0 }, { 0, 0xAA, 0 }, { 0xAA, 0, 0 }, { 0xAA, 0xAA, 0 } } }, { 0xFF, 0xFF, 0xFF } },
-        // Luminances: green 100, red 51, brown 101, dark yellow 151.
-        { { Monitor::Green, Colour6::Brown }, { { { 0, 0, 0 }, { 20, 100, 20 }, { 10, 51, 10 }, { 20, 101, 20 } } },
+        // Luminances: red 51, green 100, brown 101, dark yellow 151: red at a
+        // third of the phosphor, green at two thirds, colour 6 at all of it.
+        { { Monitor::Green, Colour6::Brown }, { { { 0, 0, 0 }, { 34, 170, 34 }, { 17, 85, 17 }, { 51, 255, 51 } } },
             { 0x33, 0xFF, 0x33 } },
-        { { Monitor::Amber, Colour6::Brown }, { { { 0, 0, 0 }, { 100, 69, 0 }, { 51, 35, 0 }, { 101, 70, 0 } } },
+        { { Monitor::Amber, Colour6::Brown }, { { { 0, 0, 0 }, { 170, 117, 0 }, { 85, 59, 0 }, { 255, 176, 0 } } },
             { 0xFF, 0xB0, 0x00 } },
         { { Monitor::White, Colour6::DarkYellow },
-            { { { 0, 0, 0 }, { 100, 100, 100 }, { 51, 51, 51 }, { 151, 151, 151 } } }, { 0xFF, 0xFF, 0xFF } },
+            { { { 0, 0, 0 }, { 170, 170, 170 }, { 85, 85, 85 }, { 255, 255, 255 } } }, { 0xFF, 0xFF, 0xFF } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.look.monitor) * 10 + static_cast<int>(c.look.colour6));
@@ -135,6 +139,33 @@ TEST(FrameTest, EveryMonitorLookShowsItsOwnColoursOfTheSameDots)
         EXPECT_EQ(adapter.dots.palette,
             (std::vector<Rgb> { adapter_palette[0], adapter_palette[2], adapter_palette[4], adapter_palette[6] }));
         EXPECT_EQ(adapter.dots.indices, frame.dots.indices);
+    }
+}
+
+// On every monochrome monitor, the four colours that each palette shows
+// together (black background) are levels far apart, and the brightest of
+// them is the phosphor at full brightness: the picture stays readable.
+TEST(FrameTest, EachPaletteShowsFourDistinctLevelsOnAMonochromeMonitor)
+{
+    // Of 255 for the phosphor at full brightness: nearly a third.
+    constexpr int least_apart = 80;
+    for (const Monitor monitor : { Monitor::Green, Monitor::Amber, Monitor::White }) {
+        for (const Colour6 colour6 : { Colour6::Brown, Colour6::DarkYellow }) {
+            const Palette shown = look_palette({ monitor, colour6 });
+            for (const auto& numbers : palette_colour_numbers) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(monitor)) + "/" + std::to_string(static_cast<int>(colour6))
+                    + ", colours from " + std::to_string(numbers[0]));
+                std::vector<int> levels { luminance_of(shown[0]) };
+                for (const std::size_t number : numbers)
+                    levels.push_back(luminance_of(shown[number]));
+                std::sort(levels.begin(), levels.end());
+                for (std::size_t i = 1; i < levels.size(); ++i)
+                    EXPECT_GE(levels[i] - levels[i - 1], least_apart * luminance_of(phosphor_of(monitor)) / 255);
+                const std::size_t brightest = *std::max_element(numbers.begin(), numbers.end(),
+                    [&](std::size_t a, std::size_t b) { return luminance_of(shown[a]) < luminance_of(shown[b]); });
+                EXPECT_EQ(shown[brightest], phosphor_of(monitor));
+            }
+        }
     }
 }
 
