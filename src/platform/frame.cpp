@@ -88,6 +88,7 @@ bool FrameBuilder::begin(const Screen& screen)
     f.text_colour = screen.text_colour();
     f.text_cursor = screen.text_cursor();
     f.cursor_visible = screen.display_cursor_visible();
+    f.cell_marked = graphics && screen.cell_marked();
     m_palette_changed = false;
     if (everything) {
         f.colour_numbers = colour_numbers;

@@ -71,6 +71,8 @@ struct Frame {
     // The display's own cursor; hidden except while a line is edited.
     TextCursor text_cursor {};
     bool cursor_visible = false;
+    // The graphics screen's cell at text_cursor is the line editor's mark.
+    bool cell_marked = false;
     // The underline drawn on the text screen (never on the graphics screen).
     CursorMark cursor;
 

@@ -62,6 +62,7 @@ void set_mark(Screen& screen, bool on)
     if (screen.is_graphics()) {
         const TextCursor at = screen.text_cursor();
         screen.invert_cell(at.row, at.column);
+        screen.set_cell_marked(on);
     } else {
         screen.set_display_cursor_visible(on);
     }

@@ -56,6 +56,7 @@ void Screen::enter_mode(AdapterMode mode)
     m_text_attribute = 7;
     m_text_cursor = TextCursor {};
     m_display_cursor_visible = false;
+    m_cell_marked = false;
     if (is_text_mode(mode)) {
         m_display_mode = DisplayMode::Text;
         m_cells.fill(TextCell { ' ', 7 });

@@ -171,6 +171,10 @@ public:
     // The display's own cursor; hidden except while a line is edited.
     bool display_cursor_visible() const { return m_display_cursor_visible; }
     void set_display_cursor_visible(bool visible) { m_display_cursor_visible = visible; }
+    // On the graphics screen, the cell at the text cursor is inverted as
+    // the line editor's mark: a display that blinks the mark reads this.
+    bool cell_marked() const { return m_cell_marked; }
+    void set_cell_marked(bool marked) { m_cell_marked = marked; }
 
     DrawState& draw_state() { return m_draw_state; }
     const DrawState& draw_state() const { return m_draw_state; }
@@ -211,6 +215,7 @@ private:
     bool m_key_line_shown = false;
     bool m_snow_check = true;
     bool m_display_cursor_visible = false;
+    bool m_cell_marked = false;
 
     TextCursor m_text_cursor {};
     ScreenPoint m_graphics_cursor { 160, 100 };

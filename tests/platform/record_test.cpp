@@ -177,37 +177,59 @@ TEST(RecorderTest, GivesEachScreenItsTimeOnTheEmulatedClock)
     }
 }
 
+// The text screen's cursor, and the inverted cell that marks a prompt on
+// the graphics screen, both blink while a prompt is held, the last one of a
+// run too.
 TEST(RecorderTest, TheCursorBlinksOnAHeldPromptFromTheMomentItAppears)
 {
     if (any_ending().empty())
         GTEST_SKIP() << "this build records nothing";
-    testing::FakeMachine fake(StartupDisplay { AdapterMode::Text80, {} });
-    Screen screen(fake);
-    screen.set_text_cursor(TextCursor { 3, 10 });
-    FrameBuilder builder(cp866_font());
-    const std::string path = temporary_path("cursor" + any_ending());
-    {
-        Recorder recorder(path);
-        recorder.presented(builder.update(screen), 0);
-        screen.set_display_cursor_visible(true);
-        const Frame& prompt = builder.update(screen);
-        recorder.presented(prompt, 100'000);
-        recorder.key_awaited(prompt, 100'000);
-        screen.set_display_cursor_visible(false);
-        recorder.program_ends(builder.update(screen), 100'000);
-        recorder.finish();
-        ASSERT_TRUE(recorder.failures().empty());
+    for (const bool graphics : { false, true }) {
+        SCOPED_TRACE(graphics ? "graphics screen" : "text screen");
+        testing::FakeMachine fake(StartupDisplay { AdapterMode::Text80, {} });
+        Screen screen(fake);
+        if (graphics) {
+            screen.set_screen_mode(1, 0);
+            screen.set_colours(0, 0, {});
+        }
+        screen.set_text_cursor(TextCursor { 3, 10 });
+        const auto mark = [&](bool on) {
+            if (graphics) {
+                screen.invert_cell(3, 10);
+                screen.set_cell_marked(on);
+            } else {
+                screen.set_display_cursor_visible(on);
+            }
+        };
+        FrameBuilder builder(cp866_font());
+        const std::string path = temporary_path("cursor" + any_ending());
+        {
+            Recorder recorder(path);
+            recorder.presented(builder.update(screen), 0);
+            mark(true);
+            const Frame& prompt = builder.update(screen);
+            recorder.presented(prompt, 100'000);
+            recorder.key_awaited(prompt, 100'000);
+            mark(false);
+            recorder.program_ends(builder.update(screen), 100'000);
+            recorder.finish();
+            ASSERT_TRUE(recorder.failures().empty());
+        }
+        const Playback playback = play(path, Keep::Pictures);
+        // Blank 10 cs; the cursor on 0.267 s, off, on ... for the 1.5 s held;
+        // the end, without it, joins the last phase without it.
+        EXPECT_EQ(playback.delays_cs, (std::vector<int> { 10, 27, 26, 27, 27, 27, 18 }));
+        // A pixel of the cursor's underline, and of the inverted cell: brown
+        // on the black graphics screen.
+        const std::size_t under_cursor = std::size_t { (2 * 8 + 7) * 2 } * 640 + 9 * 8 + 3;
+        const std::size_t in_cell = std::size_t { (2 * 8 + 3) * 2 } * 640 + (9 * 8 + 3) * 2;
+        std::vector<bool> shown;
+        for (const std::vector<Rgb>& frame : playback.frames)
+            shown.push_back(
+                graphics ? frame[in_cell] == adapter_palette[6] : frame[under_cursor] == adapter_palette[7]);
+        EXPECT_EQ(shown, (std::vector<bool> { false, true, false, true, false, true, false }));
+        std::filesystem::remove(path);
     }
-    const Playback playback = play(path, Keep::Pictures);
-    // Blank 10 cs; the cursor on 0.267 s, off, on ... for the 1.5 s held;
-    // the end, without it, joins the last phase without it.
-    EXPECT_EQ(playback.delays_cs, (std::vector<int> { 10, 27, 26, 27, 27, 27, 18 }));
-    const std::size_t under_cursor = std::size_t { (2 * 8 + 7) * 2 } * 640 + 9 * 8 + 3;
-    std::vector<bool> shown;
-    for (const std::vector<Rgb>& frame : playback.frames)
-        shown.push_back(frame[under_cursor] == adapter_palette[7]);
-    EXPECT_EQ(shown, (std::vector<bool> { false, true, false, true, false, true, false }));
-    std::filesystem::remove(path);
 }
 
 TEST(RecorderTest, ReportsAFileThatCannotBeWrittenOrAFormatItHasNot)

@@ -249,18 +249,19 @@ void Recorder::take(const Frame& frame, EmulatedUs at)
     const std::int64_t now_us = static_cast<std::int64_t>(at) + m_shift_us;
     if (!m_pending) {
         render_changed_rows(frame);
-        m_pending = Pending { now_us, false, frame.cursor, now_us };
+        m_pending = Pending { now_us, false, frame.cursor, now_us, {} };
         return;
     }
     const std::int64_t end_us = end_of_pending(now_us);
     if (centiseconds(end_us) - centiseconds(m_pending->start_us) >= min_delay_cs) {
         close_pending(end_us);
         const Pending before = *m_pending;
-        m_pending
-            = Pending { end_us, false, frame.cursor, frame.cursor == before.cursor ? before.cursor_since_us : end_us };
+        m_pending = Pending { end_us, false, frame.cursor,
+            frame.cursor == before.cursor ? before.cursor_since_us : end_us, {} };
     } else {
         // Too short to be seen: the new screen takes this frame's place.
         m_pending->key_awaited = false;
+        m_pending->cell_mark.reset();
         if (frame.cursor != m_pending->cursor) {
             m_pending->cursor = frame.cursor;
             m_pending->cursor_since_us = m_pending->start_us;
@@ -295,15 +296,60 @@ void Recorder::show_cursor(bool shown)
     m_dirty[static_cast<std::size_t>(first_dot_row) + 1] = true;
 }
 
+Recorder::CellMark Recorder::cell_mark_of(const Frame& frame) const
+{
+    const TextCursor at = frame.text_cursor;
+    CellMark mark;
+    const int columns = frame.dots.width / dots_per_cell;
+    if (!frame.cell_marked || frame.colour_numbers.size() != 4 || at.row < 1 || at.row > text_rows || at.column < 1
+        || at.column > columns)
+        return mark;
+    mark.first_dot_row = (at.row - 1) * dots_per_cell;
+    mark.top = m_first_row[static_cast<std::size_t>(mark.first_dot_row)];
+    mark.end = m_first_row[static_cast<std::size_t>(mark.first_dot_row + dots_per_cell)];
+    mark.left = (at.column - 1) * dots_per_cell * m_dot_width;
+    mark.width = dots_per_cell * m_dot_width;
+    mark.unmarked.reserve(static_cast<std::size_t>((mark.end - mark.top) * mark.width));
+    for (int r = mark.first_dot_row; r < mark.first_dot_row + dots_per_cell; ++r) {
+        const std::uint8_t* dots
+            = &frame.dots.indices[static_cast<std::size_t>(r * frame.dots.width + (at.column - 1) * dots_per_cell)];
+        for (int y = m_first_row[static_cast<std::size_t>(r)]; y < m_first_row[static_cast<std::size_t>(r) + 1]; ++y)
+            for (int x = 0; x < mark.width; ++x)
+                mark.unmarked.push_back(frame.colour_numbers[3U - (dots[x / m_dot_width] & 3U)]);
+    }
+    return mark;
+}
+
+void Recorder::swap_cell_mark()
+{
+    CellMark& mark = *m_pending->cell_mark;
+    for (int y = mark.top; y < mark.end; ++y) {
+        std::uint8_t* row = &m_screen[static_cast<std::size_t>(y * m_width + mark.left)];
+        std::swap_ranges(row, row + mark.width, &mark.unmarked[static_cast<std::size_t>((y - mark.top) * mark.width)]);
+    }
+    for (int r = mark.first_dot_row; r < mark.first_dot_row + dots_per_cell; ++r)
+        m_dirty[static_cast<std::size_t>(r)] = true;
+}
+
 void Recorder::close_pending(std::int64_t end_us)
 {
     const Pending& pending = *m_pending;
-    if (!pending.cursor.shown) {
+    const bool cell_mark = pending.cell_mark && !pending.cell_mark->unmarked.empty();
+    if (!pending.cursor.shown && !cell_mark) {
         emit(static_cast<int>(centiseconds(end_us) - centiseconds(pending.start_us)));
         return;
     }
-    // The cursor blinks from the moment it appeared: on, off, on...; a
-    // phase too short to be seen joins the one before.
+    // The text cursor is drawn in for its on phases; the cell mark, which
+    // the screen holds, is taken out for its off phases.
+    const auto change = [&](bool on) { return pending.cursor.shown == on; };
+    const auto toggle = [&](bool in) {
+        if (pending.cursor.shown)
+            show_cursor(in);
+        else
+            swap_cell_mark();
+    };
+    // It blinks from the moment it appeared: on, off, on...; a phase too
+    // short to be seen joins the one before.
     std::int64_t from_us = pending.start_us;
     while (from_us < end_us) {
         const std::int64_t phase = (from_us - pending.cursor_since_us) / blink_us;
@@ -313,11 +359,11 @@ void Recorder::close_pending(std::int64_t end_us)
                 || centiseconds(end_us) - centiseconds(to_us) < min_delay_cs))
             to_us = std::min(end_us, to_us + blink_us);
         const bool on = phase % 2 == 0;
-        if (on)
-            show_cursor(true);
+        if (change(on))
+            toggle(true);
         emit(static_cast<int>(centiseconds(to_us) - centiseconds(from_us)));
-        if (on)
-            show_cursor(false);
+        if (change(on))
+            toggle(false);
         from_us = to_us;
     }
 }
@@ -513,8 +559,13 @@ void Recorder::key_awaited(const Frame& frame, EmulatedUs at)
         return;
     }
     take(frame, at);
-    if (m_pending)
+    if (m_pending) {
         m_pending->key_awaited = true;
+        if (frame.cell_marked && !m_pending->cell_mark) {
+            m_pending->cell_mark = cell_mark_of(frame);
+            m_pending->cursor_since_us = m_pending->start_us;
+        }
+    }
 }
 
 void Recorder::close_last(std::int64_t now_us)

@@ -14,11 +14,10 @@
 // delays) is overwritten by the next one. A screen on which the program
 // waits for a key is held for at least key_wait_hold_us, so a run with
 // scripted keys still shows its prompts; the cursor blinks on it as in the
-// window. Frames go into the file as they are closed; only the picture a
-// viewer sees, the latest screen and one held frame are kept, however long
-// the recording. The file is renamed into place when the program has ended;
-// until then it is, after every frame, a whole recording of the frames so
-// far, which is what a killed run leaves under the temporary name.
+// window, and so does the inverted cell of a prompt on the graphics screen. Frames go into the file as they are closed;
+// only the picture a viewer sees, the latest screen and one held frame are kept, however long the recording. The file
+// is renamed into place when the program has ended; until then it is, after every frame, a whole recording of the
+// frames so far, which is what a killed run leaves under the temporary name.
 
 #include "platform/error.hpp"
 #include "platform/files.hpp"
@@ -103,11 +102,22 @@ public:
     std::vector<WrittenFile> files_written() const override { return m_written; }
 
 private:
+    // The mark of a prompt on the graphics screen: a cell that the program
+    // shows inverted, and the cell's recorded pixels without it.
+    struct CellMark {
+        int top = 0; // recorded rows top..end-1, pixels left..left+width-1
+        int end = 0;
+        int left = 0;
+        int width = 0;
+        int first_dot_row = 0;
+        std::vector<std::uint8_t> unmarked;
+    };
     struct Pending {
         std::int64_t start_us = 0; // on the recording's own clock
         bool key_awaited = false;
         CursorMark cursor;
         std::int64_t cursor_since_us = 0; // the blink counts from here
+        std::optional<CellMark> cell_mark; // blinks while a key is awaited
     };
     // A frame written once the next differs: its rectangle, its pixels
     // (colour numbers, or transparent_pixel), its delay.
@@ -135,6 +145,11 @@ private:
     // Draws the pending frame's cursor into the latest screen, or puts back
     // what it covered.
     void show_cursor(bool shown);
+    // The mark of the graphics screen's prompt at the text cursor of frame.
+    CellMark cell_mark_of(const Frame& frame) const;
+    // Takes the pending frame's cell mark away from the latest screen, or
+    // puts it back.
+    void swap_cell_mark();
     void open_file();
 
     std::string m_path;
