@@ -99,14 +99,15 @@ Options:
                       still picture to the end of the animation
   --aspect=SHAPE      window: 4:3 as on the original monitor (the default),
                       or square for square pixels of the picture
-  --scale=N           window: open at N times 320x240 (1 to 12)
+  --scale=N           window: open at N times 320x240 (1 to 12), or at
+                      the largest whole factor that fits the desktop
   --attract[=SECONDS] run unattended: at a prompt that nobody answers
                       within SECONDS (5), Return is typed; a key typed by
                       a person ends it
   --cycles=N          end after N cycles of the demonstration (status 0)
   --monitor=MONITOR   the monitor it is seen on: colour (the default), or
                       a monochrome green, amber or white one, which shows
-                      each colour at its brightness
+                      the colours of a palette as levels far apart
   --palette=COLOUR6   colour 6 as this adapter makes it, brown (the
                       default), or the dark yellow some monitors show
   --files-look=LOOK   shots and recordings in the adapter's own colours,
@@ -116,7 +117,7 @@ Options:
                       little glow, as on a picture tube
   --screenshot-scale=N  window: F12 writes N times 320x200 (1 to 8); by
                       default the picture as shown, in full screen at the
-                      whole factors that fit
+                      whole factor across that fits, in the display's shape
   --terminal-graphics=KIND
                       terminal: how the graphics screen is drawn: auto
                       (the default: asks the terminal), kitty (the kitty

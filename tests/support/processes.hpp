@@ -120,16 +120,22 @@ inline void stop(pid_t pid)
 
 class VirtualDisplay {
 public:
-    VirtualDisplay()
+    // What the server does when its last client leaves: goes on, or ends
+    // (as a bare X server of a kiosk resets then, which a client that comes
+    // at that moment may find closed: ending makes that moment last).
+    enum class LastClient : bool { KeepsItRunning, EndsIt };
+
+    explicit VirtualDisplay(const std::string& screen = "1024x768x24", LastClient last = LastClient::KeepsItRunning)
     {
         std::array<int, 2> ends {};
         if (::pipe(ends.data()) != 0)
             return;
         Child server;
         server.keep_fd = ends[1];
-        m_pid = start_child({ "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                                "tcp", "-noreset" },
-            server);
+        std::vector<std::string> arguments { "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", screen,
+            "-nolisten", "tcp" };
+        arguments.emplace_back(last == LastClient::EndsIt ? "-terminate" : "-noreset");
+        m_pid = start_child(arguments, server);
         ::close(ends[1]);
         pollfd ready { ends[0], POLLIN, 0 };
         std::string number;
@@ -140,6 +146,13 @@ public:
             number += c;
         }
         ::close(ends[0]);
+        // A server that ends with its last client is named at once: a
+        // client to see it answers would end it.
+        if (last == LastClient::EndsIt) {
+            if (!number.empty())
+                m_name = ":" + number;
+            return;
+        }
         // Under load a client that comes at once after the number may still
         // be turned away: the display is named once it has taken a client.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -153,6 +166,13 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return m_name; }
+    // Whether the server has ended, or ends within limit.
+    bool ends_within(std::chrono::milliseconds limit)
+    {
+        if (m_pid > 0 && wait_for(m_pid, limit))
+            m_pid = -1;
+        return m_pid <= 0;
+    }
     // The X server goes away, and every connection to it with it.
     void stop()
     {

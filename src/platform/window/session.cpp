@@ -4,11 +4,13 @@
 #include "platform/window/icon.hpp"
 
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -171,6 +173,26 @@ bool window_manager_runs()
     return found;
 }
 
+// SDL's X11 code gives the window manager the title in UTF-8
+// (_NET_WM_NAME) only when the C library's character type is a UTF-8 one:
+// the user's own, else C.UTF-8. Nothing else of the locale changes, so
+// numbers are written as before.
+void take_utf8_character_type()
+{
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    if (chosen == nullptr || std::string_view(::nl_langinfo(CODESET)) != "UTF-8")
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// The probe's video, kept open when it found a desktop: the window takes it
+// over, so the X server never loses its last client in between (a bare X
+// server that resets then would turn the window away).
+bool& probe_video_open()
+{
+    static bool open = false;
+    return open;
+}
+
 // SDL falls back on drivers that show nothing when there is no desktop;
 // those count only when asked for.
 bool on_a_display()
@@ -223,14 +245,20 @@ WindowSize size_for_desktop(DisplayShape shape)
     return window_size_for_scale(scale, shape);
 }
 
-// A size asked for, cut to the desktop's usable part.
-WindowSize within_usable(WindowSize size)
+// A size asked for, or where it does not fit the desktop's usable part,
+// the largest whole scale of the display's shape that does; cut to it only
+// when not even scale 1 fits.
+WindowSize within_usable(WindowSize size, DisplayShape shape)
 {
     SDL_Rect usable { 0, 0, largest_window.width, largest_window.height };
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
         usable = SDL_Rect { 0, 0, largest_window.width, largest_window.height };
-    return WindowSize { std::clamp(size.width, 1, std::min(usable.w, largest_window.width)),
-        std::clamp(size.height, 1, std::min(usable.h, largest_window.height)) };
+    const WindowSize room { std::min(usable.w, largest_window.width), std::min(usable.h, largest_window.height) };
+    if (size.width > room.width || size.height > room.height) {
+        const WindowSize one = window_size_for_scale(1, shape);
+        size = window_size_for_scale(std::max(1, std::min(room.width / one.width, room.height / one.height)), shape);
+    }
+    return WindowSize { std::clamp(size.width, 1, room.width), std::clamp(size.height, 1, room.height) };
 }
 
 } // namespace
@@ -246,12 +274,18 @@ bool window_display_available()
     if (!has_value("DISPLAY") && !has_value("WAYLAND_DISPLAY") && !has_value("SDL_VIDEODRIVER"))
         return false;
 #endif
+    if (probe_video_open())
+        return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    take_utf8_character_type();
     const QuietLibraries quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const bool available = on_a_display() && SDL_GetNumVideoDisplays() > 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (available)
+        probe_video_open() = true;
+    else
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return available;
 }
 
@@ -261,7 +295,7 @@ WindowSession::WindowSession(std::optional<WindowSize> size, DisplayShape shape)
     {
         const QuietLibraries quiet;
         start_video();
-        const WindowSize opened = within_usable(size ? *size : size_for_desktop(m_shape));
+        const WindowSize opened = within_usable(size ? *size : size_for_desktop(m_shape), m_shape);
         create(opened, true);
         if (m_renderer != nullptr && !has_value("SDL_RENDER_DRIVER") && renders_in_software(m_renderer))
             prefer_window_surface(opened);
@@ -288,8 +322,12 @@ void WindowSession::start_video()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    take_utf8_character_type();
+    if (probe_video_open()) {
+        probe_video_open() = false; // this session's to quit now
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw PlatformError(std::string("cannot open a window: ") + SDL_GetError());
+    }
     m_video_started = true;
     if (!on_a_display())
         fail("no desktop to show it on");

@@ -63,13 +63,18 @@ std::string xdg_pictures_folder()
 }
 
 // The desktop's folder for pictures: what xdg-user-dir says, else
-// ~/Pictures; empty without a home.
+// ~/Pictures; empty without a home. xdg-user-dir names the home itself for
+// a folder that was never set up, which is no place for pictures.
 std::string pictures_folder()
 {
-    if (std::string folder = xdg_pictures_folder(); !folder.empty())
+    const char* home_value = std::getenv("HOME");
+    const std::string home = home_value != nullptr ? home_value : "";
+    if (std::string folder = xdg_pictures_folder(); !folder.empty()
+        && (home.empty()
+            || std::filesystem::path(folder + "/").lexically_normal()
+                != std::filesystem::path(home + "/").lexically_normal()))
         return folder;
-    const char* home = std::getenv("HOME");
-    return home != nullptr && *home != '\0' ? std::string(home) + "/Pictures" : std::string();
+    return !home.empty() ? home + "/Pictures" : std::string();
 }
 
 // The pictures folder, for the screenshots that the current folder cannot
@@ -418,9 +423,10 @@ void WindowFrontend::write_screenshot(const Frame& shown)
 }
 
 // As shown in a window; at N times 320 x 200 when asked (the text screen's
-// 640 dots at least once across); in full screen at the whole factors of
-// the dots that fit the picture shown, so every dot takes as many pixels as
-// every other.
+// 640 dots at least once across); in full screen in the display's shape, at
+// the whole factor of the dots across that fits the picture shown, so every
+// dot is as wide as every other and the rows are repeated as evenly as they
+// go.
 Picture WindowFrontend::screenshot_of(const Picture& drawn) const
 {
     const auto whole = [&](int across, int down) {
@@ -431,8 +437,11 @@ Picture WindowFrontend::screenshot_of(const Picture& drawn) const
         return whole(screen_width * scale / drawn.width, scale);
     }
     const Rect rect = m_renderer.shown_rect();
-    if (m_session.full_screen())
-        return whole(rect.width / drawn.width, rect.height / drawn.height);
+    if (m_session.full_screen()) {
+        const int width = drawn.width * std::max(1, rect.width / drawn.width);
+        const WindowSize one = window_size_for_scale(1, m_settings.shape);
+        return stretched_picture(drawn, width, width * one.height / one.width);
+    }
     return stretched_picture(drawn, rect.width, rect.height);
 }
 

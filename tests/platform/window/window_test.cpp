@@ -407,48 +407,59 @@ TEST_F(WindowTest, F12WritesTheScreenAsSeenIntoTheCurrentFolder)
 }
 
 // The current folder is gone: the screenshot goes into the pictures folder
-// that the desktop's user-dirs.dirs names, made as it is missing.
+// that the desktop's user-dirs.dirs names, made as it is missing; where it
+// names the home itself (or nothing, and xdg-user-dir says the home), into
+// ~/Pictures, never into the home.
 TEST_F(WindowTest, F12WritesIntoThePicturesFolderWhenTheCurrentOneCannotBeWritten)
 {
     if (std::system("command -v xdg-user-dir > /dev/null") != 0)
         GTEST_SKIP() << "xdg-user-dir is missing";
-    const std::filesystem::path folder
-        = std::filesystem::temp_directory_path() / ("ormit-window-xdg-" + std::to_string(::getpid()));
-    const std::filesystem::path gone = folder / "gone";
-    std::filesystem::create_directories(folder / "config");
-    std::filesystem::create_directories(gone);
-    {
-        std::FILE* dirs = std::fopen((folder / "config" / "user-dirs.dirs").c_str(), "w");
-        ASSERT_NE(dirs, nullptr);
-        std::fputs("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", dirs);
-        std::fclose(dirs);
-    }
-    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    ::setenv("HOME", folder.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(gone);
-    std::filesystem::remove(gone);
+    struct Case {
+        const char* dirs; // user-dirs.dirs, nullptr for none
+        const char* written_in;
+    };
+    for (const Case& c : { Case { "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "Bilder" },
+             Case { "XDG_PICTURES_DIR=\"$HOME/\"\n", "Pictures" }, Case { nullptr, "Pictures" } }) {
+        SCOPED_TRACE(c.dirs != nullptr ? c.dirs : "no user-dirs.dirs");
+        const std::filesystem::path folder
+            = std::filesystem::temp_directory_path() / ("ormit-window-xdg-" + std::to_string(::getpid()));
+        const std::filesystem::path gone = folder / "gone";
+        std::filesystem::create_directories(folder / "config");
+        std::filesystem::create_directories(gone);
+        if (c.dirs != nullptr) {
+            std::FILE* dirs = std::fopen((folder / "config" / "user-dirs.dirs").c_str(), "w");
+            ASSERT_NE(dirs, nullptr);
+            std::fputs(c.dirs, dirs);
+            std::fclose(dirs);
+        }
+        const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+        ::setenv("HOME", folder.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(gone);
+        std::filesystem::remove(gone);
 
-    ScreenFixture f;
-    draw_pattern(f.screen);
-    const Frame frame = frame_of(f.screen, cp866_font());
-    ::testing::internal::CaptureStderr();
-    {
-        WindowFrontend frontend(settings(640, 480));
-        frontend.present(frame);
-        push(key_down(SDLK_F12));
-        KeyQueue keys;
-        frontend.pump(keys, Wait::ForInput, frame);
-    }
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    std::filesystem::current_path(before);
-    ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
+        ScreenFixture f;
+        draw_pattern(f.screen);
+        const Frame frame = frame_of(f.screen, cp866_font());
+        ::testing::internal::CaptureStderr();
+        {
+            WindowFrontend frontend(settings(640, 480));
+            frontend.present(frame);
+            push(key_down(SDLK_F12));
+            KeyQueue keys;
+            frontend.pump(keys, Wait::ForInput, frame);
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        std::filesystem::current_path(before);
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
 
-    EXPECT_EQ(said.rfind("ormit-demo: screenshot written to " + (folder / "Bilder" / "ormit-demo-").string(), 0), 0U)
-        << said;
-    std::filesystem::remove_all(folder);
+        EXPECT_EQ(
+            said.rfind("ormit-demo: screenshot written to " + (folder / c.written_in / "ormit-demo-").string(), 0), 0U)
+            << said;
+        std::filesystem::remove_all(folder);
+    }
 }
 
 // F12 in a folder that is gone, with a home that is not there (whose parent
@@ -697,12 +708,13 @@ TEST_F(WindowTest, TheBackEndOpensAtTheScaleAskedFor)
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 400);
 
-    // Larger than the desktop, the window opens as large as the desktop.
+    // Larger than the 1024x768 desktop: the largest whole scale that fits,
+    // in the display's shape, never each side cut on its own.
     given.window_scale = 12;
     const std::unique_ptr<Frontend> large = backend->make(given);
     SDL_GetWindowSize(SDL_GetWindowFromID(dynamic_cast<WindowFrontend&>(*large).window_id()), &width, &height);
-    EXPECT_EQ(width, 1024);
-    EXPECT_EQ(height, 768);
+    EXPECT_EQ(width, 960);
+    EXPECT_EQ(height, 600);
 }
 
 TEST(WindowOpeningTest, WithoutADesktopTheWindowCannotOpen)

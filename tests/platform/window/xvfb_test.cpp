@@ -547,6 +547,145 @@ TEST(WindowOnXvfbTest, FullScreenWithoutAWindowManagerShowsTheWholePicture)
     EXPECT_EQ(wait_for(program, 10s), 143);
 }
 
+// What a command writes on its standard output.
+std::string output_of(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer {};
+        std::size_t count = 0;
+        while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            output.append(buffer.data(), count);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// The title as the window manager reads it, in UTF-8 (_NET_WM_NAME), with
+// its notices, when the program runs in the C locale, as a service or a
+// bare session starts it.
+TEST(WindowOnXvfbTest, TheWindowManagerReadsTheTitleWithItsNoticesInUtf8)
+{
+    if (xvfb_missing() || !on_path("xprop") || !on_path("xwininfo"))
+        GTEST_SKIP() << "Xvfb, xprop or xwininfo is missing";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ormit::testing::Child child;
+    child.display = display.name();
+    child.environment
+        = { { "SDL_VIDEODRIVER", std::nullopt }, { "LC_ALL", "C" }, { "LANG", std::nullopt }, { "LC_CTYPE", "C" } };
+    const pid_t pid
+        = ormit::testing::start_child({ ORMIT_DEMO_PROGRAM, "--display=window", "--speed=2", "--keys=\\r" }, child);
+    const std::string wanted = "_NET_WM_NAME(UTF8_STRING) = \"ormit-demo \u2014 2\u00D7\"\n";
+    std::string read;
+    wait_until(
+        [&] {
+            const std::string id = window_id(display.name());
+            read = id.empty() ? std::string()
+                              : output_of("LC_ALL=C.UTF-8 xprop -display " + display.name() + " -id " + id
+                                  + " _NET_WM_NAME 2>/dev/null");
+            return read == wanted;
+        },
+        30s);
+    EXPECT_EQ(read, wanted);
+    ::kill(pid, SIGTERM);
+    const std::optional<int> status = wait_for(pid, 20s);
+    if (!status)
+        stop(pid);
+    EXPECT_EQ(status, 143);
+}
+
+// --display=auto on a bare X server whose only client it is. Such a server
+// resets when its last client leaves, and a window opened at that moment
+// finds no desktop; one that ends then makes the moment last: whenever the
+// look for a desktop let go of the server before the window held it, the
+// window could not open. Each start runs to its end (N and Return typed in
+// the window), the server ending with it.
+TEST(WindowOnXvfbTest, AutoOpensTheWindowOnAServerWhoseOnlyClientItIs)
+{
+    if (xvfb_missing())
+        GTEST_SKIP() << "Xvfb is missing";
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE("start " + std::to_string(attempt));
+        VirtualDisplay display("1024x768x24", VirtualDisplay::LastClient::EndsIt);
+        ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+        const Folder folder("ormit-xvfb-auto");
+        const pid_t pid
+            = start({ ORMIT_DEMO_PROGRAM, "--display=auto", "--keys=n\\r" }, display.name(), folder / "said");
+        const std::optional<int> status = wait_for(pid, 30s);
+        if (!status)
+            stop(pid);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(read_file(folder / "said"), "");
+        EXPECT_TRUE(display.ends_within(20s)) << "the program never was the server's client";
+    }
+}
+
+// The width and height that a PNG file's header gives; zero while there is
+// no whole header.
+std::pair<int, int> png_size(const std::string& path)
+{
+    const std::string bytes = read_file(path);
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0)
+        return { 0, 0 };
+    const auto number = [&](std::size_t at) {
+        int value = 0;
+        for (std::size_t i = at; i < at + 4; ++i)
+            value = value * 256 + static_cast<unsigned char>(bytes[i]);
+        return value;
+    };
+    return { number(16), number(20) };
+}
+
+// --scale=5 on a 1920x1080 desktop, where 5 times 320x240 does not fit: the
+// window opens at the largest whole scale that does, 4, in 4:3. In full
+// screen (the picture 1440x1080, each dot 4.5 pixels across), F12 writes the
+// dots 4 times across in 4:3, 1280x960.
+TEST(WindowOnXvfbTest, AScaleTooLargeForTheDesktopGivesTheLargestThatFitsAndFullScreenShotsKeepFourToThree)
+{
+    if (xvfb_missing() || !on_path("xdotool") || !on_path("xwininfo"))
+        GTEST_SKIP() << "Xvfb, xdotool or xwininfo is missing";
+    VirtualDisplay display("1920x1080x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const Folder folder("ormit-xvfb-scale");
+    ormit::testing::Child child;
+    child.display = display.name();
+    child.folder = folder / "";
+    child.environment = { { "SDL_VIDEODRIVER", std::nullopt } };
+    const pid_t pid
+        = ormit::testing::start_child({ ORMIT_DEMO_PROGRAM, "--display=window", "--scale=5", "--keys=\\r" }, child);
+    std::optional<WindowPlace> place;
+    wait_until([&] { return (place = window_place(display.name())) && place->width == 1280; }, 30s);
+    ASSERT_TRUE(place.has_value()) << "no window";
+    EXPECT_EQ(place->width, 1280);
+    EXPECT_EQ(place->height, 960);
+    ASSERT_EQ(run_program({ "xdotool", "key", "--window", place->id, "F11" }, display.name()), 0);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::optional<WindowPlace> full = window_place(display.name());
+            return full && full->width == 1920 && full->height == 1080;
+        },
+        20s))
+        << "not full screen";
+    const std::string id = window_id(display.name());
+    ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "F12" }, display.name()), 0);
+    std::pair<int, int> size;
+    wait_until(
+        [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(folder / ""))
+                if (entry.path().filename().string().rfind("ormit-demo-", 0) == 0)
+                    size = png_size(entry.path().string());
+            return size.first != 0;
+        },
+        20s);
+    EXPECT_EQ(size, (std::pair { 1280, 960 }));
+    ::kill(pid, SIGTERM);
+    const std::optional<int> status = wait_for(pid, 20s);
+    if (!status)
+        stop(pid);
+    EXPECT_EQ(status, 143);
+}
+
 // Without a desktop, the program's own message comes alone: what SDL and
 // the libraries under it say is dropped.
 TEST(WindowOnXvfbTest, WithoutADesktopOnlyTheProgramsOwnMessageIsWritten)
