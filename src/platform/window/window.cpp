@@ -28,6 +28,8 @@ constexpr int longest_wait_ms = 100;
 // How long a notice stays in the window's title.
 constexpr auto notice_time = std::chrono::seconds(4);
 constexpr const char* window_title = "ormit-demo";
+// A pointer still for this long hides until it moves again.
+constexpr auto pointer_still_time = std::chrono::seconds(2);
 
 // What xdg-user-dir says of the pictures folder; empty when it is not there.
 // It runs from the root folder with its errors dropped, since the current
@@ -154,6 +156,7 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, const Clock* cloc
 {
     m_session.on_display_lost([this] { say_last_words(); });
     const TimePoint now = clock_now();
+    m_pointer_moved = now;
     m_last_events = now;
     m_last_render = now - render_interval;
 }
@@ -282,6 +285,7 @@ Input WindowFrontend::input()
     if (m_session.ending())
         return Input::Stop;
     update_title();
+    update_pointer();
     return Input::Open;
 }
 
@@ -335,6 +339,16 @@ void WindowFrontend::take_events(KeyQueue& keys, const Frame& shown)
         handle(event, keys, shown);
     m_last_events = clock_now();
     end_notice_when_due();
+    update_pointer();
+}
+
+void WindowFrontend::update_pointer()
+{
+    const bool shown = !m_session.full_screen() && clock_now() - m_pointer_moved < pointer_still_time;
+    if (shown != m_pointer_shown) {
+        m_pointer_shown = shown;
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    }
 }
 
 void WindowFrontend::handle(const SDL_Event& event, KeyQueue& keys, const Frame& shown)
@@ -344,6 +358,10 @@ void WindowFrontend::handle(const SDL_Event& event, KeyQueue& keys, const Frame&
     case SDL_RENDER_DEVICE_RESET:
         m_renderer.drop_texture(); // lost with the device
         m_whole_wanted = true;
+        break;
+    case SDL_MOUSEMOTION:
+        m_pointer_moved = clock_now();
+        update_pointer();
         break;
     case SDL_KEYDOWN: handle_key(event.key, keys, shown); break;
     case SDL_TEXTINPUT:

@@ -6,7 +6,8 @@
 // Alt+Enter (full screen), F12 (screenshot), Pause or Ctrl+P (halt and
 // resume), Ctrl with + and - (faster, slower) and closing the window are
 // handled here and never reach the program; the title shows the speed and
-// the pause. A screenshot goes into the current folder, or the desktop's
+// the pause. The mouse pointer hides in full screen and once it has been
+// still for two seconds. A screenshot goes into the current folder, or the desktop's
 // pictures folder when the current one cannot be written (made when missing,
 // but only inside a home that exists); one that cannot be written is said
 // on standard error and in the window's title, and the
@@ -80,6 +81,8 @@ private:
     void end_notice_when_due();
     // The title for the run's state and the notice, when either changed.
     void update_title();
+    // The mouse pointer shows only while it moves, and never in full screen.
+    void update_pointer();
 
     SteadyClock m_steady_clock;
     const Clock& m_clock;
@@ -102,6 +105,8 @@ private:
     std::string m_notice;
     std::string m_failure;
     std::string m_title;
+    TimePoint m_pointer_moved {};
+    bool m_pointer_shown = true;
     // A control key was pressed with Ctrl: the text input of its character
     // that may follow is not typed.
     bool m_drop_text = false;

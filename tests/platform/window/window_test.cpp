@@ -309,6 +309,35 @@ TEST_F(WindowTest, F11AndAltEnterSwitchFullScreenOnAndOff)
     EXPECT_FALSE(full_screen(key_down(SDLK_RETURN, KMOD_RALT)));
 }
 
+// The mouse pointer, as SDL shows it: hidden after two seconds still and in
+// full screen, back as soon as it moves in a window.
+TEST_F(WindowTest, ThePointerHidesWhenStillAndInFullScreen)
+{
+    SetClock clock;
+    WindowFrontend frontend(settings(320, 240), &clock);
+    const Frame none;
+    KeyQueue keys;
+    const auto pointer_shown_after = [&](std::optional<SDL_Event> event) {
+        if (event)
+            push(*event);
+        frontend.pump(keys, Wait::No, none);
+        clock.advance(std::chrono::milliseconds(20)); // events are looked at again
+        return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+    };
+    SDL_Event moved {};
+    moved.type = SDL_MOUSEMOTION;
+    moved.motion.windowID = frontend.window_id();
+    EXPECT_TRUE(pointer_shown_after(std::nullopt));
+    clock.advance(std::chrono::milliseconds(1900));
+    EXPECT_TRUE(pointer_shown_after(std::nullopt));
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(pointer_shown_after(std::nullopt));
+    EXPECT_TRUE(pointer_shown_after(moved));
+    EXPECT_FALSE(pointer_shown_after(key_down(SDLK_F11)));
+    EXPECT_FALSE(pointer_shown_after(moved));
+    EXPECT_TRUE(pointer_shown_after(key_down(SDLK_F11)));
+}
+
 TEST_F(WindowTest, TheTextCursorBlinksAsAnUnderline)
 {
     ScreenFixture f;
