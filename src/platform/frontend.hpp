@@ -56,6 +56,9 @@ public:
     // Steps faster (steps > 0) or slower (steps < 0) through speed_steps
     // and no waiting; the pace goes on from the moment of the change.
     virtual void step_speed(int steps) = 0;
+    // While paused: runs on until the picture changes next, then pauses
+    // again; at a prompt, where nothing changes, it stays paused.
+    virtual void step_frame() {}
     virtual State state() const = 0;
 };
 

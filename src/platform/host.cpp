@@ -77,6 +77,23 @@ void Host::toggle_pause()
     m_real_start += m_clock.now_us() - m_paused_since;
 }
 
+void Host::step_frame()
+{
+    if (!m_paused || m_stepping)
+        return;
+    toggle_pause();
+    m_stepping = true;
+}
+
+void Host::end_step()
+{
+    if (!m_stepping)
+        return;
+    m_stepping = false;
+    if (!m_paused)
+        toggle_pause();
+}
+
 void Host::step_speed(int steps)
 {
     for (; steps > 0; --steps) {
@@ -170,6 +187,8 @@ void Host::present(const Screen& screen)
         return;
     const Frame& frame = m_frames.update(screen);
     m_frontend.present(frame);
+    if (frame.picture_changed)
+        end_step();
     for (Watcher* watcher : m_watchers) {
         if (watcher->sees_every_present())
             watcher->presented(frame, m_emulated_us);
@@ -275,6 +294,10 @@ std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest re
     for (;;) {
         if (m_keyboard_closed || !hold_while_paused())
             break;
+        if (m_stepping) {
+            end_step(); // a prompt has nothing more to step to
+            continue;
+        }
         if (const auto entry = m_keys.take()) {
             if (entry->typed)
                 m_unattended.answer_after_us.reset(); // a person is at the keyboard

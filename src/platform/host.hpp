@@ -111,7 +111,9 @@ public:
 
     void toggle_pause() override;
     void step_speed(int steps) override;
-    State state() const override { return State { m_pace.pacing, m_pace.speed_factor, m_paused }; }
+    void step_frame() override;
+    // A step from a pause counts as paused.
+    State state() const override { return State { m_pace.pacing, m_pace.speed_factor, m_paused || m_stepping }; }
 
     EmulatedUs emulated_us() const { return m_emulated_us; }
     long pauses_begun() const { return m_pauses; }
@@ -165,6 +167,8 @@ private:
     // Looks at the back end until the pause ends; false when the program is
     // to end.
     bool hold_while_paused();
+    // A step from a pause has come to its end: the pause again.
+    void end_step();
     // The real time from which the emulated clock counts, so that it stands
     // where it stands now (or when the pause began) at the present speed.
     void anchor_pace();
@@ -192,6 +196,8 @@ private:
     bool m_presented_frame = false;
     bool m_paused = false;
     RealUs m_paused_since = 0;
+    // Running on from a pause until the picture changes.
+    bool m_stepping = false;
     // The failures told so far, and of them the first ones written on
     // standard error already.
     std::size_t m_failures_told = 0;

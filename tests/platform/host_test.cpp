@@ -355,6 +355,65 @@ TEST(HostControlsTest, ASpeedStepGoesOnAtTheNewPaceFromTheMomentOfTheChange)
     EXPECT_NEAR(static_cast<double>(run.real_us), expected, 1000.0 + present_interval_us);
 }
 
+// A visitor who pauses the animation at its 100th frame, steps on three
+// times, and then resumes.
+class SteppingFrontend final : public Frontend {
+public:
+    void set_host(const Host& host) { m_host = &host; }
+    StartupDisplay startup_display() const override { return {}; }
+    void present(const Frame& frame) override
+    {
+        if (frame.picture_changed)
+            ++pictures;
+    }
+    Input pump(KeyQueue&, Wait wait, const Frame&) override
+    {
+        if (m_host->pauses_begun() == 100 && !controls()->state().paused && steps.empty())
+            controls()->toggle_pause();
+        if (wait == Wait::ForInput && controls()->state().paused) {
+            steps.push_back(Step { m_host->emulated_us(), pictures });
+            if (steps.size() < 4)
+                controls()->step_frame();
+            else
+                controls()->toggle_pause();
+        }
+        return Input::Closed;
+    }
+    void give_back(const Frame&) override {}
+    struct Step {
+        EmulatedUs at_us = 0;
+        long pictures = 0;
+    };
+    std::vector<Step> steps;
+    long pictures = 0;
+
+private:
+    const Host* m_host = nullptr;
+};
+
+TEST(HostControlsTest, AStepFromAPauseRunsToTheNextPictureAndPausesAgain)
+{
+    FakeClock clock;
+    SteppingFrontend frontend;
+    Host host(frontend, PaceSettings { Pacing::Timed, 1.0, {} }, { char_key('\r') }, &clock);
+    frontend.set_host(host);
+    Screen screen(host);
+    demo::Demo demo(screen);
+    EXPECT_EQ(demo.run(), 0);
+    ASSERT_EQ(frontend.steps.size(), 4U);
+    for (std::size_t i = 1; i < frontend.steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        // One picture more, and the emulated time of about one frame of the
+        // animation (a tenth of a second), never the rest of the run.
+        EXPECT_EQ(frontend.steps[i].pictures, frontend.steps[i - 1].pictures + 1);
+        EXPECT_GT(frontend.steps[i].at_us, frontend.steps[i - 1].at_us);
+        EXPECT_LT(frontend.steps[i].at_us - frontend.steps[i - 1].at_us, 500'000U);
+    }
+    // Resumed, the run goes on to its end as it would have.
+    EXPECT_EQ(host.emulated_us(), 20'992'834U);
+    EXPECT_FALSE(host.state().paused);
+}
+
 TEST(HostControlsTest, SpeedStepsGoThroughHalfToEightAndMaxAndStopAtTheEnds)
 {
     HeadlessFrontend frontend;

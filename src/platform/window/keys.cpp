@@ -34,11 +34,15 @@ HotKey hot_key_of(const SDL_Keysym& key)
 {
     if (key.sym == SDLK_F11 || (is_enter(key.sym) && (key.mod & KMOD_ALT) != 0))
         return HotKey::FullScreen;
+    if (key.sym == SDLK_F1)
+        return HotKey::Help;
     if (key.sym == SDLK_F12)
         return HotKey::Screenshot;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
     if (key.sym == SDLK_PAUSE || (ctrl && key.sym == SDLK_p))
         return HotKey::Pause;
+    if (ctrl && key.sym == SDLK_n)
+        return HotKey::StepFrame;
     if (ctrl && (key.sym == SDLK_EQUALS || key.sym == SDLK_PLUS || key.sym == SDLK_KP_PLUS))
         return HotKey::Faster;
     if (ctrl && (key.sym == SDLK_MINUS || key.sym == SDLK_KP_MINUS))

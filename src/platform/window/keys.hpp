@@ -15,16 +15,19 @@
 
 namespace ormit::platform {
 
-enum class HotKey : std::uint8_t { None, FullScreen, Screenshot, Pause, Faster, Slower };
+enum class HotKey : std::uint8_t { None, Help, FullScreen, Screenshot, Pause, StepFrame, Faster, Slower };
 
-// F11 or Alt+Enter toggles full screen, F12 takes a screenshot, Pause or
-// Ctrl+P halts and resumes the run, Ctrl with + (or =, or the keypad's +)
+// F1 shows the keys over the picture and hides them again (the program
+// ignores function keys), F11 or Alt+Enter toggles full screen, F12 takes
+// a screenshot, Pause or
+// Ctrl+P halts and resumes the run, Ctrl+N steps on to the next picture
+// while it is halted, Ctrl with + (or =, or the keypad's +)
 // makes it faster and Ctrl with - (or the keypad's -) slower.
 HotKey hot_key_of(const SDL_Keysym& key);
 
 // The queue entry of a key event, when it is one of the keys that text
 // input does not give: Return, Backspace, Tab, Esc, Ctrl with a letter,
-// the cursor and editing keys, F1 to F10.
+// the cursor and editing keys, F2 to F10.
 std::optional<Key> key_of(const SDL_Keysym& key);
 
 // The characters of a piece of text input, in code page 866; characters

@@ -1,10 +1,12 @@
 #include "platform/window/window.hpp"
 
 #include "platform/files.hpp"
+#include "platform/font.hpp"
 #include "platform/utf8.hpp"
 #include "platform/window/keys.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -136,6 +138,62 @@ std::string full_name(const std::string& name)
     return error ? name : path.string();
 }
 
+// A character cell of the display's font, in dots each way.
+constexpr int dots_per_cell = 8;
+
+// What F1 shows over the picture.
+constexpr std::array<std::string_view, 8> help_lines {
+    "Keys of the window",
+    "",
+    "F1              these keys",
+    "F11, Alt+Enter  full screen",
+    "F12             screenshot",
+    "Pause, Ctrl+P   pause, resume",
+    "Ctrl+N          next picture, paused",
+    "Ctrl and + -    faster, slower",
+};
+
+// The keys in a dark box over the middle of picture, in two colours added
+// to its palette: glyphs of the display's font, as wide on the text
+// screen's 640 dots as on the 320 of the graphics screen.
+void draw_help(Picture& picture)
+{
+    const auto box = static_cast<std::uint8_t>(picture.palette.size());
+    const auto text = static_cast<std::uint8_t>(box + 1);
+    picture.palette.push_back(Rgb { 0x10, 0x18, 0x30 });
+    picture.palette.push_back(Rgb { 0xFF, 0xFF, 0xFF });
+    const Font& font = cp866_font();
+    const int across = std::max(1, picture.width / screen_width); // dots a glyph's dot takes
+    std::size_t longest = 0;
+    for (const std::string_view line : help_lines)
+        longest = std::max(longest, line.size());
+    const int width = static_cast<int>(longest + 2) * dots_per_cell * across;
+    constexpr int line_pitch = dots_per_cell + 2; // a little room between lines
+    const int height = static_cast<int>(help_lines.size() + 2) * line_pitch;
+    const int left = std::max(0, (picture.width - width) / 2);
+    const int top = std::max(0, (picture.height - height) / 2);
+    for (int y = top; y < std::min(picture.height, top + height); ++y)
+        std::fill_n(&picture.indices[static_cast<std::size_t>(y * picture.width + left)],
+            std::min(width, picture.width - left), box);
+    for (std::size_t row = 0; row < help_lines.size(); ++row) {
+        const std::string_view line = help_lines[row];
+        for (std::size_t column = 0; column < line.size(); ++column) {
+            const auto code = static_cast<std::uint8_t>(line[column]);
+            const int x0 = left + static_cast<int>(column + 1) * dots_per_cell * across;
+            const int y0 = top + static_cast<int>(row + 1) * line_pitch;
+            for (int y = 0; y < dots_per_cell; ++y) {
+                const std::uint8_t bits
+                    = font[static_cast<std::size_t>(code) * dots_per_cell + static_cast<std::size_t>(y)];
+                for (int x = 0; x < dots_per_cell * across; ++x) {
+                    const int px = x0 + x;
+                    if (px < picture.width && y0 + y < picture.height && (bits & (0x80 >> (x / across))) != 0)
+                        picture.indices[static_cast<std::size_t>((y0 + y) * picture.width + px)] = text;
+                }
+            }
+        }
+    }
+}
+
 long long ms_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
@@ -209,6 +267,16 @@ bool WindowFrontend::render_due(TimePoint now) const
 }
 
 const Picture& WindowFrontend::picture_to_draw(const Frame& shown, bool with_cursor)
+{
+    const Picture& dots = dots_to_draw(shown, with_cursor);
+    if (!m_help_shown)
+        return dots;
+    m_with_help = dots;
+    draw_help(m_with_help);
+    return m_with_help;
+}
+
+const Picture& WindowFrontend::dots_to_draw(const Frame& shown, bool with_cursor)
 {
     if (shown.dots.indices.empty()) {
         if (m_blank.indices.empty())
@@ -384,9 +452,15 @@ void WindowFrontend::handle_key(const SDL_KeyboardEvent& event, KeyQueue& keys, 
 {
     const HotKey hot = hot_key_of(event.keysym);
     m_drop_text = hot == HotKey::Faster || hot == HotKey::Slower;
-    if (hot == HotKey::Pause && event.repeat == 0) {
+    if (hot == HotKey::Help && event.repeat == 0) {
+        m_help_shown = !m_help_shown;
+        m_picture_changed = true;
+    } else if (hot == HotKey::Pause && event.repeat == 0) {
         if (controls() != nullptr)
             controls()->toggle_pause();
+    } else if (hot == HotKey::StepFrame) {
+        if (controls() != nullptr)
+            controls()->step_frame();
     } else if (hot == HotKey::Faster || hot == HotKey::Slower) {
         if (controls() != nullptr)
             controls()->step_speed(hot == HotKey::Faster ? 1 : -1);
@@ -406,7 +480,7 @@ void WindowFrontend::write_screenshot(const Frame& shown)
     if (shown.dots.indices.empty())
         return;
     const std::string name = screenshot_name({});
-    const Picture picture = screenshot_of(picture_to_draw(shown, m_cursor_drawn_on));
+    const Picture picture = screenshot_of(dots_to_draw(shown, m_cursor_drawn_on));
     const auto written = [&](const std::string& path) {
         std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", shown_text(full_name(path)).c_str());
         show_notice("screenshot saved: " + shown_text(std::filesystem::path(path).filename().string()));

@@ -2,8 +2,8 @@
 // The window back end: the whole machine in a desktop window. Each present
 // shows the frame's dots, enlarged by whole factors and stretched with a
 // smooth filter to the display's shape, centred with black bars; the text
-// cursor blinks on it. Keys typed go into the keyboard queue; F11 and
-// Alt+Enter (full screen), F12 (screenshot), Pause or Ctrl+P (halt and
+// cursor blinks on it. Keys typed go into the keyboard queue; F1 (the keys,
+// shown over the picture), F11 and Alt+Enter (full screen), F12 (screenshot), Pause or Ctrl+P (halt and
 // resume), Ctrl with + and - (faster, slower) and closing the window are
 // handled here and never reach the program; the title shows the speed and
 // the pause. The mouse pointer hides in full screen and once it has been
@@ -66,8 +66,11 @@ private:
     bool render_due(TimePoint now) const;
     void render(const Frame& shown, TimePoint now, WindowPixels* out = nullptr);
     void render_if_due(const Frame& shown);
-    // The dots to draw: the frame's, with the cursor when it is on.
+    // The dots to draw: the frame's, with the cursor when it is on, and the
+    // keys over them while F1 shows them.
     const Picture& picture_to_draw(const Frame& shown, bool with_cursor);
+    // The frame's dots, with the cursor when it is on.
+    const Picture& dots_to_draw(const Frame& shown, bool with_cursor);
     Input input();
 
     void take_events(KeyQueue& keys, const Frame& shown);
@@ -91,6 +94,8 @@ private:
     WindowRenderer m_renderer;
     Picture m_blank; // before the first frame
     Picture m_with_cursor;
+    Picture m_with_help;
+    bool m_help_shown = false;
     CursorMark m_cursor;
     TimePoint m_cursor_since {};
     std::uint64_t m_frame_number = 0;

@@ -309,6 +309,45 @@ TEST_F(WindowTest, F11AndAltEnterSwitchFullScreenOnAndOff)
     EXPECT_FALSE(full_screen(key_down(SDLK_RETURN, KMOD_RALT)));
 }
 
+// F1 shows the keys in a box over the picture's middle and takes them
+// away again; the key never reaches the program.
+TEST_F(WindowTest, F1ShowsTheKeysOverThePictureAndHidesThem)
+{
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    WindowFrontend frontend(settings(640, 480));
+    frontend.present(frame);
+    KeyQueue keys;
+    const auto after_f1 = [&] {
+        push(key_down(SDLK_F1));
+        frontend.pump(keys, Wait::ForInput, frame);
+        return frontend.capture(frame);
+    };
+    const WindowPixels help = after_f1();
+    int white = 0;
+    int outside_the_picture = 0;
+    for (const Rgb& pixel : help.pixels) {
+        white += pixel == Rgb { 0xFF, 0xFF, 0xFF } ? 1 : 0;
+        outside_the_picture
+            += std::find(frame.dots.palette.begin(), frame.dots.palette.end(), pixel) == frame.dots.palette.end() ? 1
+                                                                                                                  : 0;
+    }
+    // The pattern has no white: the letters are the help's, in a box over
+    // the middle, the picture's top and bottom rows left as they are.
+    const auto in_picture = [&](int x, int y) {
+        const Rgb pixel = pixel_at(help, x, y);
+        return std::find(frame.dots.palette.begin(), frame.dots.palette.end(), pixel) != frame.dots.palette.end();
+    };
+    EXPECT_GT(white, 1000);
+    EXPECT_GT(outside_the_picture, 640 * 480 / 3);
+    EXPECT_FALSE(in_picture(320, 240));
+    EXPECT_TRUE(in_picture(320, 10));
+    EXPECT_TRUE(in_picture(320, 470));
+    expect_shown(after_f1(), frame.dots, picture_rect(640, 480, DisplayShape::FourThree));
+    EXPECT_TRUE(keys.empty());
+}
+
 // The mouse pointer, as SDL shows it: hidden after two seconds still and in
 // full screen, back as soon as it moves in a window.
 TEST_F(WindowTest, ThePointerHidesWhenStillAndInFullScreen)
