@@ -107,6 +107,7 @@ int run(int argc, char** argv)
         unattended.answer_after_us = static_cast<platform::EmulatedUs>(*options.attract_seconds) * 1'000'000;
     unattended.cycles = options.cycles;
     host.run_unattended(unattended);
+    host.return_unattended_after(static_cast<platform::EmulatedUs>(options.attract_return_seconds) * 1'000'000);
     const platform::Palette shown_palette = platform::look_palette(options.look);
     host.show_in(shown_palette);
     // Files keep the adapter's colours unless they are to follow the look.

@@ -57,7 +57,8 @@ std::string usage_line()
     return "Usage: ormit-demo [--display=auto|headless|terminal|window] [--speed=original|max|X] [--keys=TEXT] "
            "[--shot=N:FILE|end:FILE]... [--shot-aspect=square|4:3] [--record=FILE.gif|FILE.png|FILE.webp] "
            "[--record-scale=N] [--record-aspect=square|4:3] [--record-frames=frames|screen] "
-           "[--record-start=beginning|still] [--aspect=4:3|square] [--scale=N] [--attract[=SECONDS]] [--cycles=N] "
+           "[--record-start=beginning|still] [--aspect=4:3|square] [--scale=N] [--attract[=SECONDS]] "
+           "[--attract-return=SECONDS] [--cycles=N] "
            "[--monitor=colour|green|amber|white] [--palette=brown|dark-yellow] [--files-look=adapter|monitor] "
            "[--crt] [--screenshot-scale=N] [--terminal-graphics=auto|kitty|sixel|blocks] [--colours=auto|16|256|24bit] "
            "[--help] [--version]\n";
@@ -103,7 +104,9 @@ Options:
                       the largest whole factor that fits the desktop
   --attract[=SECONDS] run unattended: at a prompt that nobody answers
                       within SECONDS (5), Return is typed; a key typed by
-                      a person ends it
+                      a person ends it, until --attract-return says
+  --attract-return=SECONDS  with --attract: once no key has come at a
+                      prompt for SECONDS (60), the unattended mode is back
   --cycles=N          end after N cycles of the demonstration (status 0)
   --monitor=MONITOR   the monitor it is seen on: colour (the default), or
                       a monochrome green, amber or white one, which shows
@@ -301,6 +304,15 @@ std::optional<std::string> set_attract(Options& options, std::string_view text)
     return std::nullopt;
 }
 
+std::optional<std::string> set_attract_return(Options& options, std::string_view text)
+{
+    const auto value = whole_number(text, 3600);
+    if (!value)
+        return "bad attract return time '" + std::string(text) + "' (write a whole number of seconds from 1 to 3600)";
+    options.attract_return_seconds = *value;
+    return std::nullopt;
+}
+
 std::optional<std::string> set_cycles(Options& options, std::string_view text)
 {
     const auto value = whole_number(text, 1'000'000);
@@ -398,6 +410,7 @@ constexpr OptionRule option_rules[] = {
     { "--crt", true, set_crt, "on" },
     { "--screenshot-scale", true, set_screenshot_scale },
     { "--attract", true, set_attract, "5" },
+    { "--attract-return", true, set_attract_return },
     { "--cycles", true, set_cycles },
     { "--display", true, set_display },
     { "--keys", true, set_keys },

@@ -29,6 +29,9 @@ struct Options {
     platform::BackendSettings backend;
     // Seconds a prompt waits before Return is typed for nobody; no value: off.
     std::optional<int> attract_seconds;
+    // Seconds without a key at a prompt after which the unattended mode
+    // that a person's key ended comes back.
+    int attract_return_seconds = 60;
     // Cycles before the program ends by itself; 0: no end.
     long cycles = 0;
     // The monitor every display shows the picture on.

@@ -299,8 +299,12 @@ std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest re
             continue;
         }
         if (const auto entry = m_keys.take()) {
-            if (entry->typed)
-                m_unattended.answer_after_us.reset(); // a person is at the keyboard
+            if (entry->typed && unattended()) {
+                // A person is at the keyboard, for good or until nobody types for a while.
+                if (m_return_after_us)
+                    m_held_off_answer_us = m_unattended.answer_after_us;
+                m_unattended.answer_after_us.reset();
+            }
             if (!entry->end_of_input) {
                 key = entry->key;
                 break;
@@ -310,8 +314,20 @@ std::optional<Key> Host::next_key(const Screen& screen, Work work, KeyRequest re
                 m_keyboard_closed = true;
             continue;
         }
-        if (!(unattended() ? wait_unattended() : wait_for_key()))
+        bool answered = false;
+        if (unattended()) {
+            if (!wait_unattended(*m_unattended.answer_after_us, answered))
+                break;
+        } else if (m_held_off_answer_us && m_return_after_us) {
+            if (!wait_unattended(*m_return_after_us, answered))
+                break;
+            if (answered) { // the person went away: the unattended mode is back
+                m_unattended.answer_after_us = m_held_off_answer_us;
+                m_held_off_answer_us.reset();
+            }
+        } else if (!wait_for_key()) {
             break;
+        }
     }
     if (m_pace.pacing == Pacing::Timed) {
         // Time spent waiting for the visitor passes on the emulated clock too.
@@ -327,9 +343,8 @@ bool Host::wait_for_key()
     return input != Input::Stop && !(input == Input::Closed && m_keys.empty());
 }
 
-bool Host::wait_unattended()
+bool Host::wait_unattended(EmulatedUs after_us, bool& answered)
 {
-    const EmulatedUs after_us = *m_unattended.answer_after_us;
     if (m_pace.pacing == Pacing::Unlimited) {
         // Nothing to wait for in real time: the prompt stands for its time on
         // the emulated clock alone.
@@ -340,6 +355,7 @@ bool Host::wait_unattended()
         if (m_keys.empty()) {
             m_emulated_us += after_us;
             m_keys.script(char_key('\r'));
+            answered = true;
         }
         return true;
     }
@@ -361,6 +377,7 @@ bool Host::wait_unattended()
         const RealUs now = m_clock.now_us();
         if (now >= deadline) {
             m_keys.script(char_key('\r'));
+            answered = true;
             return true;
         }
         m_clock.sleep_until(std::min(deadline, now + look_every_us));

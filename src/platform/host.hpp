@@ -89,6 +89,9 @@ public:
     Host& operator=(Host&&) = delete;
 
     void run_unattended(const UnattendedSettings& settings) { m_unattended = settings; }
+    // The unattended mode that a person's key ended comes back once no key
+    // has come at a prompt for this long (emulated time).
+    void return_unattended_after(EmulatedUs us) { m_return_after_us = us; }
     // The colours the frames show, from the first present on.
     void show_in(const Palette& palette) { m_frames.set_palette(palette); }
 
@@ -162,7 +165,8 @@ private:
     // Waits for a key up to the unattended mode's answer; false when the
     // keyboard closed or the program is to end.
     bool wait_for_key();
-    bool wait_unattended();
+    // Waits for a key up to after_us: nobody came when answered is set.
+    bool wait_unattended(EmulatedUs after_us, bool& answered);
     void keep_pace();
     // Looks at the back end until the pause ends; false when the program is
     // to end.
@@ -187,6 +191,9 @@ private:
     long m_presents = 0;
     bool m_keyboard_closed = false;
     UnattendedSettings m_unattended;
+    std::optional<EmulatedUs> m_return_after_us;
+    // The unattended mode's answer while a person's key holds it off.
+    std::optional<EmulatedUs> m_held_off_answer_us;
     long m_prompts = 0;
     // How far the watchers have come: program_ends seen, finished.
     bool m_watchers_saw_end = false;

@@ -76,7 +76,10 @@ TEST(OptionsTest, TheUnattendedModeTakesItsSecondsOnlyAfterAnEqualsSign)
     EXPECT_EQ(std::get<Options>(alone).attract_seconds, 5);
     EXPECT_EQ(std::get<Options>(alone).cycles, 3);
     EXPECT_EQ(std::get<Options>(parse({ "--attract=12" })).attract_seconds, 12);
-    for (const char* bad : { "--attract=0", "--attract=3601", "--attract=x", "--cycles=0", "--cycles=-1" })
+    EXPECT_EQ(std::get<Options>(alone).attract_return_seconds, 60);
+    EXPECT_EQ(std::get<Options>(parse({ "--attract", "--attract-return=90" })).attract_return_seconds, 90);
+    for (const char* bad : { "--attract=0", "--attract=3601", "--attract=x", "--cycles=0", "--cycles=-1",
+             "--attract-return=0", "--attract-return", "--attract-return=x" })
         EXPECT_TRUE(std::holds_alternative<Exit>(parse({ bad }))) << bad;
 }
 

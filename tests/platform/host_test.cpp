@@ -210,13 +210,14 @@ public:
     {
         if (m_host != nullptr && m_host->prompts() == type_at_prompt && !typed) {
             typed = true;
-            keys.type(char_key('N'));
-            keys.type(char_key('\r'));
+            for (const Key key : to_type)
+                keys.type(key);
         }
         return Input::Closed;
     }
     void give_back(const Frame&) override {}
     long type_at_prompt = -1; // never
+    std::vector<Key> to_type { char_key('N'), char_key('\r') };
     bool typed = false;
 
 private:
@@ -262,6 +263,30 @@ TEST(HostUnattendedTest, AKeyTypedByAPersonEndsTheUnattendedMode)
     EXPECT_TRUE(frontend.typed);
     EXPECT_EQ(host.prompts(), 2);
     EXPECT_FALSE(host.unattended());
+}
+
+// A person types at the second prompt and goes away: once no key has come
+// for the return time, the unattended mode is back, answers the prompt
+// (the text typed goes into the ticker) and runs the cycles on.
+TEST(HostUnattendedTest, TheUnattendedModeComesBackOnceNobodyHasTypedForItsReturnTime)
+{
+    TypingFrontend frontend;
+    frontend.type_at_prompt = 2;
+    frontend.to_type = { char_key('x') };
+    Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} });
+    frontend.set_host(host);
+    host.run_unattended(UnattendedSettings { 5'000'000, 3 });
+    host.return_unattended_after(60'000'000);
+    Screen screen(host);
+    demo::Demo demo(screen);
+    EXPECT_EQ(demo.run(), 0);
+    EXPECT_TRUE(frontend.typed);
+    EXPECT_EQ(host.prompts(), 4);
+    EXPECT_TRUE(host.unattended());
+    // Two prompts answered after 5 s, the one after the person's key after
+    // 60 s, and three cycles of 15 to 22 s (the ticker's text changes them).
+    EXPECT_GE(host.emulated_us(), 3 * 15'000'000U + 2 * 5'000'000U + 60'000'000U);
+    EXPECT_LT(host.emulated_us(), 3 * 22'000'000U + 2 * 5'000'000U + 60'000'000U);
 }
 
 // A visitor at the control keys, who pauses at one look at the back end
