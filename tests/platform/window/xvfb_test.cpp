@@ -659,14 +659,18 @@ TEST(WindowOnXvfbTest, AScaleTooLargeForTheDesktopGivesTheLargestThatFitsAndFull
     ASSERT_TRUE(place.has_value()) << "no window";
     EXPECT_EQ(place->width, 1280);
     EXPECT_EQ(place->height, 960);
-    ASSERT_EQ(run_program({ "xdotool", "key", "--window", place->id, "F11" }, display.name()), 0);
-    EXPECT_TRUE(wait_until(
-        [&] {
-            const std::optional<WindowPlace> full = window_place(display.name());
-            return full && full->width == 1920 && full->height == 1080;
-        },
-        20s))
-        << "not full screen";
+    // Without a graphics processor the first window gives way to one drawn
+    // in software: a key that went to the first one is sent again to the
+    // one there now.
+    const auto full_screen = [&] {
+        const std::optional<WindowPlace> full = window_place(display.name());
+        return full && full->width == 1920 && full->height == 1080;
+    };
+    for (int tries = 0; tries < 4 && !full_screen(); ++tries) {
+        ASSERT_EQ(run_program({ "xdotool", "key", "--window", window_id(display.name()), "F11" }, display.name()), 0);
+        wait_until(full_screen, 10s);
+    }
+    EXPECT_TRUE(full_screen()) << "not full screen";
     const std::string id = window_id(display.name());
     ASSERT_EQ(run_program({ "xdotool", "key", "--window", id, "F12" }, display.name()), 0);
     std::pair<int, int> size;
