@@ -46,6 +46,9 @@ step "web page"
 if ! command -v em++ >/dev/null 2>&1; then
     echo "web page: SKIPPED, emscripten could not be installed"
 elif ORMIT_WERROR=$werror scripts/build-web.sh; then
+    # What the tests load into the page (axe-core) comes from the lock file
+    # before the network namespace, which has no way out.
+    (cd tests/web && npm ci --ignore-scripts --no-audit --no-fund) || failed+=("the web tests' npm packages")
     netns=(unshare -n)
     [ "$(id -u)" -ne 0 ] && netns=(unshare -rn)
     # Each test sets its own time limit (Debian 12's Node has no --test-timeout).

@@ -25,7 +25,7 @@ test_packages=(
   tmux xvfb imagemagick gifsicle webp apngdis python3-pil xterm kitty xdotool x11-apps x11-utils xdg-user-dirs
   clang libclang-rt-14-dev clang-tidy clang-format
   lintian man-db desktop-file-utils bash-completion appstream
-  nodejs chromium-headless-shell iproute2 util-linux
+  nodejs npm chromium-headless-shell iproute2 util-linux
 )
 web_packages=(
   emscripten
@@ -43,8 +43,13 @@ case "${1:-}" in
     ;;
 esac
 
+# What the installed packages provide counts as installed (a Node.js that
+# brings its own npm, for one).
+provided=" $(dpkg-query -W -f='${Status}|${Provides}\n' 2>/dev/null | sed -n 's/^install ok installed|//p' \
+  | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort -u | tr '\n' ' ') "
 missing=()
 for package in "${packages[@]}"; do
+  [[ $provided == *" $package "* ]] && continue
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$package")
   fi

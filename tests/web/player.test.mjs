@@ -1,11 +1,15 @@
 // The player around the picture in headless Chromium: full screen holds
 // the picture and the controls, and the window's keys work on the page; a
-// screen reader is told the prompt and the ticker and finds its way about;
+// screen reader is told the prompt and the ticker and reads the screen's
+// rows, and axe-core finds nothing amiss, embedded or on a phone too;
 // the picture stays put at Return; after the end the canvas keeps the screen
 // as left, and "Picture 4:3" saves the native program's 4:3 shot of it;
 // embedded, the picture is alone; the service worker runs the site offline.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { launch, serve, waitFor, press, click, middleOf, canvasDots } from "./browser.mjs";
 import { readPng } from "./png.mjs";
 import { site, nativeEndShot, testLimitMs } from "./program.mjs";
@@ -155,10 +159,7 @@ test("the 80-column text on fewer than 1280 device pixels keeps its dots whole a
   }
 });
 
-// Roles a screen reader takes as landmarks.
-const landmarks = ["main", "banner", "contentinfo", "navigation", "complementary", "region", "form", "search"];
-
-test("a screen reader hears the prompt and each pass of the ticker, and finds landmarks, a heading and names", { timeout: testLimitMs }, async () => {
+test("a screen reader hears the prompt and each pass of the ticker, and reads the screen's rows with the answer typed", { timeout: testLimitMs }, async () => {
   const page = await launch();
   try {
     await page.send("Page.addScriptToEvaluateOnNewDocument", {
@@ -174,28 +175,25 @@ test("a screen reader hears the prompt and each pass of the ticker, and finds la
     assert.equal(await page.evaluate("document.getElementById('said').textContent"), "Demo program. Return or No?");
     assert.equal(await page.evaluate("document.getElementById('said').getAttribute('aria-live')"), "polite");
 
+    // The rows hold what is typed at the prompt, which the live region does
+    // not say again key by key.
+    for (const character of "Hello") await press(page, { key: character, text: character });
+    await waitFor(page, "document.getElementById('rows').textContent.includes('Hello')");
+    assert.equal(await page.evaluate("document.getElementById('said').textContent"), "Demo program. Return or No?");
     await page.send("Accessibility.enable");
     const { nodes } = await page.send("Accessibility.getFullAXTree");
     const byId = new Map(nodes.map((node) => [node.nodeId, node]));
     const role = (node) => node.role?.value;
-    const shown = nodes.filter((node) => !node.ignored);
     const property = (node, name) => node.properties?.find((p) => p.name === name)?.value?.value;
-    assert.equal(shown.filter((node) => role(node) === "main").length, 1, "one main landmark");
-    assert.ok(shown.some((node) => role(node) === "heading" && property(node, "level") === 1), "a heading of level 1");
-    const named = ["button", "combobox", "checkbox", "textbox", "img", "image"];
-    const nameless = shown.filter((node) => named.includes(role(node)) && !node.name?.value).map(role);
-    assert.deepEqual(nameless, [], "controls without a name");
-    // All text lies within a landmark.
-    const inLandmark = (node) => {
-      for (let at = node; at; at = byId.get(at.parentId)) if (landmarks.includes(role(at))) return true;
-      return false;
-    };
-    const outside = shown.filter((node) => role(node) === "StaticText" && !inLandmark(node)).map((node) => node.name?.value);
-    assert.deepEqual(outside, [], "text outside the landmarks");
+    const shown = nodes.filter((node) => !node.ignored);
+    const answer = shown.filter((node) => role(node) === "StaticText" && node.name?.value === "Demo program. Return or No? Hello");
+    assert.equal(answer.length, 1, "the prompt's row with the answer, as text");
+    // Not live: the rows do not chatter while the picture moves.
+    for (let at = answer[0]; at; at = byId.get(at.parentId)) assert.equal(property(at, "live"), undefined, role(at));
     assert.ok(shown.some((node) => role(node) === "status" && property(node, "live") === "polite"), "the status a live region");
-    assert.equal(await page.evaluate("document.documentElement.lang"), "en");
 
-    // Each pass of the ticker is said once, the text typed in it.
+    // Each pass of the ticker is said once, the text typed in it; after the
+    // end the rows are the screen as left.
     await page.send("Page.navigate", { url: server.url + "?speed=max&keys=Hello%20there%0D&cycles=1&attract=1" });
     await waitFor(page, "window.ormitPage && window.ormitPage.ended", 60000);
     const said = JSON.parse(await page.evaluate("JSON.stringify(window.ormitSaid)"));
@@ -205,8 +203,46 @@ test("a screen reader hears the prompt and each pass of the ticker, and finds la
     assert.ok(passes.length >= 2 && passes.slice(1).every((text) => text.includes("there")), said.join(" | "));
     assert.equal(said[said.length - 1].startsWith("Demo program. Return or No?"), true, said.join(" | "));
     assert.equal(await page.evaluate("document.getElementById('status').textContent"), "The program has ended.");
+    const rows = JSON.parse(await page.evaluate("JSON.stringify(Array.from(document.getElementById('rows').children, (row) => row.textContent))"));
+    assert.deepEqual(rows.filter((row) => row !== ""), ["Demo program. Return or No?"]);
   } finally {
     await page.close();
+  }
+});
+
+// axe-core's rules, as it runs them unless told otherwise (the landmark and
+// heading rules among them), on the page as it is now, with the pointer
+// over it: the controls shown, embedded too, and no longer fading in.
+const axeSource = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "node_modules/axe-core/axe.min.js"), "utf8");
+async function axeViolations(page, { width, height }) {
+  await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: width / 2, y: height / 2 });
+  await waitFor(page, "getComputedStyle(document.getElementById('bar')).opacity === '1'");
+  await page.evaluate(axeSource);
+  return JSON.parse(await page.evaluate(`axe.run(document).then((result) => JSON.stringify(result.violations
+    .map((rule) => rule.id + ": " + rule.nodes.map((node) => node.target.join(" ")).join(", "))))`, true));
+}
+
+test("axe-core finds no violation at the prompt, during the picture and after the end, alone and embedded", { timeout: testLimitMs }, async () => {
+  const kinds = [
+    { kind: "the page", query: "", options: { width: 800, height: 700 } },
+    { kind: "embedded", query: "embed=1", options: { width: 480, height: 360 } },
+    { kind: "on a phone", query: "", options: { width: 393, height: 851, scale: 2.75, mobile: true } },
+  ];
+  for (const { kind, query, options } of kinds) {
+    const page = await launch(options);
+    try {
+      await page.send("Page.navigate", { url: server.url + "?" + query });
+      await waitFor(page, "window.ormitPage && window.ormitPage.prompts > 0");
+      assert.deepEqual(await axeViolations(page, options), [], `${kind}, at the prompt`);
+      await press(page, { key: "Enter", code: "Enter", keyCode: 13, text: "\r" });
+      await waitFor(page, "window.ormitPage.pauses > 0");
+      assert.deepEqual(await axeViolations(page, options), [], `${kind}, during the picture`);
+      await page.send("Page.navigate", { url: server.url + "?keys=n%0D&" + query });
+      await waitFor(page, "window.ormitPage && window.ormitPage.ended");
+      assert.deepEqual(await axeViolations(page, options), [], `${kind}, after the end`);
+    } finally {
+      await page.close();
+    }
   }
 });
 

@@ -1,7 +1,7 @@
 // The page around the program: it hands the URL's parameters to the
 // program, puts each picture the program shows on the canvas, queues the
 // keys typed, keeps the speed and the pause the program's clock reads, and
-// says when the program has ended.
+// says when the program has ended; the screen's text is there as text too.
 //
 //   program: page.show(heap, pointer, width, first, last) -> the rows that
 //            changed into an ImageData (320 or 640 x 200) -> enlarged at a
@@ -289,6 +289,22 @@
     tickerWindow = visible;
   }
 
+  // The text screen's rows as text, to be read at the reader's own pace: a
+  // row is set again only when its text has changed (while the ticker runs,
+  // its row alone). Not live: the live region above says what happens.
+  const rowsArea = document.getElementById("rows");
+  function showRows(text) {
+    const rows = text.split("\n");
+    if (rows[rows.length - 1] === "") rows.pop();
+    while (rowsArea.childElementCount > rows.length) rowsArea.lastElementChild.remove();
+    while (rowsArea.childElementCount < rows.length) rowsArea.append(document.createElement("div"));
+    rows.forEach((row, i) => {
+      const line = readable(row);
+      const element = rowsArea.children[i];
+      if (element.textContent !== line) element.textContent = line;
+    });
+  }
+
   function stepSpeed(steps) {
     const factors = speeds.filter((factor) => factor > 0).sort((a, b) => a - b);
     let next = speed;
@@ -445,6 +461,7 @@
         if (state.promptMs === null) state.promptMs = performance.now();
         state.prompts += 1;
         if (!state.waiting) sayPrompt(text);
+        showRows(text);
         setWaiting(true);
         status.textContent = document.documentElement.classList.contains("touch")
           ? "Tap the picture to type; Return starts the demonstration, No ends it."
@@ -454,6 +471,7 @@
         state.pauses += 1;
         setWaiting(false);
         followTicker(text);
+        showRows(text);
         if (state.pauses === 1) status.textContent = "Typed keys wait for the next prompt.";
       },
       setSpeed: (factor) => {
@@ -461,6 +479,7 @@
         speedSelect.value = String(factor);
         speed = factor;
       },
+      screenLeft: (text) => showRows(text),
       ended: () => finish("The program has ended."),
       failed: (message) => finish("The program could not run: " + message),
     };

@@ -27,6 +27,9 @@ EM_JS(void, page_pause_begins, (long pause, const std::uint8_t* indices, int wid
 EM_JS(void, page_key_awaited, (const char* text), {
     if (Module["page"].keyAwaited) Module["page"].keyAwaited(UTF8ToString(text));
 });
+EM_JS(void, page_screen_left, (const char* text), {
+    if (Module["page"].screenLeft) Module["page"].screenLeft(UTF8ToString(text));
+});
 EM_JS(void, page_ended, (int status), { Module["page"].ended(status); });
 EM_JS(void, page_failed, (const char* message), { Module["page"].failed(UTF8ToString(message)); });
 EM_JS(void, page_set_speed, (double factor), { Module["page"].setSpeed(factor); });
@@ -302,7 +305,11 @@ void PageWatcher::key_awaited(const Frame& frame, EmulatedUs)
     page_key_awaited(text_of(frame, cp866_font()).c_str());
 }
 
-void PageWatcher::program_ends(const Frame& frame, EmulatedUs) { m_frontend.show_as_left(frame); }
+void PageWatcher::program_ends(const Frame& frame, EmulatedUs)
+{
+    m_frontend.show_as_left(frame);
+    page_screen_left(text_of(frame, cp866_font()).c_str());
+}
 
 void tell_page_ended(int status) { page_ended(status); }
 

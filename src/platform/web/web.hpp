@@ -6,8 +6,8 @@
 //   keydown -> page queue -> page.takeKey -> KeyQueue
 //   Host::keep_pace -> PageClock::sleep_until -> page.wait (the stack is
 //   unwound and the browser runs until the promise resolves)
-//   a prompt, a pause -> PageWatcher -> the screen's text -> the page's
-//   live region
+//   a prompt, a pause, the end -> PageWatcher -> the screen's text -> the
+//   page's rows of text and its live region
 //
 // The core is one blocking loop; the page gets the thread back whenever the
 // Host sleeps or waits for a key, so nothing of the core had to be turned
@@ -88,7 +88,7 @@ private:
 
 // Tells the page what the program is at: a counted empty loop begins (the
 // page's tests compare those pictures), a key is awaited, the program ends
-// (on the screen the frontend then keeps).
+// (on the screen the frontend then keeps); each time with the screen's text.
 class PageWatcher final : public Watcher {
 public:
     explicit PageWatcher(PageFrontend& frontend)
