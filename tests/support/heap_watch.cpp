@@ -1,5 +1,7 @@
 // Counting is lock-free and allocation-free, since it runs inside the
-// allocator. One thread only: the program and its tests have one.
+// allocator. The figures are the whole process's; the count of allocations
+// is also kept for each thread, so that what a fuzzing engine's own threads
+// take while a drawing runs is not laid to the drawing.
 
 #include "support/heap_watch.hpp"
 
@@ -32,6 +34,9 @@ struct Counters {
 // Constant-initialised, so it is ready before the first static constructor
 // allocates.
 constinit Counters counters;
+// Static thread-local storage of the program itself: reaching it allocates
+// nothing, also from inside the allocator.
+[[gnu::tls_model("initial-exec")]] constinit thread_local std::uint64_t allocations_here = 0;
 
 void note_live(std::size_t live)
 {
@@ -43,12 +48,14 @@ void note_live(std::size_t live)
 // Told the bytes held just after an allocation.
 void count_allocation(std::size_t live_bytes)
 {
+    ++allocations_here;
     counters.allocations.fetch_add(1, std::memory_order_relaxed);
     note_live(live_bytes);
 }
 #else
 void count_allocation(std::size_t bytes)
 {
+    ++allocations_here;
     counters.allocations.fetch_add(1, std::memory_order_relaxed);
     note_live(counters.live_bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes);
 }
@@ -56,6 +63,8 @@ void count_release(std::size_t bytes) { counters.live_bytes.fetch_sub(bytes, std
 #endif
 
 } // namespace
+
+std::uint64_t allocations_on_this_thread() { return allocations_here; }
 
 } // namespace ormit::testing
 

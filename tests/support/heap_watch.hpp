@@ -18,15 +18,18 @@ struct HeapFigures {
 
 HeapFigures heap_figures();
 
+// Allocations this thread has made from the start.
+std::uint64_t allocations_on_this_thread();
+
 // Starts the high-water mark again from the bytes held now.
 void restart_heap_peak();
 
-// Allocations made while body runs.
+// Allocations made by this thread while body runs.
 template<class Body> std::uint64_t allocations_during(Body&& body)
 {
-    const std::uint64_t before = heap_figures().allocations;
+    const std::uint64_t before = allocations_on_this_thread();
     body();
-    return heap_figures().allocations - before;
+    return allocations_on_this_thread() - before;
 }
 
 } // namespace ormit::testing
