@@ -10,6 +10,9 @@ namespace ormit::platform {
 namespace {
 // A lead of less than this is not worth a sleep.
 constexpr RealUs shortest_sleep_us = 1000;
+// While the picture stands still, the visitor's side is looked at after this
+// long on the emulated clock all the same (keys, a resize, a signal).
+constexpr EmulatedUs longest_unlooked_us = 250'000;
 } // namespace
 
 std::string speed_label(const Controls::State& state)
@@ -186,7 +189,17 @@ void Host::present(const Screen& screen)
     if (!m_presented_frame)
         return;
     const Frame& frame = m_frames.update(screen);
-    m_frontend.present(frame);
+    if (frame.picture_changed || frame.cursor_changed) {
+        // A changed picture shows when its emulated time comes, or at once
+        // when that is less than a present's interval after the real clock
+        // was last kept to (as soon as a present would have shown it); an
+        // unchanged one wakes nobody.
+        m_look_due = true;
+        if (m_emulated_us - m_paced_at_us >= present_interval_us)
+            keep_pace();
+        if (m_frontend.shows_frames())
+            m_frontend.present(frame);
+    }
     if (frame.picture_changed)
         end_step();
     for (Watcher* watcher : m_watchers) {
@@ -209,6 +222,7 @@ void Host::keep_pace()
 {
     if (m_pace.pacing == Pacing::Unlimited)
         return;
+    m_paced_at_us = m_emulated_us;
     const auto due = m_real_start + static_cast<RealUs>(static_cast<double>(m_emulated_us) / m_pace.speed_factor);
     if (due - m_clock.now_us() >= shortest_sleep_us)
         m_clock.sleep_until(due);
@@ -220,8 +234,18 @@ Run Host::charge(const Screen& screen, EmulatedUs us)
     if (m_emulated_us < m_next_present_us)
         return Run::On;
     present(screen);
-    keep_pace();
-    // The visitor's side is looked at once a present, not once a pass.
+    // The visitor's side is looked at once after each change shown (the
+    // present that showed it waited for its time) and each pause begun, and
+    // while the picture
+    // stands still after longest_unlooked_us, on time; the program runs
+    // ahead through the presents between.
+    const bool standing = m_emulated_us - m_looked_at_us >= longest_unlooked_us;
+    if (!m_look_due && !standing)
+        return Run::On;
+    if (standing)
+        keep_pace();
+    m_look_due = false;
+    m_looked_at_us = m_emulated_us;
     if (m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop)
         return Run::Stop;
     return hold_while_paused() ? Run::On : Run::Stop;
@@ -250,7 +274,9 @@ void Host::pause_begins(const Screen& screen, Work work)
     }
     if (!m_watchers.empty())
         tell_new_failures();
-    keep_pace();
+    // The real clock is consulted by the present when the picture changed;
+    // the visitor's side is looked at by the pause's first present.
+    m_look_due = true;
 }
 
 Run Host::pause_passes(const Screen& screen, std::uint32_t passes)
@@ -359,7 +385,7 @@ bool Host::wait_unattended(EmulatedUs after_us, bool& answered)
         }
         return true;
     }
-    constexpr RealUs look_every_us = 20'000;
+    constexpr RealUs look_every_us = 300'000;
     const double factor = m_pace.speed_factor;
     RealUs deadline = m_clock.now_us() + static_cast<RealUs>(static_cast<double>(after_us) / factor);
     for (;;) {
@@ -379,6 +405,13 @@ bool Host::wait_unattended(EmulatedUs after_us, bool& answered)
             m_keys.script(char_key('\r'));
             answered = true;
             return true;
+        }
+        // A back end that shows frames waits for its events until its next
+        // blink; the last stretch before the answer is slept through.
+        if (m_frontend.shows_frames() && deadline - now > look_every_us) {
+            if (m_frontend.pump(m_keys, Wait::ForInput, m_frames.frame()) == Input::Stop)
+                return false;
+            continue;
         }
         m_clock.sleep_until(std::min(deadline, now + look_every_us));
     }

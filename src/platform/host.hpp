@@ -4,7 +4,9 @@
 // cost emulated time; the screen is presented as that time passes (at most 60
 // times an emulated second, and always when a pause begins or a key is
 // awaited), and the Host sleeps while the emulated clock is ahead of the real
-// one. Each present makes one Frame, which the back end (Frontend) shows and
+// one, only where something is due: a picture that changed shows when its
+// emulated time comes, a pause or a prompt begins, or the visitor's side has
+// not been looked at for a quarter of a second. Each present makes one Frame, which the back end (Frontend) shows and
 // every watcher sees. Keys wait in one KeyQueue until the prompt takes them.
 // The back end's controls pause the emulated clock and change its speed
 // while the program runs: while paused nothing is charged or presented, and
@@ -201,6 +203,12 @@ private:
     // Whether a frame is made at every present, and whether the last present made one.
     bool m_frame_every_present = false;
     bool m_presented_frame = false;
+    // Whether a changed picture or cursor was shown since the visitor's side
+    // was looked at last, and the emulated time of that look.
+    bool m_look_due = false;
+    // The emulated time the real clock was last kept to.
+    EmulatedUs m_paced_at_us = 0;
+    EmulatedUs m_looked_at_us = 0;
     bool m_paused = false;
     RealUs m_paused_since = 0;
     // Running on from a pause until the picture changes.

@@ -128,6 +128,15 @@ TEST(HostPaceTest, TheRealClockFollowsTheSpeedAndASleepNeverSpins)
     }
 }
 
+TEST(HostPaceTest, TheRealClockIsConsultedOnlyWhereThePictureChanges)
+{
+    const CycleRun run = run_cycle(PaceSettings { Pacing::Timed, 1.0, {} });
+    // About ten a second: each frame of the animation is one change.
+    const double seconds = static_cast<double>(run.end_us) / 1e6;
+    EXPECT_LE(static_cast<double>(run.sleeps.size()), 11.0 * seconds);
+    EXPECT_GE(run.sleeps.size(), run.pauses.size());
+}
+
 // A keyboard that types given keys at given prompts (counted from 1) and is
 // closed otherwise, as the headless back end is.
 // A file that fails to be written on the watcher's third present.
@@ -346,7 +355,7 @@ ControlledRun run_controlled(int speed_steps)
 {
     FakeClock clock;
     const RealUs start = clock.now_us();
-    ControlsFrontend frontend(clock, 300);
+    ControlsFrontend frontend(clock, 30);
     frontend.speed_steps_taken = speed_steps;
     Host host(frontend, PaceSettings { Pacing::Timed, 1.0, {} }, { char_key('\r') }, &clock);
     frontend.set_host(host);

@@ -26,6 +26,9 @@ namespace {
 constexpr std::chrono::milliseconds escape_wait { 100 };
 // While the program runs, the keyboard is looked at this often at most.
 constexpr std::chrono::milliseconds look_interval { 5 };
+// The longest wait for a key (the terminal blinks the cursor itself), so that
+// the Host can answer an unattended prompt on time.
+constexpr int longest_wait_ms = 250;
 
 constexpr std::string_view program_name = "ormit-demo";
 // What state_title puts between the name and what follows.
@@ -388,7 +391,7 @@ void TerminalFrontend::service(int timeout_ms, KeyQueue& keys)
 int TerminalFrontend::escape_timeout_ms() const
 {
     if (!m_decoder.pending())
-        return -1;
+        return longest_wait_ms;
     const auto waited = std::chrono::steady_clock::now() - m_pending_since;
     return static_cast<int>(
         std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(escape_wait - waited).count() + 1));

@@ -41,6 +41,9 @@ namespace {
 
 // How long the page waits when nothing is due: until something happens.
 constexpr double wait_for_event_ms = -1.0;
+// The longest wait for a key at a prompt, so that the program can answer an
+// unattended prompt on time.
+constexpr double longest_key_wait_ms = 250.0;
 // At the speed "max" the thread goes back to the browser this often, so
 // that the page draws and takes in keys.
 constexpr double max_speed_slice_ms = 15.0;
@@ -279,7 +282,7 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
     if (wait == Wait::ForInput)
         m_clock.show_now();
     if (wait == Wait::ForInput && !typed) {
-        double wait_ms = wait_for_event_ms;
+        double wait_ms = longest_key_wait_ms;
         if (m_cursor.shown) {
             const double since_ms = emscripten_get_now() - m_cursor_since_ms;
             wait_ms = static_cast<double>(cursor_blink_ms) - std::fmod(since_ms, static_cast<double>(cursor_blink_ms));

@@ -25,8 +25,9 @@ namespace {
 constexpr auto render_interval = std::chrono::milliseconds(10);
 // Events are looked at no more often than this while the program runs.
 constexpr auto event_interval = std::chrono::milliseconds(10);
-// The longest wait for an event, so an interrupt is seen soon.
-constexpr int longest_wait_ms = 100;
+// The longest wait for an event, so an interrupt is seen soon; longer than
+// the cursor's blink, so that a prompt wakes only to blink.
+constexpr int longest_wait_ms = 300;
 // How long a notice stays in the window's title.
 constexpr auto notice_time = std::chrono::seconds(4);
 constexpr const char* window_title = "ormit-demo";
