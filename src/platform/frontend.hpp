@@ -28,8 +28,10 @@ enum class Input : std::uint8_t {
     Stop, // the program is to end: the window closed, an interrupt came
 };
 
-// Whether to wait for the visitor or only look.
-enum class Wait : std::uint8_t { No, ForInput };
+// Whether to wait for the visitor or only look: No looks, ForInput waits
+// until something comes in or the back end has something of its own to do,
+// Briefly as ForInput but no longer than a quarter of a second or so.
+enum class Wait : std::uint8_t { No, ForInput, Briefly };
 
 enum class Pacing : std::uint8_t {
     Timed, // the emulated clock runs speed_factor times as fast as the real one
@@ -82,7 +84,9 @@ public:
     // else (a resize, full screen) the back end handles itself; shown is the
     // frame presented last, to draw again where that is needed. With
     // Wait::ForInput it returns once something came in, or when it has
-    // something of its own to do (a blink); the Host calls it again.
+    // something of its own to do (a blink); the Host calls it again. With
+    // Wait::Briefly it returns by the next blink or after about a quarter of
+    // a second at the latest.
     virtual Input pump(KeyQueue& keys, Wait wait, const Frame& shown) = 0;
     // The start-up display is back (shown holds it); restore the terminal
     // or close the window.

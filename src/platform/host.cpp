@@ -409,7 +409,7 @@ bool Host::wait_unattended(EmulatedUs after_us, bool& answered)
         // A back end that shows frames waits for its events until its next
         // blink; the last stretch before the answer is slept through.
         if (m_frontend.shows_frames() && deadline - now > look_every_us) {
-            if (m_frontend.pump(m_keys, Wait::ForInput, m_frames.frame()) == Input::Stop)
+            if (m_frontend.pump(m_keys, Wait::Briefly, m_frames.frame()) == Input::Stop)
                 return false;
             continue;
         }

@@ -26,9 +26,8 @@ namespace {
 constexpr std::chrono::milliseconds escape_wait { 100 };
 // While the program runs, the keyboard is looked at this often at most.
 constexpr std::chrono::milliseconds look_interval { 5 };
-// The longest wait for a key (the terminal blinks the cursor itself), so that
-// the Host can answer an unattended prompt on time.
-constexpr int longest_wait_ms = 250;
+// The longest brief wait for a key (the terminal blinks the cursor itself).
+constexpr int brief_wait_ms = 250;
 
 constexpr std::string_view program_name = "ormit-demo";
 // What state_title puts between the name and what follows.
@@ -391,7 +390,7 @@ void TerminalFrontend::service(int timeout_ms, KeyQueue& keys)
 int TerminalFrontend::escape_timeout_ms() const
 {
     if (!m_decoder.pending())
-        return longest_wait_ms;
+        return -1;
     const auto waited = std::chrono::steady_clock::now() - m_pending_since;
     return static_cast<int>(
         std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(escape_wait - waited).count() + 1));
@@ -405,6 +404,9 @@ Input TerminalFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
         take();
     if (wait == Wait::ForInput) {
         service(escape_timeout_ms(), keys);
+    } else if (wait == Wait::Briefly) {
+        const int escape_ms = escape_timeout_ms();
+        service(escape_ms < 0 ? brief_wait_ms : std::min(escape_ms, brief_wait_ms), keys);
     } else if (const auto now = std::chrono::steady_clock::now(); now - m_last_look >= look_interval) {
         m_last_look = now;
         service(0, keys);

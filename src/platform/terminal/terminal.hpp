@@ -75,8 +75,7 @@ private:
     void service(int timeout_ms, KeyQueue& keys);
     void handle_signal(int number);
     void handle_keys(KeyQueue& keys);
-    // How long a wait for a key lasts: the time left of the wait for what
-    // follows an Esc, or the longest wait when none is held.
+    // The time left of the wait for what follows an Esc; -1 when none is held.
     int escape_timeout_ms() const;
     void end_with(int status);
     // A write that failed ends the program as a hang-up.

@@ -41,9 +41,8 @@ namespace {
 
 // How long the page waits when nothing is due: until something happens.
 constexpr double wait_for_event_ms = -1.0;
-// The longest wait for a key at a prompt, so that the program can answer an
-// unattended prompt on time.
-constexpr double longest_key_wait_ms = 250.0;
+// The longest brief wait for a key.
+constexpr double brief_wait_ms = 250.0;
 // At the speed "max" the thread goes back to the browser this often, so
 // that the page draws and takes in keys.
 constexpr double max_speed_slice_ms = 15.0;
@@ -279,10 +278,10 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
         }
     };
     take_all();
-    if (wait == Wait::ForInput)
+    if (wait != Wait::No)
         m_clock.show_now();
-    if (wait == Wait::ForInput && !typed) {
-        double wait_ms = longest_key_wait_ms;
+    if (wait != Wait::No && !typed) {
+        double wait_ms = wait == Wait::Briefly ? brief_wait_ms : wait_for_event_ms;
         if (m_cursor.shown) {
             const double since_ms = emscripten_get_now() - m_cursor_since_ms;
             wait_ms = static_cast<double>(cursor_blink_ms) - std::fmod(since_ms, static_cast<double>(cursor_blink_ms));
