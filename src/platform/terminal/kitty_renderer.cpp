@@ -117,15 +117,26 @@ void KittyRenderer::edit(const Frame& frame, PixelRect area, std::string& out)
 std::string_view KittyRenderer::pack(const Frame& frame, PixelRect area)
 {
     const PixelLayout& at = layout();
-    m_rgb.clear();
-    m_rgb.reserve(
-        static_cast<std::size_t>(area.right - area.left) * static_cast<std::size_t>(area.bottom - area.top) * 3);
+    // A row of the picture is enlarged and coloured once, then repeated.
+    const auto width = static_cast<std::size_t>(area.right - area.left);
+    const std::size_t row_bytes = width * 3;
+    m_rgb.resize(row_bytes * static_cast<std::size_t>(area.bottom - area.top));
+    m_indices.resize(width);
+    int source_before = -2;
     for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-            const Rgb rgb = frame.dots.palette[area_pixel(frame, at, x, y)];
-            m_rgb.push_back(rgb.r);
-            m_rgb.push_back(rgb.g);
-            m_rgb.push_back(rgb.b);
+        std::uint8_t* row = m_rgb.data() + static_cast<std::size_t>(y - area.top) * row_bytes;
+        const int source = area_source_row(frame, at, y);
+        if (source == source_before) {
+            std::copy_n(row - row_bytes, row_bytes, row);
+            continue;
+        }
+        source_before = source;
+        area_row(frame, at, y, area.left, area.right, m_indices.data());
+        for (std::size_t x = 0; x < width; ++x) {
+            const Rgb rgb = frame.dots.palette[m_indices[x]];
+            row[x * 3] = rgb.r;
+            row[x * 3 + 1] = rgb.g;
+            row[x * 3 + 2] = rgb.b;
         }
     }
     m_base64.clear();

@@ -40,6 +40,8 @@ private:
     void send(std::string_view keys, std::string& out);
 
     std::vector<std::uint8_t> m_rgb;
+    std::vector<std::uint8_t> m_indices; // one row of the area
+
     std::vector<std::uint8_t> m_packed;
     std::string m_base64;
 };

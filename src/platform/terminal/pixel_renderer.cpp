@@ -64,6 +64,38 @@ std::uint8_t area_pixel(const Frame& frame, const PixelLayout& layout, int x, in
     return frame.dots.at(x / layout.scale, y * frame.dots.height / layout.height);
 }
 
+int area_source_row(const Frame& frame, const PixelLayout& layout, int y)
+{
+    y -= layout.top;
+    if (y < 0 || y >= layout.height)
+        return -1;
+    return y * frame.dots.height / layout.height;
+}
+
+void area_row(const Frame& frame, const PixelLayout& layout, int y, int left, int right, std::uint8_t* out)
+{
+    const int source = area_source_row(frame, layout, y);
+    if (source < 0) {
+        std::fill(out, out + (right - left), std::uint8_t { 0 });
+        return;
+    }
+    const std::uint8_t* row
+        = &frame.dots.indices[static_cast<std::size_t>(source) * static_cast<std::size_t>(frame.dots.width)];
+    const int picture_end = layout.left + layout.width;
+    int x = left;
+    for (; x < right && x < layout.left; ++x)
+        *out++ = 0;
+    // A run for each picture pixel, the first and last ones cut by the rectangle.
+    while (x < std::min(right, picture_end)) {
+        const int column = (x - layout.left) / layout.scale;
+        const int run_end = std::min({ right, picture_end, layout.left + (column + 1) * layout.scale });
+        out = std::fill_n(out, run_end - x, row[column]);
+        x = run_end;
+    }
+    for (; x < right; ++x)
+        *out++ = 0;
+}
+
 PixelRenderer::PixelRenderer(ColourDepth depth, bool text_colours, int spare_rows)
     : m_blocks(depth, text_colours)
     , m_spare_rows(spare_rows)

@@ -54,6 +54,15 @@ PixelRect scaled_rect(const PixelLayout& layout, int picture_height, PixelRect p
 // in the layout, index 0 (the background) around it.
 std::uint8_t area_pixel(const Frame& frame, const PixelLayout& layout, int x, int y);
 
+// The row of Frame::dots that row y of the text area shows; -1 outside the
+// picture, where every pixel is index 0.
+int area_source_row(const Frame& frame, const PixelLayout& layout, int y);
+
+// Pixels left..right - 1 of row y of the text area into out, as area_pixel
+// gives them: each picture pixel of the row enlarged at once. Consecutive
+// area rows of the same area_source_row are the same row.
+void area_row(const Frame& frame, const PixelLayout& layout, int y, int left, int right, std::uint8_t* out);
+
 class PixelRenderer : public Renderer {
 public:
     // spare_rows: the bottom rows that no picture may reach.

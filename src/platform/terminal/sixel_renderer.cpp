@@ -92,10 +92,17 @@ void SixelRenderer::draw_cells(const Frame& frame, PixelRect area, std::string& 
     if (width <= 0 || height <= 0)
         return;
     m_pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::size_t i = 0;
+    // A row of the picture is enlarged once, then repeated.
+    const auto row_size = static_cast<std::size_t>(width);
+    int source_before = -2;
     for (int y = top; y < top + height; ++y) {
-        for (int x = left; x < left + width; ++x)
-            m_pixels[i++] = area_pixel(frame, at, x, y);
+        std::uint8_t* row = &m_pixels[static_cast<std::size_t>(y - top) * row_size];
+        const int source = area_source_row(frame, at, y);
+        if (source == source_before)
+            std::copy_n(row - row_size, row_size, row);
+        else
+            area_row(frame, at, y, left, left + width, row);
+        source_before = source;
     }
     Encoder& encoder = *m_encoder;
     if (encoder.dither == nullptr && sixel_dither_new(&encoder.dither, registers, nullptr) != SIXEL_OK)

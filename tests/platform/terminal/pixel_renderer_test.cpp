@@ -133,6 +133,34 @@ TEST(PixelLayoutTest, TheLargestWholeScaleOfFourToThreeCentred)
     EXPECT_EQ(scaled_rect(layout, 200, PixelRect { 3, 1, 5, 4 }), (PixelRect { 13, 22, 15, 25 }));
 }
 
+TEST(PixelLayoutTest, ARowOfTheAreaIsWhatItsPixelsShowOneByOne)
+{
+    const Frame frame = small_frame();
+    // Scale 1 and 3, the picture off the area's edges, rows repeated and
+    // rectangles that cut a pixel's run on either side.
+    const PixelLayout layouts[] {
+        { 1, 16, 2, 8, 6, 1, 1, 10 },
+        { 3, 5, 1, 24, 18, 10, 20, 20 },
+    };
+    const PixelRect areas[] { { 0, 0, 40, 10 }, { 6, 0, 28, 20 }, { 7, 3, 8, 4 }, { 20, 2, 21, 19 } };
+    for (const PixelLayout& layout : layouts) {
+        for (const PixelRect& area : areas) {
+            for (int y = area.top; y < area.bottom; ++y) {
+                std::vector<std::uint8_t> row(static_cast<std::size_t>(area.right - area.left), 9);
+                area_row(frame, layout, y, area.left, area.right, row.data());
+                for (int x = area.left; x < area.right; ++x)
+                    ASSERT_EQ(row[static_cast<std::size_t>(x - area.left)], area_pixel(frame, layout, x, y))
+                        << "scale " << layout.scale << " at " << x << ", " << y;
+                if (y > area.top && area_source_row(frame, layout, y) == area_source_row(frame, layout, y - 1)) {
+                    std::vector<std::uint8_t> above(row.size());
+                    area_row(frame, layout, y - 1, area.left, area.right, above.data());
+                    EXPECT_EQ(row, above);
+                }
+            }
+        }
+    }
+}
+
 TEST(KittyRendererTest, AWholePictureThenOnlyWhatChangedDecodeToTheFrame)
 {
     KittyRenderer renderer(ColourDepth::TrueColour, true);
