@@ -6,9 +6,14 @@
 #include "demo/demo.hpp"
 #include "platform/host.hpp"
 #include "platform/terminal/half_block_renderer.hpp"
+#include "platform/terminal/kitty_renderer.hpp"
+#ifdef ORMIT_HAS_SIXEL
+#include "platform/terminal/sixel_renderer.hpp"
+#endif
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -195,5 +200,41 @@ void BM_FullFrame(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
+
+// The update of one frame of the animation in pixels, as a terminal of 96 x
+// 36 cells of 10 x 20 pixels shows it (960 x 720, scale 3): kitty (0) or
+// sixel (1), each changed band enlarged and encoded.
+void BM_PixelUpdateOfOneFrame(benchmark::State& state)
+{
+    const FramePair& pair = frame_pair();
+    if (!pair.second) {
+        state.SkipWithError("the animation has fewer than 101 frames");
+        return;
+    }
+    std::unique_ptr<PixelRenderer> renderer;
+    if (state.range(0) == 0)
+        renderer = std::make_unique<KittyRenderer>(ColourDepth::TrueColour, true);
+#ifdef ORMIT_HAS_SIXEL
+    else
+        renderer = std::make_unique<SixelRenderer>(ColourDepth::TrueColour, true);
+#endif
+    if (!renderer) {
+        state.SkipWithError("built without sixel images");
+        return;
+    }
+    constexpr TerminalSize size { 96, 36 };
+    renderer->set_pixel_size(PixelSize { 960, 720 });
+    std::string out;
+    renderer->draw(*pair.first, size, true, out);
+    bool which = false;
+    for (auto _ : state) {
+        out.clear();
+        renderer->draw(which ? *pair.first : *pair.second, size, false, out);
+        which = !which;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_PixelUpdateOfOneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
