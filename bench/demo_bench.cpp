@@ -180,4 +180,44 @@ void BM_MemcpyOfAFramesPieces(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyOfAFramesPieces);
 
+// The floor of a frame: its 228 row pieces, each moved by a hand-written loop
+// in whole words of 8 bytes, as the put moves them.
+void BM_LoopOfAFramesPieces(benchmark::State& state)
+{
+    testing::FakeMachine machine;
+    Screen screen(machine);
+    demo::Demo demo(screen);
+    machine.queue("\r");
+    demo.prompt();
+    demo.draw_scene();
+    constexpr std::uint32_t word = 8;
+    // Room for the last word of a piece.
+    std::vector<std::uint8_t> from(3 * image_block_capacity + 14 * 8 * 2 + word);
+    std::copy(demo.blank_block().bytes.begin(), demo.blank_block().bytes.end(), from.begin());
+    std::copy(demo.hill_block().bytes.begin(), demo.hill_block().bytes.end(),
+        from.begin() + static_cast<std::ptrdiff_t>(image_block_capacity));
+    std::copy(demo.logo_block().bytes.begin(), demo.logo_block().bytes.end(),
+        from.begin() + static_cast<std::ptrdiff_t>(2 * image_block_capacity));
+    std::vector<Piece> pieces;
+    for (int frame = 130; frame < 130 + frames_of_pieces; ++frame)
+        add_frame_pieces(pieces, demo, frame);
+    std::vector<std::uint8_t> to(screen_bytes + word);
+    std::size_t first = 0;
+    for (auto _ : state) {
+        // The lengths are read at run time, as the frame's are.
+        benchmark::DoNotOptimize(pieces.data());
+        for (std::size_t k = first; k < first + pieces_per_frame; ++k) {
+            const Piece& piece = pieces[k];
+            std::uint8_t* out = to.data() + piece.to;
+            const std::uint8_t* in = from.data() + piece.from;
+            for (std::uint32_t i = 0; i < piece.length; i += word)
+                std::memcpy(out + i, in + i, word);
+        }
+        benchmark::ClobberMemory();
+        first = first + pieces_per_frame == pieces.size() ? 0 : first + pieces_per_frame;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_bytes));
+}
+BENCHMARK(BM_LoopOfAFramesPieces);
+
 } // namespace

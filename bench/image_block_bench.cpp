@@ -161,8 +161,39 @@ void demo_block_put(benchmark::State& state)
     const ImageBlock& store = *placement.store;
     state.SetBytesProcessed(state.iterations() * row_bytes_of(store.width()) * store.height());
 }
-BENCHMARK(demo_block_put)
-    ->ArgNames({ "block", "action" })
-    ->ArgsProduct({ { 0, 1, 2 }, { static_cast<int>(PutAction::Replace), static_cast<int>(PutAction::Or) } });
+BENCHMARK(demo_block_put)->ArgNames({ "block", "action" })->ArgsProduct({ { 0, 1, 2 }, { 0, 1, 2, 3, 4 } });
+
+// The floor of a put: a hand-written loop that moves the rows of a block's
+// bytes into a screen's rows 80 bytes apart, at the x of 132 frames in turn
+// as demo_block_put (the bytes each row touches there, in whole words).
+void loop_block_rows(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int row_bytes = row_bytes_of(width);
+    // The loop moves a word of 8 bytes at a time, as the put does; a row of
+    // the source holds the byte more that a row shifted in touches, rounded
+    // up to whole moves.
+    constexpr int move = 8;
+    const int source_row = (row_bytes + 1 + move - 1) / move * move;
+    std::vector<std::uint8_t> from(static_cast<std::size_t>(source_row * height), 0x5A);
+    std::vector<std::uint8_t> to(16'384);
+    int step = 0;
+    for (auto _ : state) {
+        const int x = 130 + step;
+        const int touched = (x + width - 1) / 4 - x / 4 + 1;
+        benchmark::DoNotOptimize(from.data());
+        std::uint8_t* row = to.data() + 150 * 80 + x / 4;
+        const std::uint8_t* in = from.data();
+        for (int j = 0; j < height; ++j, row += 80, in += source_row) {
+            for (int i = 0; i < touched; i += move)
+                std::memcpy(row + i, in + i, move);
+        }
+        benchmark::ClobberMemory();
+        step = step == 131 ? 0 : step + 1;
+    }
+    state.SetBytesProcessed(state.iterations() * row_bytes * height);
+}
+BENCHMARK(loop_block_rows)->ArgNames({ "w", "h" })->Args({ 57, 42 });
 
 } // namespace

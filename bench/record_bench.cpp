@@ -72,6 +72,7 @@ BENCHMARK(record_cycle)
     ->Args({ 2, 2, 0 })
     ->Args({ 3, 1, 0 })
     ->Args({ 3, 2, 0 })
+    ->ArgsProduct({ { 1, 2, 3 }, { 3, 4, 5 }, { 0 } })
     ->Unit(benchmark::kMillisecond);
 
 void present_unchanged(benchmark::State& state)

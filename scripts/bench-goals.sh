@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Measures the speed goals. Each goal is a ratio of two figures measured in the
-# same run, pinned to one core, as medians of repeated runs; a benchmark goal
-# compares a piece of the program with a baseline that does the same bytes
-# (memset, memcpy). Prints one line per goal and a summary; the exit status is
-# 1 when a goal is missed. Timings are noisy: run it on a quiet machine.
+# Measures the speed goals, each a ratio of a figure of the program to its
+# floor: the least that doing the same thing can cost. Every figure is taken
+# pinned to one core, in a process of its own (a benchmark's time depends on
+# what else ran in its process), measured and floor alternately, round after
+# round; a goal's ratio is the median of the rounds' ratios. Prints one line
+# per goal with the two figures it compares, and a summary; the exit status
+# is 1 when a goal is missed. Timings are noisy: run it on a quiet machine.
 #
-#   scripts/bench-goals.sh            build the benchmarks, then measure
-#   BENCH_CORE=3 scripts/bench-goals.sh   pin to another core (default 2)
+#   scripts/bench-goals.sh                 build the benchmarks, then measure
+#   BENCH_CORE=3 scripts/bench-goals.sh    pin to another core (default 2)
+#   BENCH_ROUNDS=9 scripts/bench-goals.sh  more rounds (default 5)
+#   BENCH_SECONDS=30 scripts/bench-goals.sh  longer runs on the displays (15)
 #
 # The benchmarks are built in their own folder, build-bench (Release).
 set -euo pipefail
@@ -14,19 +18,25 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 core="${BENCH_CORE:-2}"
-repetitions=5
+rounds="${BENCH_ROUNDS:-5}"
+seconds="${BENCH_SECONDS:-15}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORMIT_BUILD_BENCH=ON -DORMIT_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 >/dev/null
+program="$build/src/app/ormit-demo"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 goals=0
 missed=0
 
-# check_goal NAME RATIO LIMIT [FIGURES]: one line, ok when RATIO <= LIMIT,
-# with the two figures of the ratio after it.
+# check_goal NAME RATIO LIMIT [FIGURES]: one line, ok when RATIO <= LIMIT.
 check_goal() {
     local name=$1 ratio=$2 limit=$3 verdict
     goals=$((goals + 1))
@@ -39,99 +49,238 @@ check_goal() {
     printf 'goal %s: %s (limit %s) %s%s\n' "$name" "$ratio" "$limit" "$verdict" "${4:+: $4}"
 }
 
-# bench_goal NAME LIMIT PROGRAM MEASURED BASELINE: runs the two benchmarks of
-# bench/PROGRAM in one run and checks the ratio of their median real times.
-bench_goal() {
-    local name=$1 limit=$2 program=$3 measured=$4 baseline=$5 json result
-    json="$work/$name.json"
-    taskset -c "$core" "$build/bench/$program" \
-        --benchmark_filter="^($measured|$baseline)\$" \
-        --benchmark_repetitions="$repetitions" \
-        --benchmark_report_aggregates_only=true \
-        --benchmark_format=json >"$json" 2>/dev/null
-    result=$(python3 - "$json" "$measured" "$baseline" <<'EOF'
-import json
-import sys
-
-path, measured, baseline = sys.argv[1:4]
-with open(path) as f:
-    runs = json.load(f)["benchmarks"]
-medians = {
-    run["run_name"]: (run["real_time"], run["time_unit"])
-    for run in runs
-    if run.get("aggregate_name") == "median"
-}
-for name in (measured, baseline):
-    if name not in medians:
-        sys.exit(f"no median of {name} in {path}")
-(time, unit), (baseline_time, baseline_unit) = medians[measured], medians[baseline]
-if unit != baseline_unit:
-    sys.exit(f"{measured} is in {unit}, {baseline} in {baseline_unit}")
-print(f"{time / baseline_time:.2f}|{time:.4g} {unit} against {baseline_time:.4g} {unit}")
-EOF
-    )
-    check_goal "$name" "${result%%|*}" "$limit" "${result#*|}"
+# alone PROGRAM BENCHMARK: the benchmark's real time, in its unit, run alone
+# in a process of its own on the core.
+alone() {
+    taskset -c "$core" "$build/bench/$1" --benchmark_filter="^$2\$" --benchmark_format=json 2>/dev/null \
+        | python3 -c "import json,sys; print(json.load(sys.stdin)['benchmarks'][0]['real_time'])"
 }
 
-# The drawing core against the plain copy of the same bytes.
-bench_goal fill 6 fill_bench full_screen_fill memset_screen_bytes
-bench_goal block-57x42-replace 5 image_block_bench 'demo_block_put/block:2/action:3' 'memcpy_block_bytes/w:57/h:42'
-bench_goal block-57x42-or 5 image_block_bench 'demo_block_put/block:2/action:1' 'memcpy_block_bytes/w:57/h:42'
-bench_goal frame-work 0.6 demo_bench BM_OneFramesWork BM_MemcpyOfAFramesPieces
+# median VALUES...: their median.
+median() { python3 -c "import statistics,sys; print(statistics.median(map(float, sys.argv[1:])))" "$@"; }
 
-# The program as a whole. The real frame through the Host (a cycle at full
-# speed over its frames) against the frame's drawing work alone.
-median_of() { # PROGRAM BENCHMARK: its median real time
-    taskset -c "$core" "$build/bench/$1" --benchmark_filter="^$2\$" --benchmark_repetitions="$repetitions" \
-        --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null \
-        | python3 -c "import json,sys; print([r['real_time'] for r in json.load(sys.stdin)['benchmarks'] if r.get('aggregate_name') == 'median'][0])"
+# paired NAME LIMIT SCALE PROGRAM MEASURED FLOOR_PROGRAM FLOOR: the two
+# benchmarks alternately, each alone; the ratio of measured x SCALE to the floor.
+paired() {
+    local name=$1 limit=$2 scale=$3 ratios=() measured=() floors=() m f
+    for _ in $(seq "$rounds"); do
+        m=$(alone "$4" "$5")
+        f=$(alone "$6" "$7")
+        measured+=("$m")
+        floors+=("$f")
+        ratios+=("$(python3 -c "print($m * $scale / $f)")")
+    done
+    check_goal "$name" "$(printf '%.2f' "$(median "${ratios[@]}")")" "$limit" \
+        "$(printf '%.4g against %.4g' "$(median "${measured[@]}")" "$(median "${floors[@]}")"), medians"
 }
-cycle_us=$(median_of host_bench BM_CycleThroughTheHost)
-frame_work_ns=$(median_of demo_bench BM_OneFramesWork)
-# The cycle's 202 frames: microseconds over nanoseconds.
-check_goal real-frame "$(python3 -c "print(f'{$cycle_us * 1000 / 202 / $frame_work_ns:.2f}')")" 1.5 \
-    "$(python3 -c "print(f'a cycle {$cycle_us:.4g} us, {$cycle_us * 1000 / 202:.4g} ns a frame against {$frame_work_ns:.4g} ns')")"
 
-# Start-up to the first prompt, answered N at once, against /bin/true: the
-# medians of 101 runs of each.
-startup_us() { # COMMAND...
-    python3 -c '
+# The drawing core against loops that move the same bytes.
+for action in 0 1 2 3 4; do
+    paired "put-57x42-action-$action" 1.2 1 image_block_bench "demo_block_put/block:2/action:$action" \
+        image_block_bench 'loop_block_rows/w:57/h:42'
+done
+paired frame-work 2 1 demo_bench BM_OneFramesWork demo_bench BM_LoopOfAFramesPieces
+
+# The frames of a cycle through the Host (the cycle less its prompt and
+# still picture, over its 202 frames) against the frame's work alone.
+ratios=()
+for _ in $(seq "$rounds"); do
+    cycle=$(alone host_bench BM_CycleThroughTheHost)
+    still=$(alone host_bench BM_StillPictureThroughTheHost)
+    frame=$(alone demo_bench BM_OneFramesWork)
+    ratios+=("$(python3 -c "print(($cycle - $still) * 1000 / 202 / $frame)")")
+done
+check_goal host-frames "$(printf '%.2f' "$(median "${ratios[@]}")")" 1.5 \
+    "$(python3 -c "print(f'{($cycle - $still) * 1000 / 202:.4g} ns a frame against {$frame:.4g} ns; the still picture {$still:.4g} us')")"
+
+# Start-up to the prompt and out, against a trivial program linked to the
+# same libraries; both timed directly (the timer is pinned, and the commands
+# it starts inherit the core), medians of 101 runs, alternately.
+libraries=$(readelf -d "$program" | sed -n 's/.*Shared library: \[lib\([^.]*\)\.so.*/-l\1/p' | sort -u | tr '\n' ' ')
+echo 'int main() { return 0; }' >"$work/trivial.cpp"
+# shellcheck disable=SC2086 # one word a library
+c++ -O2 "$work/trivial.cpp" -o "$work/trivial" -Wl,--no-as-needed $libraries
+taskset -c "$core" python3 - "$program" "$work/trivial" >"$work/start-up" <<'EOF'
 import statistics, subprocess, sys, time
-times = []
-for _ in range(101):
+def run(command):
     start = time.perf_counter()
-    subprocess.run(["taskset", "-c"] + sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    times.append(time.perf_counter() - start)
-print(statistics.median(times) * 1e6)' "$core" "$@"
-}
-program_us=$(startup_us "$build/src/app/ormit-demo" --display=headless '--keys=N\r')
-true_us=$(startup_us /bin/true)
-check_goal start-up "$(python3 -c "print(f'{$program_us / $true_us:.2f}')")" 3 \
-    "$(python3 -c "print(f'{$program_us:.4g} us against {$true_us:.4g} us')")"
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+commands = [[sys.argv[1], "--display=headless", "--keys=N\\r"], [sys.argv[2]], ["/bin/true"]]
+times = [[], [], []]
+for _ in range(101):
+    for i, command in enumerate(commands):
+        times[i].append(run(command))
+print(" ".join(str(statistics.median(t) * 1e6) for t in times))
+EOF
+read -r program_us trivial_us true_us <"$work/start-up"
+check_goal start-up "$(python3 -c "print(f'{$program_us / $trivial_us:.2f}')")" 1.1 \
+    "$(python3 -c "print(f'{$program_us:.4g} us against {$trivial_us:.4g} us; /bin/true {$true_us:.4g} us, {$program_us / $true_us:.2f}x')")"
 
-# Recording one cycle at scale 1 against the same run without recording,
-# and scale 2 against scale 1.
-bench_goal recording-scale-1 3 record_bench 'record_cycle/format:1/scale:1/screen:0' 'record_cycle/format:-1/scale:1/screen:0'
-bench_goal recording-scale-2 2 record_bench 'record_cycle/format:1/scale:2/screen:0' 'record_cycle/format:1/scale:1/screen:0'
+# Recording one cycle at scale 1 against the cycle's play time (24 s), and
+# at scale N against scale 1 x N squared, every format (1 GIF, 2 PNG, 3 WebP).
+for format in 1 2 3; do
+    ms=()
+    for _ in $(seq "$rounds"); do
+        ms+=("$(alone record_bench "record_cycle/format:$format/scale:1/screen:0")")
+    done
+    one=$(median "${ms[@]}")
+    check_goal "recording-$format-cycle" "$(python3 -c "print(f'{$one / 24000:.4f}')")" 0.02 \
+        "$(printf '%.4g ms against 24 s' "$one")"
+    for scale in 2 3 4 5; do
+        ratios=()
+        for _ in $(seq "$rounds"); do
+            n=$(alone record_bench "record_cycle/format:$format/scale:$scale/screen:0")
+            s=$(alone record_bench "record_cycle/format:$format/scale:1/screen:0")
+            ratios+=("$(python3 -c "print($n / ($s * $scale * $scale))")")
+        done
+        check_goal "recording-$format-scale-$scale" "$(printf '%.2f' "$(median "${ratios[@]}")")" 1 \
+            "$(printf 'scale %s over scale 1 x %s' "$scale" $((scale * scale)))"
+    done
+done
 
-# The window's share of a core at the original pace, on a virtual display:
-# the program's processor time over 20 s of the animation, in per cent.
-if command -v Xvfb >/dev/null 2>&1; then
-    display=:$((70 + RANDOM % 20))
-    Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-    xvfb=$!
-    sleep 1
-    DISPLAY=$display taskset -c "$core" "$build/src/app/ormit-demo" --keys='\r' >/dev/null 2>&1 &
-    demo=$!
-    sleep 3
-    start=$(awk '{ print $14 + $15 }' "/proc/$demo/stat")
-    sleep 20
-    end=$(awk '{ print $14 + $15 }' "/proc/$demo/stat")
-    kill "$demo" "$xvfb" 2>/dev/null
-    wait "$demo" "$xvfb" 2>/dev/null || true
-    ticks=$(getconf CLK_TCK)
-    check_goal window-cpu-percent "$(python3 -c "print(f'{($end - $start) / $ticks / 20 * 100:.2f}')")" 0.6
+# The GIF recording against gifsicle -O3 optimizing the same GIF: the time
+# of a frame of each (the same frames), alternately.
+if command -v gifsicle >/dev/null 2>&1; then
+    taskset -c "$core" python3 - "$program" "$work/cycle.gif" "$work/optimized.gif" "$rounds" >"$work/gif" <<'EOF'
+import statistics, subprocess, sys, time
+program, gif, optimized, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+def run(command):
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+ours, theirs = [], []
+for _ in range(rounds):
+    ours.append(run([program, "--display=headless", "--keys=\\r", "--record=" + gif]))
+    theirs.append(run(["gifsicle", "-O3", gif, "-o", optimized]))
+print(statistics.median(ours) * 1000, statistics.median(theirs) * 1000)
+EOF
+    read -r ours_ms theirs_ms <"$work/gif"
+    check_goal recording-against-gifsicle "$(python3 -c "print(f'{$ours_ms / $theirs_ms:.2f}')")" 0.5 \
+        "$(printf '%.4g ms against %.4g ms' "$ours_ms" "$theirs_ms")"
 fi
+
+# The processor time at the original pace on each display, against an idle
+# sleeper that wakes as often: both pinned, each alone for BENCH_SECONDS,
+# alternately. The wakes are the context switches of every thread; the time,
+# the run time of every thread (the terminals' and the X server's own not
+# counted).
+cat >"$work/sleeper.cpp" <<'EOF'
+// Wakes argv[1] times a second until it is ended, and does nothing else.
+#include <cstdlib>
+#include <ctime>
+int main(int, char** argv)
+{
+    const long step = static_cast<long>(1e9 / std::atof(argv[1]));
+    timespec at {};
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    for (;;) {
+        at.tv_nsec += step;
+        while (at.tv_nsec >= 1'000'000'000) {
+            at.tv_nsec -= 1'000'000'000;
+            ++at.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+    }
+}
+EOF
+c++ -O2 "$work/sleeper.cpp" -o "$work/sleeper"
+
+# run_ns PID, switches PID: the run time (ns) and the voluntary context
+# switches of all its threads.
+run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { print n + 0 }'; }
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+
+display=:$((70 + RANDOM % 20))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+socket="bench-goals-$$"
+for _ in $(seq 100); do
+    DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# measure PIDFILE: "wakes/s ns/s" of the process whose number is in
+# PIDFILE, after 4 s to settle.
+measure() {
+    local pid s0 t0
+    for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+    sleep 4
+    pid=$(cat "$1")
+    s0=$(switches "$pid")
+    t0=$(run_ns "$pid")
+    sleep "$seconds"
+    python3 -c "print(($(switches "$pid") - $s0) / $seconds, ($(run_ns "$pid") - $t0) / $seconds)"
+}
+
+# start_display NAME PIDFILE: the program on display NAME, animating (Return
+# typed; a cycle lasts 21 s), pinned.
+start_display() {
+    local command=(taskset -c "$core" "$program" '--keys=\r')
+    local quoted
+    case $1 in
+        headless)
+            "${command[@]}" --display=headless --speed=original >/dev/null 2>&1 &
+            echo $! >"$2"
+            pids+=($!)
+            ;;
+        window)
+            DISPLAY=$display "${command[@]}" --display=window --scale=3 >/dev/null 2>&1 &
+            echo $! >"$2"
+            pids+=($!)
+            ;;
+        tmux)
+            quoted=$(printf '%q ' "${command[@]}" --display=terminal --terminal-graphics=blocks)
+            tmux -L "$socket" new-session -d -x 80 -y 24 "echo \$\$ >$2; exec $quoted"
+            ;;
+        sixel)
+            quoted=$(printf '%q ' "${command[@]}" --display=terminal --terminal-graphics=sixel)
+            DISPLAY=$display xterm -ti vt340 -geometry 80x24 -e sh -c "echo \$\$ >$2; exec $quoted" >/dev/null 2>&1 &
+            pids+=($!)
+            ;;
+        kitty)
+            quoted=$(printf '%q ' "${command[@]}" --display=terminal --terminal-graphics=kitty)
+            DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=80c \
+                -o initial_window_height=24c sh -c "echo \$\$ >$2; exec $quoted" >/dev/null 2>&1 &
+            pids+=($!)
+            ;;
+    esac
+}
+
+stop() { # PIDFILE
+    kill "$(cat "$1")" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$(cat "$1")" 2>/dev/null || break; sleep 0.1; done
+    rm -f "$1"
+}
+
+display_rounds=$(((rounds + 1) / 2))
+for name in headless tmux sixel kitty window; do
+    if { [ "$name" = tmux ] && ! command -v tmux >/dev/null; } || { [ "$name" = sixel ] && ! command -v xterm >/dev/null; } \
+        || { [ "$name" = kitty ] && ! command -v kitty >/dev/null; }; then
+        continue
+    fi
+    ratios=()
+    wakes=()
+    shares=()
+    for _ in $(seq "$display_rounds"); do
+        start_display "$name" "$work/pid"
+        read -r wake ns < <(measure "$work/pid")
+        stop "$work/pid"
+        taskset -c "$core" "$work/sleeper" "$wake" &
+        echo $! >"$work/pid"
+        pids+=($!)
+        read -r _ sleeper_ns < <(measure "$work/pid")
+        stop "$work/pid"
+        wakes+=("$wake")
+        shares+=("$(python3 -c "print($ns / 1e7)")")
+        ratios+=("$(python3 -c "print($ns / max($sleeper_ns, 1))")")
+    done
+    check_goal "cpu-$name" "$(printf '%.2f' "$(median "${ratios[@]}")")" 1.5 \
+        "$(printf '%.1f wakes/s, %.3f %% of a core' "$(median "${wakes[@]}")" "$(median "${shares[@]}")")"
+done
+tmux -L "$socket" kill-server 2>/dev/null || true
 
 if [ "$missed" -eq 0 ]; then
     echo "all $goals goals met"

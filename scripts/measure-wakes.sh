@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Counts from outside how often the program wakes on each display at the
 # original pace, while the animation plays and while a prompt waits: the
-# context switches of all its threads (each sleep that ends is one) and its
-# processor time over a stretch of SECONDS, after a few seconds to settle.
+# voluntary context switches of all its threads (each sleep or wait that ends
+# is one) and its processor time over a stretch of SECONDS, after a few
+# seconds to settle. Headless, the program records (a watcher that sees every
+# present), so that its frames are made.
 # Prints one line per display and state, and for a prompt that --attract
 # answers (unattended).
 #
@@ -37,10 +39,10 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-# switches PID: the voluntary and involuntary context switches of its threads.
+# switches PID: the voluntary context switches of its threads.
 switches() {
     cat /proc/"$1"/task/*/status 2>/dev/null \
-        | awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+        | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
 }
 # ticks PID: its processor time in clock ticks.
 ticks() { awk '{ print $14 + $15 }' /proc/"$1"/stat; }

@@ -407,11 +407,14 @@ bool Host::wait_unattended(EmulatedUs after_us, bool& answered)
             return true;
         }
         // A back end that shows frames waits for its events until its next
-        // blink; the last stretch before the answer is slept through.
+        // blink; the last stretch before the answer is slept through, and so
+        // is a wait that took no time on the clock (a page running at full
+        // speed, whose clock moves only as the program sleeps).
         if (m_frontend.shows_frames() && deadline - now > look_every_us) {
             if (m_frontend.pump(m_keys, Wait::Briefly, m_frames.frame()) == Input::Stop)
                 return false;
-            continue;
+            if (m_clock.now_us() != now)
+                continue;
         }
         m_clock.sleep_until(std::min(deadline, now + look_every_us));
     }
