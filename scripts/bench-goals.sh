@@ -74,7 +74,8 @@ paired() {
         "$(printf '%.4g against %.4g' "$(median "${measured[@]}")" "$(median "${floors[@]}")"), medians"
 }
 
-# The drawing core against loops that move the same bytes.
+# The drawing core against memset and loops that move the same bytes.
+paired fill 6 1 fill_bench full_screen_fill fill_bench memset_screen_bytes
 for action in 0 1 2 3 4; do
     paired "put-57x42-action-$action" 1.2 1 image_block_bench "demo_block_put/block:2/action:$action" \
         image_block_bench 'loop_block_rows/w:57/h:42'
