@@ -10,8 +10,9 @@ namespace ormit::platform {
 namespace {
 // A lead of less than this is not worth a sleep.
 constexpr RealUs shortest_sleep_us = 1000;
-// While the picture stands still, the visitor's side is looked at after this
-// long on the emulated clock all the same (keys, a resize, a signal).
+// While the picture stands still, the real clock is kept to and the visitor's
+// side looked at after this long on the emulated clock all the same (keys, a
+// resize, a signal).
 constexpr EmulatedUs longest_unlooked_us = 250'000;
 } // namespace
 
@@ -220,9 +221,9 @@ const Frame& Host::frame_now(const Screen& screen)
 
 void Host::keep_pace()
 {
+    m_paced_at_us = m_emulated_us;
     if (m_pace.pacing == Pacing::Unlimited)
         return;
-    m_paced_at_us = m_emulated_us;
     const auto due = m_real_start + static_cast<RealUs>(static_cast<double>(m_emulated_us) / m_pace.speed_factor);
     if (due - m_clock.now_us() >= shortest_sleep_us)
         m_clock.sleep_until(due);
@@ -235,17 +236,16 @@ Run Host::charge(const Screen& screen, EmulatedUs us)
         return Run::On;
     present(screen);
     // The visitor's side is looked at once after each change shown (the
-    // present that showed it waited for its time) and each pause begun, and
-    // while the picture
-    // stands still after longest_unlooked_us, on time; the program runs
-    // ahead through the presents between.
-    const bool standing = m_emulated_us - m_looked_at_us >= longest_unlooked_us;
+    // present that showed it waited for its time) and each pause begun; and
+    // when the real clock has not been kept to for longest_unlooked_us, the
+    // program waits for its time and looks. It runs ahead through the
+    // presents between.
+    const bool standing = m_emulated_us - m_paced_at_us >= longest_unlooked_us;
     if (!m_look_due && !standing)
         return Run::On;
     if (standing)
         keep_pace();
     m_look_due = false;
-    m_looked_at_us = m_emulated_us;
     if (m_frontend.pump(m_keys, Wait::No, m_frames.frame()) == Input::Stop)
         return Run::Stop;
     return hold_while_paused() ? Run::On : Run::Stop;

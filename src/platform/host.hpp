@@ -203,12 +203,11 @@ private:
     // Whether a frame is made at every present, and whether the last present made one.
     bool m_frame_every_present = false;
     bool m_presented_frame = false;
-    // Whether a changed picture or cursor was shown since the visitor's side
-    // was looked at last, and the emulated time of that look.
+    // Whether a changed picture or cursor was shown, or a pause begun, since
+    // the visitor's side was looked at last.
     bool m_look_due = false;
     // The emulated time the real clock was last kept to.
     EmulatedUs m_paced_at_us = 0;
-    EmulatedUs m_looked_at_us = 0;
     bool m_paused = false;
     RealUs m_paused_since = 0;
     // Running on from a pause until the picture changes.

@@ -137,6 +137,21 @@ TEST(HostPaceTest, TheRealClockIsConsultedOnlyWhereThePictureChanges)
     EXPECT_GE(run.sleeps.size(), run.pauses.size());
 }
 
+TEST(HostPaceTest, WithNothingShownTheRealClockIsStillKeptToEveryQuarterSecond)
+{
+    // No frames are made: nobody sees a change, but a signal or a key must
+    // not wait for the end of the cycle.
+    HeadlessFrontend frontend;
+    FakeClock clock;
+    Host host(frontend, PaceSettings { Pacing::Timed, 1.0, {} }, { char_key('\r') }, &clock);
+    Screen screen(host);
+    demo::Demo demo(screen);
+    EXPECT_EQ(demo.run(), 0);
+    ASSERT_GT(clock.sleeps.size(), 60U);
+    for (const FakeClock::Sleep& sleep : clock.sleeps)
+        ASSERT_LE(sleep.until - sleep.at, 300'000) << "a sleep at " << sleep.at;
+}
+
 // A keyboard that types given keys at given prompts (counted from 1) and is
 // closed otherwise, as the headless back end is.
 // A file that fails to be written on the watcher's third present.
