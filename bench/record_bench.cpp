@@ -1,6 +1,7 @@
 // The recording: one whole cycle run headless at full speed without a
 // recorder and with one in each format at scales 1 and 2 (items are cycles;
-// the file's size is a counter), and the cost of a present that repeats the
+// the file's size and the minor page faults of a cycle are counters), and
+// the cost of a present that repeats the
 // screen before.
 
 #include "platform/record/record.hpp"
@@ -14,10 +15,18 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace ormit::platform {
 namespace {
+
+long minor_faults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // A watcher that looks at nothing: the Host makes the frames as for any.
 class Idle final : public Watcher {};
@@ -39,6 +48,7 @@ void record_cycle(benchmark::State& state)
     }
     const RecordSettings settings { static_cast<int>(state.range(1)), RecordAspect::Square,
         state.range(2) != 0 ? RecordFrames::Screen : RecordFrames::Frames };
+    const long faults_before = minor_faults();
     for (auto _ : state) {
         HeadlessFrontend frontend;
         Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
@@ -54,6 +64,8 @@ void record_cycle(benchmark::State& state)
         demo::Demo demo(screen);
         benchmark::DoNotOptimize(demo.run());
     }
+    state.counters["minor_faults"]
+        = benchmark::Counter(static_cast<double>(minor_faults() - faults_before), benchmark::Counter::kAvgIterations);
     if (format != 0) {
         state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
         std::filesystem::remove(path);

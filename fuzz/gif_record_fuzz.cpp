@@ -19,6 +19,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,44 +38,73 @@ constexpr int most_moments = 8;
 struct Seen {
     int width = 0;
     int height = 0;
-    std::vector<platform::Rgb> canvas;
+    // The colour of each index of the file's table, which every frame uses.
+    std::array<platform::Rgb, 256> table {};
+    // The table index of each pixel; no_index before any frame covers it.
+    std::vector<std::uint8_t> canvas;
     std::vector<int> delays_cs;
 };
 
-// Into seen, whose buffers the runs share: fresh ones of 768,000 bytes
-// each run cost more than the check.
+constexpr std::uint8_t no_index = 255;
+
+// Into seen, whose buffers the runs share: fresh ones of 256,000 bytes each
+// run cost more than the check. Line by line into one reused line, without
+// the decoder's copy of every frame.
 void play(const std::string& path, Seen& seen)
 {
     seen.delays_cs.clear();
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
     fuzz::require(gif != nullptr, "the recording opens");
-    fuzz::require(DGifSlurp(gif) == GIF_OK, "the recording decodes");
     seen.width = gif->SWidth;
     seen.height = gif->SHeight;
-    seen.canvas.assign(static_cast<std::size_t>(seen.width) * static_cast<std::size_t>(seen.height), {});
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        const GifImageDesc& desc = image.ImageDesc;
-        const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-        GraphicsControlBlock control {};
-        DGifSavedExtensionToGCB(gif, i, &control);
-        fuzz::require(desc.Left + desc.Width <= seen.width && desc.Top + desc.Height <= seen.height,
-            "every frame lies inside the picture");
-        // Along raw rows: the canvas holds 256,000 pixels.
-        const GifByteType* raster = image.RasterBits;
-        for (int y = 0; y < desc.Height; ++y) {
-            platform::Rgb* row
-                = seen.canvas.data() + static_cast<std::ptrdiff_t>((desc.Top + y) * seen.width + desc.Left);
-            for (int x = 0; x < desc.Width; ++x, ++raster) {
-                const int index = *raster;
-                if (index != control.TransparentColor) {
-                    const GifColorType c = colours->Colors[index];
-                    row[x] = platform::Rgb { c.Red, c.Green, c.Blue };
+    fuzz::require(gif->SColorMap != nullptr && gif->SColorMap->ColorCount <= 255, "the file has a colour table");
+    seen.table = {};
+    for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+        const GifColorType c = gif->SColorMap->Colors[i];
+        seen.table[static_cast<std::size_t>(i)] = platform::Rgb { c.Red, c.Green, c.Blue };
+    }
+    seen.canvas.assign(static_cast<std::size_t>(seen.width) * static_cast<std::size_t>(seen.height), no_index);
+    static std::vector<GifPixelType> line;
+    line.resize(static_cast<std::size_t>(seen.width));
+    int transparent = NO_TRANSPARENT_COLOR;
+    int delay_cs = -1;
+    for (GifRecordType record = UNDEFINED_RECORD_TYPE; record != TERMINATE_RECORD_TYPE;) {
+        fuzz::require(DGifGetRecordType(gif, &record) == GIF_OK, "the recording decodes");
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            fuzz::require(DGifGetExtension(gif, &code, &block) == GIF_OK, "the recording decodes");
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
+                GraphicsControlBlock control {};
+                fuzz::require(DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK, "a frame's timing decodes");
+                transparent = control.TransparentColor;
+                delay_cs = control.DelayTime;
+            }
+            while (block != nullptr)
+                fuzz::require(DGifGetExtensionNext(gif, &block) == GIF_OK, "the recording decodes");
+        } else if (record == IMAGE_DESC_RECORD_TYPE) {
+            fuzz::require(DGifGetImageDesc(gif) == GIF_OK, "the recording decodes");
+            const GifImageDesc& desc = gif->Image;
+            fuzz::require(desc.ColorMap == nullptr && !desc.Interlace, "every frame uses the file's table, in order");
+            fuzz::require(desc.Left >= 0 && desc.Top >= 0 && desc.Width <= seen.width && desc.Height <= seen.height
+                    && desc.Left + desc.Width <= seen.width && desc.Top + desc.Height <= seen.height,
+                "every frame lies inside the picture");
+            fuzz::require(delay_cs >= 0, "every frame has its timing");
+            for (int y = 0; y < desc.Height; ++y) {
+                fuzz::require(DGifGetLine(gif, line.data(), desc.Width) == GIF_OK, "the recording decodes");
+                std::uint8_t* row
+                    = seen.canvas.data() + static_cast<std::ptrdiff_t>((desc.Top + y) * seen.width + desc.Left);
+                const GifPixelType* from = line.data();
+                for (int x = 0; x < desc.Width; ++x) {
+                    if (from[x] != transparent)
+                        row[x] = from[x];
                 }
             }
+            seen.delays_cs.push_back(delay_cs);
+            transparent = NO_TRANSPARENT_COLOR;
+            delay_cs = -1;
         }
-        seen.delays_cs.push_back(control.DelayTime);
     }
     DGifCloseFile(gif, &error);
 }
@@ -128,18 +158,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static Seen seen;
     play(path, seen);
-    const platform::Picture expected = platform::recorded_picture(frames.frame(), 1, platform::RecordAspect::Square);
-    fuzz::require(
-        seen.width == expected.width && seen.height == expected.height, "the recording has the picture's size");
-    static std::vector<platform::Rgb> want;
-    want.resize(expected.indices.size());
-    const platform::Rgb* palette = expected.palette.data();
-    std::transform(expected.indices.begin(), expected.indices.end(), want.begin(),
-        [palette](std::uint8_t index) { return palette[index]; });
-    static_assert(sizeof(platform::Rgb) == 3);
-    fuzz::require(want.size() == seen.canvas.size()
-            && std::memcmp(want.data(), seen.canvas.data(), want.size() * sizeof(platform::Rgb)) == 0,
-        "the last picture seen is the last screen");
+    // Each dot of the last screen two pixels high, and two across on the
+    // 320-dot screens, one on the 640-dot text screen.
+    const platform::Frame& last = frames.frame();
+    const platform::Picture& dots = last.dots;
+    fuzz::require(seen.width == 640 && seen.height == 400, "the recording has the picture's size");
+    fuzz::require(dots.height == 200 && 640 % dots.width == 0, "the screen is 200 rows of 320 or 640 dots");
+    // shows[dot index * 256 + table index]: whether a pixel of that table
+    // index shows the colour of that dot; a pixel no frame covered shows
+    // black.
+    static std::array<bool, 16 * 256> shows;
+    for (std::size_t dot = 0; dot < 16; ++dot) {
+        const platform::Rgb want
+            = dot < last.colour_numbers.size() ? last.palette[last.colour_numbers[dot] & 15] : platform::Rgb {};
+        for (std::size_t index = 0; index < 256; ++index) {
+            const platform::Rgb have = index == no_index ? platform::Rgb {} : seen.table[index];
+            shows[dot * 256 + index] = want.r == have.r && want.g == have.g && want.b == have.b;
+        }
+    }
+    const int across = 640 / dots.width;
+    bool same = true;
+    for (int y = 0; y < seen.height; ++y) {
+        const std::uint8_t* dot = dots.indices.data() + static_cast<std::ptrdiff_t>(y / 2) * dots.width;
+        const std::uint8_t* pixel = seen.canvas.data() + static_cast<std::ptrdiff_t>(y) * seen.width;
+        for (int x = 0; x < seen.width; ++x)
+            same = same && shows[static_cast<std::size_t>(dot[x / across] & 15) * 256 + pixel[x]];
+    }
+    fuzz::require(same, "the last picture seen is the last screen");
     int total_cs = 0;
     for (const int delay : seen.delays_cs) {
         fuzz::require(delay >= 2, "no frame is shorter than 2/100 s");

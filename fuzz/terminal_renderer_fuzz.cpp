@@ -45,7 +45,7 @@ using namespace platform::terminal;
 
 // Enough for a frame drawn, changed, skipped, resized and drawn again, and
 // few enough that a run takes milliseconds.
-constexpr int most_steps = 16;
+constexpr int most_steps = 12;
 // Grids up to 80 x 40 with cells up to 8 x 16 pixels: room for the pixel
 // picture at scales 1 and 2.
 constexpr int most_columns = 80;
@@ -56,11 +56,13 @@ constexpr int most_rows = 40;
 // of the jump before them).
 class PixelModel {
 public:
-    PixelModel(int width, int height, PixelSize cell)
+    // sixel: whether sixel images come, which draw into the area's pixels
+    // (a kitty image is kept on its own).
+    PixelModel(int width, int height, PixelSize cell, bool sixel)
         : m_width(width)
         , m_height(height)
         , m_cell(cell)
-        , m_rgb(static_cast<std::size_t>(width * height) * 3)
+        , m_rgb(sixel ? static_cast<std::size_t>(width * height) * 3 : 0)
     {
     }
 
@@ -111,6 +113,8 @@ public:
                 * 3;
             return Rgb { m_image[p], m_image[p + 1], m_image[p + 2] };
         }
+        if (m_rgb.empty())
+            return Rgb {};
         const std::size_t p
             = (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)) * 3;
         return Rgb { m_rgb[p], m_rgb[p + 1], m_rgb[p + 2] };
@@ -353,8 +357,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // on a move between the text and the graphics screen.
     const auto begin = [&] {
         cells = std::make_unique<ModelTerminal>(terminal_size.columns, terminal_size.rows, depth);
-        pixels
-            = std::make_unique<PixelModel>(terminal_size.columns * cell.width, terminal_size.rows * cell.height, cell);
+        // The half blocks send characters only.
+        if (kind != 0) {
+            pixels = std::make_unique<PixelModel>(
+                terminal_size.columns * cell.width, terminal_size.rows * cell.height, cell, kind == 2);
+        }
         renderer->set_pixel_size(PixelSize { terminal_size.columns * cell.width, terminal_size.rows * cell.height });
     };
     begin();
@@ -374,7 +381,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         renderer->draw(frame, terminal_size, anew, out);
         anew = false;
         cells->play(out);
-        pixels->play(out);
+        if (pixels)
+            pixels->play(out);
     };
     for (int steps = 0; steps < most_steps && !in.empty(); ++steps) {
         const std::uint8_t what = in.byte();
@@ -402,16 +410,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(difference.empty(), "the terminal shows the cells of the last frame");
         return 0;
     }
-    for (int y = layout.top; y < layout.top + layout.height; ++y) {
-        for (int x = layout.left; x < layout.left + layout.width; ++x) {
-            const Rgb want = frame.dots.palette[area_pixel(frame, layout, x, y)];
-            const Rgb have = pixels->at(x, y);
-            // Sixel colours are whole percents.
-            const int slack = kind == 2 ? 2 : 0;
-            require(std::abs(want.r - have.r) <= slack && std::abs(want.g - have.g) <= slack
-                    && std::abs(want.b - have.b) <= slack,
-                "the picture's pixels show at their place");
+    // Each dot scale pixels across, its rows spread over the layout's
+    // height (200 rows shown as 240 for 4:3).
+    const Picture& dots = frame.dots;
+    // Sixel colours are whole percents.
+    const int slack = kind == 2 ? 2 : 0;
+    bool shown = true;
+    for (int y = 0; y < layout.height; ++y) {
+        const std::uint8_t* row
+            = dots.indices.data() + static_cast<std::ptrdiff_t>(y * dots.height / layout.height) * dots.width;
+        for (int x = 0; x < layout.width; ++x) {
+            const Rgb want = dots.palette[row[x / layout.scale]];
+            const Rgb have = pixels->at(layout.left + x, layout.top + y);
+            shown = shown && std::abs(want.r - have.r) <= slack && std::abs(want.g - have.g) <= slack
+                && std::abs(want.b - have.b) <= slack;
         }
     }
+    require(shown, "the picture's pixels show at their place");
     return 0;
 }

@@ -161,6 +161,28 @@ EOF
         "$(printf '%.4g ms against %.4g ms' "$ours_ms" "$theirs_ms")"
 fi
 
+# The minor page faults of the whole program recording one cycle headless,
+# in each format at scale 1: a recorder that keeps its buffers from frame to
+# frame faults in little more than its own memory once.
+faults_of() { # ARGUMENTS...: the program's minor page faults, run once
+    python3 -c '
+import os, sys
+# Spawned without a copy of this process, whose faults would count too.
+os.sched_setaffinity(0, {int(sys.argv[1])})
+null = os.open(os.devnull, os.O_WRONLY)
+child = os.posix_spawn(sys.argv[2], sys.argv[2:], os.environ, file_actions=[
+    (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+_, status, usage = os.wait4(child, 0)
+if status != 0:
+    sys.exit(f"{sys.argv[2]} ended with {status}")
+print(usage.ru_minflt)' "$core" "$program" "$@"
+}
+plain_faults=$(faults_of --display=headless '--keys=\r' --cycles=1)
+for format in gif png webp; do
+    faults=$(faults_of --display=headless '--keys=\r' --cycles=1 "--record=$work/cycle.$format")
+    check_goal "recording-faults-$format" "$faults" 2000 "minor page faults, $plain_faults without recording"
+done
+
 # The processor time at the original pace on each display, against an idle
 # sleeper that wakes as often: both pinned, each alone for BENCH_SECONDS,
 # alternately. The wakes are the context switches of every thread; the time,

@@ -175,10 +175,13 @@ int glyph_in_cell(const Frame& frame, const Font& font, int row, int column)
 {
     std::array<std::uint8_t, 8> bits {};
     const ColourIndex ink = frame.text_colour;
+    const auto width = static_cast<std::size_t>(frame.dots.width);
     for (int line = 0; line < dots_per_cell; ++line) {
+        const std::uint8_t* const dots = frame.dots.indices.data()
+            + static_cast<std::size_t>((row - 1) * dots_per_cell + line) * width
+            + static_cast<std::size_t>((column - 1) * dots_per_cell);
         for (int i = 0; i < dots_per_cell; ++i) {
-            const std::uint8_t pixel
-                = frame.dots.at((column - 1) * dots_per_cell + i, (row - 1) * dots_per_cell + line);
+            const std::uint8_t pixel = dots[i];
             if (pixel == ink && ink != 0)
                 bits[static_cast<std::size_t>(line)]
                     = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(line)] | (0x80 >> i));

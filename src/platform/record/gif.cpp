@@ -69,17 +69,15 @@ public:
     {
         const int colours_before = m_colours;
         const std::size_t count = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
-        std::array<bool, 16> used {};
-        bool any_transparent = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (pixels[i] == transparent_pixel)
-                any_transparent = true;
-            else
-                used[pixels[i]] = true;
-        }
+        // Which colour numbers the frame has, transparent_pixel last.
+        std::array<bool, 17> used {};
+        bool* const seen = used.data();
+        for (std::size_t i = 0; i < count; ++i)
+            seen[pixels[i]] = true;
+        const bool any_transparent = used[transparent_pixel];
         std::array<bool, table_size> index_used {};
         int highest = 1;
-        for (std::size_t colour = 0; colour < used.size(); ++colour) {
+        for (std::size_t colour = 0; colour < 16; ++colour) {
             if (!used[colour])
                 continue;
             if (m_index_of[colour] < 0)
@@ -116,11 +114,15 @@ public:
             index_of[colour] = static_cast<GifPixelType>(std::max(0, m_index_of[colour]));
         index_of[transparent_pixel] = static_cast<GifPixelType>(std::max(0, transparent));
         m_line.resize(static_cast<std::size_t>(rect.width));
+        // Through local pointers: a store into the line could alias the
+        // vector's own pointer and would have it read again every pixel.
+        GifPixelType* const line = m_line.data();
+        const GifPixelType* const table = index_of.data();
         for (int y = 0; y < rect.height; ++y) {
             const std::uint8_t* from = pixels + static_cast<std::ptrdiff_t>(y) * rect.width;
-            for (std::size_t x = 0; x < m_line.size(); ++x)
-                m_line[x] = index_of[from[x]];
-            if (EGifPutLine(m_gif, m_line.data(), rect.width) != GIF_OK)
+            for (int x = 0; x < rect.width; ++x)
+                line[x] = table[from[x]];
+            if (EGifPutLine(m_gif, line, rect.width) != GIF_OK)
                 fail();
         }
         write_encoded();

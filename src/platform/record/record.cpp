@@ -492,30 +492,34 @@ void Recorder::choose_transparent(Held& held, bool first)
     // came_from[i]: bit 0, the state before pixel i when it is written as
     // itself; bit 1, when transparent (1: the one before was transparent).
     m_came_from.resize(count);
+    // Through local pointers, which no store of a pixel can alias.
+    std::uint8_t* const came_from = m_came_from.data();
+    const std::uint8_t* const shown = m_shown.data();
+    const int width = m_width;
     std::uint8_t state = unreachable_state;
     std::uint8_t before = out[0];
     std::size_t i = 0;
     for (int y = 0; y < rect.height; ++y) {
-        const auto start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
-        const std::uint8_t* seen = &m_shown[start];
+        const auto start = static_cast<std::size_t>((rect.top + y) * width + rect.left);
+        const std::uint8_t* seen = shown + start;
         for (int x = 0; x < rect.width; ++x, ++i) {
             const std::uint8_t colour = out[i];
             if (colour == before && seen[x] == colour && state != unreachable_state) {
                 // Along a run of one colour that is seen already nothing
                 // changes: the quick way through the common case.
-                m_came_from[i] = 2;
+                came_from[i] = 2;
                 continue;
             }
             const TransparencyStep step = transparency_steps[static_cast<std::size_t>(
                 state * 4 + (before != colour ? 2 : 0) + (seen[x] == colour ? 1 : 0))];
-            m_came_from[i] = step.came_from;
+            came_from[i] = step.came_from;
             state = step.next;
             before = colour;
         }
     }
     bool transparent = state <= 1;
     for (std::size_t k = count; k-- > 0;) {
-        const bool previous_transparent = (m_came_from[k] & (transparent ? 2 : 1)) != 0;
+        const bool previous_transparent = (came_from[k] & (transparent ? 2 : 1)) != 0;
         if (transparent)
             out[k] = transparent_pixel;
         transparent = previous_transparent;

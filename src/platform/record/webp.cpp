@@ -12,6 +12,10 @@
 
 #include <webp/encode.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -58,7 +62,30 @@ public:
         put_u32(head, 6);
         head.insert(head.end(), { 0, 0, 0, 0, 0, 0 }); // background, played in a loop for ever
         write_bytes(m_file, head.data(), head.size());
+#if defined(__GLIBC__)
+        // The encoder takes several megabytes for each frame and gives them
+        // back when it is done; kept by the heap rather than unmapped or
+        // trimmed, they are not faulted in afresh for the next frame.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+        WebPMemoryWriterInit(&m_memory);
+        if (WebPPictureInit(&m_canvas) == 0)
+            throw PlatformError("cannot set up a WebP frame");
+        m_canvas.use_argb = 1;
+        m_canvas.width = width;
+        m_canvas.height = height;
+        if (WebPPictureAlloc(&m_canvas) == 0)
+            throw PlatformError("no memory for a WebP frame");
     }
+
+    ~WebpWriter() override
+    {
+        WebPPictureFree(&m_canvas);
+        WebPMemoryWriterClear(&m_memory);
+    }
+    WebpWriter(const WebpWriter&) = delete;
+    WebpWriter& operator=(const WebpWriter&) = delete;
 
     void add(const FrameRect& given, const std::uint8_t* pixels, int delay_cs) override
     {
@@ -70,14 +97,11 @@ public:
         rect.width += dx;
         rect.height += dy;
 
+        // A view of the one picture kept for every frame, whose rows are as
+        // long as the recording's.
         WebPPicture picture;
-        if (WebPPictureInit(&picture) == 0)
+        if (WebPPictureView(&m_canvas, rect.left, rect.top, rect.width, rect.height, &picture) == 0)
             throw PlatformError("cannot set up a WebP frame");
-        picture.use_argb = 1;
-        picture.width = rect.width;
-        picture.height = rect.height;
-        if (WebPPictureAlloc(&picture) == 0)
-            throw PlatformError("no memory for a WebP frame");
         for (int y = 0; y < rect.height; ++y) {
             std::uint32_t* out = picture.argb + static_cast<std::ptrdiff_t>(y) * picture.argb_stride;
             if (y < dy) {
@@ -90,16 +114,15 @@ public:
             for (int x = 0; x < given.width; ++x)
                 out[x] = m_argb[from[x]];
         }
-        WebPMemoryWriter memory;
-        WebPMemoryWriterInit(&memory);
+        // The encoded frame goes into memory kept from frame to frame.
+        m_memory.size = 0;
         picture.writer = WebPMemoryWrite;
-        picture.custom_ptr = &memory;
+        picture.custom_ptr = &m_memory;
         const bool ok = WebPEncode(&m_config, &picture) != 0;
-        WebPPictureFree(&picture);
-        if (!ok) {
-            WebPMemoryWriterClear(&memory);
+        WebPPictureFree(&picture); // a view: frees nothing of the kept picture
+        if (!ok)
             throw PlatformError("cannot encode a WebP frame");
-        }
+        const WebPMemoryWriter& memory = m_memory;
         // The chunks of the image after RIFF, its size and WEBP.
         constexpr std::size_t riff_head = 12;
         const std::size_t image_size = memory.size > riff_head ? memory.size - riff_head : 0;
@@ -112,14 +135,8 @@ public:
         put_u24(frame, static_cast<std::uint32_t>(delay_cs) * 10);
         frame.push_back(m_first ? 0x02 : 0x00); // the first frame is not blended, nothing is disposed
         m_first = false;
-        try {
-            write_bytes(m_file, frame.data(), frame.size());
-            write_bytes(m_file, memory.mem + riff_head, image_size);
-        } catch (...) {
-            WebPMemoryWriterClear(&memory);
-            throw;
-        }
-        WebPMemoryWriterClear(&memory);
+        write_bytes(m_file, frame.data(), frame.size());
+        write_bytes(m_file, memory.mem + riff_head, image_size);
         write_riff_size();
     }
 
@@ -141,6 +158,10 @@ private:
     std::FILE* m_file;
     std::array<std::uint32_t, 17> m_argb {};
     WebPConfig m_config {};
+    // The whole recording's picture, of which each frame is a view, and
+    // the memory each frame is encoded into: kept, not made for each frame.
+    WebPPicture m_canvas {};
+    WebPMemoryWriter m_memory {};
     bool m_first = true;
 };
 

@@ -127,9 +127,14 @@ CellColour PictureScaler::half_colour(const ColourPicture& picture, CellColour b
     const int x1 = std::max(x0 + 1, m_xs[static_cast<std::size_t>(x) + 1]);
     const int y1 = std::max(y0 + 1, m_ys[static_cast<std::size_t>(y) + 1]);
     std::array<int, 16> counts {};
+    // Along rows of the picture, through local pointers.
+    int* const count = counts.data();
+    const std::uint8_t* const numbers = picture.colours.data();
+    const auto width = static_cast<std::size_t>(picture.picture.width);
     for (int sy = y0; sy < y1; ++sy) {
+        const std::uint8_t* const row = picture.picture.indices.data() + static_cast<std::size_t>(sy) * width;
         for (int sx = x0; sx < x1; ++sx)
-            ++counts[picture.at(sx, sy) & 15];
+            ++count[numbers[row[sx]] & 15];
     }
     int best = 0;
     int best_score = -1;
