@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 
 namespace ormit::platform::terminal {
@@ -131,16 +132,23 @@ CellColour PictureScaler::half_colour(const ColourPicture& picture, CellColour b
     int* const count = counts.data();
     const std::uint8_t* const numbers = picture.colours.data();
     const auto width = static_cast<std::size_t>(picture.picture.width);
+    // The colours the box has, one bit each: a box has a few of the 16.
+    unsigned present = 0;
     for (int sy = y0; sy < y1; ++sy) {
         const std::uint8_t* const row = picture.picture.indices.data() + static_cast<std::size_t>(sy) * width;
-        for (int sx = x0; sx < x1; ++sx)
-            ++count[numbers[row[sx]] & 15];
+        for (int sx = x0; sx < x1; ++sx) {
+            const unsigned colour = numbers[row[sx]] & 15U;
+            ++count[colour];
+            present |= 1U << colour;
+        }
     }
+    // From the lowest colour up, so that of equal scores the first wins.
     int best = 0;
     int best_score = -1;
-    for (int colour = 0; colour < 16; ++colour) {
-        const int score = counts[static_cast<std::size_t>(colour)] * 2 + (colour != background ? 1 : 0);
-        if (counts[static_cast<std::size_t>(colour)] > 0 && score > best_score) {
+    for (; present != 0; present &= present - 1) {
+        const int colour = std::countr_zero(present);
+        const int score = count[colour] * 2 + (colour != background ? 1 : 0);
+        if (score > best_score) {
             best = colour;
             best_score = score;
         }
