@@ -166,8 +166,15 @@ test("a screen reader hears the prompt and each pass of the ticker, and reads th
       source: `window.ormitSaid = [];
         document.addEventListener('DOMContentLoaded', () => {
           const said = document.getElementById('said');
-          new MutationObserver(() => window.ormitSaid.push(said.textContent))
-            .observe(said, { childList: true, characterData: true, subtree: true });
+          // Every text the region was given, also where the page gave it
+          // two in one task (at full speed the program may run long before
+          // it yields), which the region's text at callback time would hide.
+          new MutationObserver((records) => {
+            for (const record of records) {
+              if (record.type === 'characterData') window.ormitSaid.push(record.target.data);
+              else for (const node of record.addedNodes) window.ormitSaid.push(node.textContent);
+            }
+          }).observe(said, { childList: true, characterData: true, subtree: true });
         });`,
     });
     await page.send("Page.navigate", { url: server.url });

@@ -666,8 +666,10 @@ TEST(WindowOnXvfbTest, AScaleTooLargeForTheDesktopGivesTheLargestThatFitsAndFull
         const std::optional<WindowPlace> full = window_place(display.name());
         return full && full->width == 1920 && full->height == 1080;
     };
-    for (int tries = 0; tries < 4 && !full_screen(); ++tries) {
-        ASSERT_EQ(run_program({ "xdotool", "key", "--window", window_id(display.name()), "F11" }, display.name()), 0);
+    // xdotool fails where the window it was named has gone meanwhile: the
+    // next try names the new one.
+    for (int tries = 0; tries < 6 && !full_screen(); ++tries) {
+        run_program({ "xdotool", "key", "--window", window_id(display.name()), "F11" }, display.name());
         wait_until(full_screen, 10s);
     }
     EXPECT_TRUE(full_screen()) << "not full screen";
