@@ -76,7 +76,7 @@ foreach(size 16 32 48 64 128)
   install(FILES ${ORMIT_PACKAGING}/icons/ormit-demo-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ormit-demo.png)
 endforeach()
-install(FILES ${ORMIT_PACKAGING}/ormit-demo.bash-completion
+install(FILES ${ORMIT_PACKAGE_OUT}/ormit-demo.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ormit-demo)
 
 # cpack -G DEB makes ormit-demo_VERSION_ARCH.deb.

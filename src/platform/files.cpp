@@ -2,6 +2,8 @@
 
 #include "platform/utf8.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -27,6 +29,17 @@ std::string folder_of(const std::string& path)
 }
 
 } // namespace
+
+bool name_ends_with(std::string_view path, std::string_view ending)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.size() <= ending.size())
+        return false;
+    const std::string_view tail = name.substr(name.size() - ending.size());
+    return std::equal(tail.begin(), tail.end(), ending.begin(),
+        [](char c, char lower) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
+}
 
 std::string write_target(const std::string& path)
 {

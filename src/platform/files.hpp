@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace ormit::platform {
 
@@ -32,6 +33,11 @@ struct WrittenFile {
 
 // The line that names the file, without the program's name before it.
 std::string written_line(const WrittenFile& file);
+
+// Whether the file name at the end of path is a name followed by ending
+// (given in lower case), in either case: "still.PNG" ends with ".png",
+// ".png" and "shots/.png" do not, being hidden files with no name before it.
+bool name_ends_with(std::string_view path, std::string_view ending);
 
 // Whether this build can write PNG files.
 bool can_write_png();

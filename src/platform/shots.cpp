@@ -3,24 +3,9 @@
 #include "platform/files.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace ormit::platform {
-
-namespace {
-// Whether text ends with tail (lower case), in either case.
-bool ends_with(std::string_view text, std::string_view tail)
-{
-    if (text.size() < tail.size())
-        return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i])
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 std::optional<ShotRequest> parse_shot(std::string_view text)
 {
@@ -29,7 +14,7 @@ std::optional<ShotRequest> parse_shot(std::string_view text)
         return std::nullopt;
     const std::string_view moment = text.substr(0, colon);
     ShotRequest request { 0, std::string(text.substr(colon + 1)) };
-    if (!ends_with(request.path, ".png") && !ends_with(request.path, ".txt"))
+    if (!name_ends_with(request.path, ".png") && !name_ends_with(request.path, ".txt"))
         return std::nullopt;
     if (moment == "end")
         return request;
@@ -41,7 +26,7 @@ std::optional<ShotRequest> parse_shot(std::string_view text)
 
 WrittenFile write_shot(const Frame& frame, const Font& font, const std::string& path, ShotPicture picture)
 {
-    if (ends_with(path, ".txt")) {
+    if (name_ends_with(path, ".txt")) {
         write_file(path, text_of(frame, font));
         return WrittenFile { WrittenFile::Kind::Shot, path, frame.text_columns, text_rows,
             WrittenFile::Unit::Characters };

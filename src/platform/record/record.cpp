@@ -1,5 +1,6 @@
 #include "platform/record/record.hpp"
 
+#include "platform/files.hpp"
 #include "platform/utf8.hpp"
 
 #include <algorithm>
@@ -20,16 +21,11 @@ constexpr int recorded_base_width = 640;
 // delays add up to the whole time however the frames fall.
 std::int64_t centiseconds(std::int64_t us) { return (us + 5000) / 10000; }
 
-bool ends_with_folded(std::string_view text, std::string_view tail)
-{
-    if (text.size() <= tail.size())
-        return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i])
-            return false;
-    }
-    return true;
-}
+constexpr RecordFormatEntry format_table[] = {
+    { RecordFormat::Gif, ".gif", "GIF" },
+    { RecordFormat::Png, ".png", "animated PNG" },
+    { RecordFormat::Webp, ".webp", "WebP" },
+};
 
 std::array<int, screen_height + 1> first_rows(int height)
 {
@@ -121,14 +117,14 @@ constexpr std::array<TransparencyStep, 16> transparency_steps = [] {
 
 } // namespace
 
+std::span<const RecordFormatEntry> record_formats() { return format_table; }
+
 std::optional<RecordFormat> record_format_of(std::string_view path)
 {
-    if (ends_with_folded(path, ".gif"))
-        return RecordFormat::Gif;
-    if (ends_with_folded(path, ".png"))
-        return RecordFormat::Png;
-    if (ends_with_folded(path, ".webp"))
-        return RecordFormat::Webp;
+    for (const RecordFormatEntry& entry : format_table) {
+        if (name_ends_with(path, entry.ending))
+            return entry.format;
+    }
     return std::nullopt;
 }
 
@@ -144,10 +140,9 @@ bool can_record(RecordFormat format)
 
 const char* record_format_name(RecordFormat format)
 {
-    switch (format) {
-    case RecordFormat::Gif: return "GIF";
-    case RecordFormat::Png: return "animated PNG";
-    case RecordFormat::Webp: return "WebP";
+    for (const RecordFormatEntry& entry : format_table) {
+        if (entry.format == format)
+            return entry.name;
     }
     return "";
 }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,18 @@ constexpr int max_record_scale = 8;
 
 enum class RecordFormat : std::uint8_t { Gif, Png, Webp };
 
-// The format a file name's ending asks for (.gif, .png, .webp in any case).
+// A format with the file name ending that asks for it and its name in
+// messages: what the options, their help and the completion offer.
+struct RecordFormatEntry {
+    RecordFormat format;
+    std::string_view ending; // in lower case, with its point
+    const char* name;
+};
+// Every format, in the order they are offered.
+std::span<const RecordFormatEntry> record_formats();
+
+// The format a file name's ending asks for (an ending of record_formats in
+// any case, after a name).
 std::optional<RecordFormat> record_format_of(std::string_view path);
 // Whether this build can write recordings in that format.
 bool can_record(RecordFormat format);
