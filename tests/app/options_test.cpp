@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace ormit::app {
@@ -51,6 +56,12 @@ TEST(OptionsTest, RefusalsAreOneLineAndStatusTwo)
         { { "--keys=\\q" }, "bad keys" },
         { { "--record=a.jpg" }, "bad recording" },
         { { "--record=.gif" }, "bad recording" },
+        { { "--record=out/.WEBP" }, "bad recording" },
+        { { "--shot=1:.png" }, "bad shot" },
+        { { "--shot=end:shots/.txt" }, "bad shot" },
+        { { "--cycles=1000001" }, "bad number of cycles" },
+        { { "--completion=zsh" }, "unknown shell" },
+        { { "--help=me" }, "unknown option" },
         { { "--record-aspect=wide" }, "unknown recording aspect" },
         { { "--shot-aspect=16:9" }, "unknown shot aspect" },
         { { "--record-frames=all" }, "unknown recording frames" },
@@ -146,6 +157,160 @@ TEST(OptionsTest, TheMonitorLookAndTheWindowsLookOptions)
         ASSERT_TRUE(std::holds_alternative<Exit>(refused)) << wrong;
         EXPECT_EQ(std::get<Exit>(refused).status, 2) << wrong;
     }
+}
+
+// Each line of text that holds the option's name as a word of its own (not
+// as the start of a longer name such as --record-scale for --record).
+bool names(std::string_view text, std::string_view name)
+{
+    for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        const bool starts = at == 0 || (text[at - 1] != '-' && !std::isalnum(static_cast<unsigned char>(text[at - 1])));
+        if (starts
+            && (end == text.size() || (text[end] != '-' && !std::isalnum(static_cast<unsigned char>(text[end])))))
+            return true;
+    }
+    return false;
+}
+
+TEST(OptionsTest, EveryOptionIsInTheUsageTheHelpAndTheCompletion)
+{
+    const std::string usage = usage_line();
+    const std::string help = help_text();
+    const std::string completion = bash_completion();
+    const std::string offered = completion.substr(completion.find("compgen -W '--"));
+    for (const OptionRule& rule : option_rules()) {
+        const std::string name(rule.name);
+        EXPECT_TRUE(names(usage, "[" + name)) << name;
+        // As help2man reads an option: from column 2 (or after its short
+        // name), then two blanks or the end of the line before its text.
+        const std::string head = "\n  " + (rule.short_name.empty() ? "" : std::string(rule.short_name) + ", ") + name;
+        std::size_t at = help.find(head);
+        while (at != std::string::npos && std::string_view("=[ \n").find(help[at + head.size()]) == std::string::npos)
+            at = help.find(head, at + 1);
+        ASSERT_NE(at, std::string::npos) << name;
+        const std::size_t end = help.find_first_of(" \n", at + head.size());
+        EXPECT_TRUE(help[end] == '\n' || help.compare(end, 2, "  ") == 0) << help.substr(at, 40);
+        EXPECT_TRUE(names(offered, name)) << name;
+        if (!rule.value.empty()) {
+            EXPECT_NE(completion.find("\n        " + name + ")\n"), std::string::npos) << name;
+        }
+    }
+    for (const char* wanted : { "--terminal-graphics", "--colours" })
+        EXPECT_TRUE(names(offered, wanted)) << wanted;
+}
+
+TEST(OptionsTest, EveryValueTheUsageOffersIsTaken)
+{
+    for (const OptionRule& rule : option_rules()) {
+        if (rule.set == nullptr || rule.words == nullptr || rule.completion != Completion::Words)
+            continue;
+        for (const std::string& word : rule.words()) {
+            const std::string argument = std::string(rule.name) + "=" + word;
+            const auto parsed = parse({ argument.c_str() });
+            EXPECT_TRUE(std::holds_alternative<Options>(parsed)) << argument;
+        }
+    }
+    const auto completion = parse({ "--completion", "bash" });
+    ASSERT_TRUE(std::holds_alternative<Exit>(completion));
+    EXPECT_EQ(std::get<Exit>(completion).status, 0);
+    EXPECT_EQ(std::get<Exit>(completion).message, bash_completion());
+}
+
+TEST(OptionsTest, ThePagesParametersAreReadAsTheirOptions)
+{
+    struct Case {
+        const char* parameter;
+        const char* option;
+    };
+    const std::vector<Case> cases {
+        { "keys=n\\r", "--keys=n\\r" },
+        { "speed=max", "--speed=max" },
+        { "speed=2.5", "--speed=2.5" },
+        { "attract", "--attract" },
+        { "attract=", "--attract" },
+        { "attract=12", "--attract=12" },
+        { "cycles=5000", "--cycles=5000" },
+        { "cycles=1000000", "--cycles=1000000" },
+        { "monitor=amber", "--monitor=amber" },
+        { "palette=dark-yellow", "--palette=dark-yellow" },
+    };
+    for (const OptionRule& rule : option_rules()) {
+        if (!rule.on_page)
+            continue;
+        const std::string name(rule.name.substr(2));
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),
+            [&](const Case& c) { return std::string_view(c.parameter).substr(0, name.size()) == name; }))
+            << "no case for the page's " << name;
+    }
+    for (const Case& c : cases) {
+        const auto page = parse_parameters({ c.parameter });
+        ASSERT_TRUE(std::holds_alternative<Options>(page)) << c.parameter << ": " << std::get<std::string>(page);
+        const auto line = parse({ c.option });
+        ASSERT_TRUE(std::holds_alternative<Options>(line)) << c.option;
+        const Options& a = std::get<Options>(page);
+        const Options& b = std::get<Options>(line);
+        EXPECT_EQ(a.keys, b.keys) << c.parameter;
+        EXPECT_EQ(a.speed.has_value(), b.speed.has_value()) << c.parameter;
+        if (a.speed && b.speed) {
+            EXPECT_EQ(std::pair(a.speed->pacing, a.speed->factor), std::pair(b.speed->pacing, b.speed->factor));
+        }
+        EXPECT_EQ(a.attract_seconds, b.attract_seconds) << c.parameter;
+        EXPECT_EQ(a.cycles, b.cycles) << c.parameter;
+        EXPECT_EQ(a.look.monitor, b.look.monitor) << c.parameter;
+        EXPECT_EQ(a.look.colour6, b.look.colour6) << c.parameter;
+    }
+    // Refused with the command line's words, and what is not on the page
+    // is not a parameter.
+    for (const auto& [parameter, option] : { std::pair { "cycles=1000001", "--cycles=1000001" },
+             std::pair { "attract=3601", "--attract=3601" }, std::pair { "cycles=", "--cycles=" } }) {
+        const auto page = parse_parameters({ parameter });
+        ASSERT_TRUE(std::holds_alternative<std::string>(page)) << parameter;
+        const std::string said = std::get<Exit>(parse({ option })).message;
+        EXPECT_EQ("ormit-demo: " + std::get<std::string>(page), said.substr(0, said.find('\n')));
+    }
+    EXPECT_EQ(std::get<std::string>(parse_parameters({ "display=headless" })), "unknown parameter 'display'");
+    EXPECT_EQ(std::get<std::string>(parse_parameters({ "cycles=2", "cycles=3" })), "--cycles is given twice");
+}
+
+TEST(OptionsTest, TheReadmeNamesEveryOptionAndShowsTheUsage)
+{
+    std::ifstream file(ORMIT_README);
+    ASSERT_TRUE(file) << ORMIT_README;
+    std::stringstream contents;
+    contents << file.rdbuf();
+    const std::string readme = contents.str();
+    // The option table: its rows start with "| `".
+    std::string table;
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("| `", 0) == 0)
+            table += line + "\n";
+    }
+    for (const OptionRule& rule : option_rules())
+        EXPECT_TRUE(names(table, "`" + std::string(rule.name))) << "the README's option table lacks " << rule.name;
+    // The usage block, as the program prints it but wrapped.
+    const std::size_t start = readme.find("```\normit-demo [");
+    ASSERT_NE(start, std::string::npos);
+    std::string shown = readme.substr(start + 4, readme.find("```", start + 4) - start - 4);
+    std::string blanks_folded;
+    for (const char c : shown) {
+        if (c == ' ' || c == '\n') {
+            if (!blanks_folded.empty() && blanks_folded.back() != ' ')
+                blanks_folded += ' ';
+        } else {
+            blanks_folded += c;
+        }
+    }
+    // The displays are those of this build: the README names all of them.
+    const auto displays_as = [](std::string usage, const std::string& names) {
+        const std::size_t at = usage.find("[--display=") + 11;
+        return usage.replace(at, usage.find(']', at) - at, names);
+    };
+    EXPECT_TRUE(names(blanks_folded, "[--display=auto|window|terminal|headless]")) << blanks_folded;
+    const std::string usage = usage_line();
+    EXPECT_EQ(
+        displays_as("Usage: " + blanks_folded, "NAME"), displays_as(usage.substr(0, usage.size() - 1) + " ", "NAME"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +66,23 @@ private:
     RecordFormat m_format;
     int m_presents = 0;
 };
+
+TEST(RecordFormatsTest, ANamesEndingChoosesTheFormatInEitherCase)
+{
+    for (const RecordFormatEntry& entry : record_formats()) {
+        std::string upper(entry.ending);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+            [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+        EXPECT_EQ(record_format_of("cycle" + std::string(entry.ending)), entry.format) << entry.ending;
+        EXPECT_EQ(record_format_of("dir/Cycle" + upper), entry.format) << upper;
+        // Hidden files with nothing before the ending.
+        EXPECT_EQ(record_format_of(entry.ending), std::nullopt) << entry.ending;
+        EXPECT_EQ(record_format_of("dir/" + upper), std::nullopt) << upper;
+        EXPECT_EQ(record_format_of("cycle" + std::string(entry.ending) + "/"), std::nullopt) << entry.ending;
+        EXPECT_STRNE(record_format_name(entry.format), "");
+    }
+    EXPECT_EQ(record_format_of("cycle.jpg"), std::nullopt);
+}
 
 TEST(RecordFormatsTest, EveryFormatPlaysTheSameFramesForTheSameTime)
 {

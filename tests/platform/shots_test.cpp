@@ -143,6 +143,10 @@ TEST(ShotRequestTest, MomentAndFile)
         { "END:a.png", {}, "" },
         { "1:A.PNG", 1, "A.PNG" },
         { "end:Rows.Txt", 0, "Rows.Txt" },
+        // A hidden file with no name before the ending.
+        { "1:.png", {}, "" },
+        { "end:shots/.TXT", {}, "" },
+        { "1:shots/a.png", 1, "shots/a.png" },
     };
     for (const Case& c : cases) {
         const auto request = parse_shot(c.text);

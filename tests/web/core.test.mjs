@@ -108,6 +108,16 @@ test("keys up to the bound fit in the module's heap; beyond it they are refused 
   await assert.rejects(runInNode(["keys=" + longest + "x"]), (error) => error.message === refusal);
 });
 
+test("the parameters take the values and limits of their options", { timeout: testLimitMs }, async () => {
+  // N and Return end the run at its first prompt, whatever the number of cycles.
+  assert.equal((await runInNode(["keys=n\\r", "cycles=5000"])).status, 0);
+  assert.equal((await runInNode(["keys=n\\r", "cycles=1000000", "attract"])).status, 0);
+  for (const [parameter, option] of [["cycles=1000001", "--cycles=1000001"], ["attract=3601", "--attract=3601"]]) {
+    const refusal = nativeRefusal(["--display=headless", option]);
+    await assert.rejects(runInNode([parameter]), (error) => error.message === refusal);
+  }
+});
+
 test("unattended, nobody answers: the cycles run on until their number", { timeout: testLimitMs }, async () => {
   const run = await runInNode(["speed=max", "attract=1", "cycles=2", "monitor=green"]);
   assert.equal(run.status, 0);
