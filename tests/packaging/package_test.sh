@@ -72,6 +72,20 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS'; do
     grep -q "^$section\$" "$work/man.txt" || fail "the manual page has no $section"
 done
 
+# Each option of --help is an entry of its own: its tag holds the option
+# alone (help2man runs the text into the tag after a single blank).
+zcat "$root/usr/share/man/man1/ormit-demo.1.gz" >"$work/page.1"
+tags=$(sed -n '/^\.SH OPTIONS/,/^\.SH /{/^\.TP/{n;p}}' "$work/page.1")
+[ "$(echo "$tags" | grep -c '^\\fB\\-')" -eq "$("$program" --help | grep -cE '^  -')" ] \
+    || fail "the manual page's options are not the help's: $tags"
+running=$(echo "$tags" | sed 's/, \\fB/\\fB/' | grep ' ')
+[ -z "$running" ] || fail "options of the manual page run into their text: $running"
+# Every variable of the environment that the program reads is described.
+sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' "$work/man.txt" >"$work/environment.txt"
+for name in $(grep -rhoE '(getenv|has_value)\("[A-Z_]+"\)' src | grep -oE '[A-Z_]{2,}' | sort -u); do
+    grep -qw -- "$name" "$work/environment.txt" || fail "the manual page's ENVIRONMENT lacks $name"
+done
+
 desktop-file-validate "$root/usr/share/applications/ormit-demo.desktop" || fail "desktop-file-validate"
 
 # What software centres read: valid, and naming the licence, the desktop
