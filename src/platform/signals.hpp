@@ -32,6 +32,15 @@ namespace ormit::platform {
 
 constexpr std::array<int, 7> crash_signals { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS };
 
+// The exit status after an ending signal, as shells report it.
+constexpr int status_after_signal(int number) { return 128 + number; }
+// The status after the first ending signal that came (0: none), else the
+// program's own.
+constexpr int ending_status(int signal, int program_status)
+{
+    return signal != 0 ? status_after_signal(signal) : program_status;
+}
+
 // The ending signals, the real-time ones among them.
 std::vector<int> ending_signals();
 bool is_ending_signal(int number);

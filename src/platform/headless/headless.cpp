@@ -1,6 +1,7 @@
 #include "platform/headless/headless.hpp"
 
 #include "platform/backend.hpp"
+#include "platform/signals.hpp"
 
 namespace ormit::platform {
 
@@ -15,7 +16,7 @@ Input HeadlessFrontend::pump(KeyQueue&, Wait, const Frame&)
     return m_signal != 0 ? Input::Stop : Input::Closed;
 }
 
-int HeadlessFrontend::exit_status(int program_status) const { return m_signal != 0 ? 128 + m_signal : program_status; }
+int HeadlessFrontend::exit_status(int program_status) const { return ending_status(m_signal, program_status); }
 
 const Backend& headless_backend()
 {

@@ -6,6 +6,7 @@
 
 #include "platform/backend.hpp"
 #include "platform/error.hpp"
+#include "platform/signals.hpp"
 #include "platform/terminal/escapes.hpp"
 #include "platform/utf8.hpp"
 
@@ -33,9 +34,9 @@ constexpr std::string_view program_name = "ormit-demo";
 // What state_title puts between the name and what follows.
 constexpr std::string_view dash = " \u2014 ";
 
-constexpr int status_interrupted = 128 + SIGINT;
-constexpr int status_quit = 128 + SIGQUIT;
-constexpr int status_hung_up = 128 + SIGHUP;
+constexpr int status_interrupted = status_after_signal(SIGINT);
+constexpr int status_quit = status_after_signal(SIGQUIT);
+constexpr int status_hung_up = status_after_signal(SIGHUP);
 
 bool terminal_here() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
@@ -326,7 +327,7 @@ void TerminalFrontend::handle_signal(int number)
         m_session.suspend();
         m_redraw = true;
         break;
-    default: end_with(128 + number); break;
+    default: end_with(status_after_signal(number)); break;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.hpp"
 #include "platform/font.hpp"
+#include "platform/signals.hpp"
 #include "platform/utf8.hpp"
 #include "platform/window/keys.hpp"
 
@@ -390,7 +391,7 @@ void WindowFrontend::give_back(const Frame&)
 
 int WindowFrontend::exit_status(int program_status) const
 {
-    return m_session.ending_signal() != 0 ? 128 + m_session.ending_signal() : program_status;
+    return ending_status(m_session.ending_signal(), program_status);
 }
 
 WindowPixels WindowFrontend::capture(const Frame& shown)
