@@ -341,10 +341,10 @@ constexpr OptionRule rules[] = {
         .completion = Completion::Anything,
         .on_page = true },
     { .name = "--shot",
-        .value = "WHEN:FILE",
-        .help = "write the screen when the N-th pause of the animation begins (WHEN is N; 1 is the finished "
-                "still picture) or when the program ends (WHEN is end); a FILE ending in .png gets a picture, "
-                ".txt the text; given as often as wanted",
+        .value = "N:FILE",
+        .help = "write the screen when the N-th pause of the animation begins (1 is the finished still picture); "
+                "--shot=end:FILE when the program ends; a FILE ending in .png gets a picture, .txt the text; "
+                "given as often as wanted",
         .set = add_shot,
         .words = shot_endings,
         .completion = Completion::Shot,
