@@ -3,14 +3,13 @@
 // the indices (zeros past the end of the input).
 //
 // The file must decode, with libpng, to the same size, palette and indices,
-// at the smallest bit depth that holds the palette, and leave no temporary
-// file behind.
+// at the smallest bit depth that holds the palette (2 at the least), and
+// leave no temporary file behind.
 
 #include "harness/fuzz_check.hpp"
 #include "harness/fuzz_input.hpp"
 #include "platform/files.hpp"
-
-#include <png.h>
+#include "support/png_read.hpp"
 
 #include <filesystem>
 #include <unistd.h>
@@ -35,23 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = (folder / "picture.png").string();
     platform::write_png(path, picture);
 
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    fuzz::require(png_image_begin_read_from_file(&image, path.c_str()) != 0, "the PNG can be read");
-    fuzz::require(static_cast<int>(image.width) == picture.width && static_cast<int>(image.height) == picture.height,
-        "the PNG has the picture's size");
-    fuzz::require((image.format & PNG_FORMAT_FLAG_COLORMAP) != 0, "the PNG is indexed");
-    fuzz::require(static_cast<int>(image.colormap_entries) == colours, "the PNG has the picture's palette");
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    std::vector<png_byte> indices(PNG_IMAGE_SIZE(image));
-    std::vector<png_byte> map(PNG_IMAGE_COLORMAP_SIZE(image));
-    fuzz::require(png_image_finish_read(&image, nullptr, indices.data(), 0, map.data()) != 0, "the PNG decodes");
-    for (int i = 0; i < colours; ++i) {
-        const platform::Rgb& rgb = picture.palette[static_cast<std::size_t>(i)];
-        const auto at = static_cast<std::size_t>(i) * 3;
-        fuzz::require(map[at] == rgb.r && map[at + 1] == rgb.g && map[at + 2] == rgb.b, "the palette is kept");
-    }
-    fuzz::require(std::equal(indices.begin(), indices.end(), picture.indices.begin()), "every index is kept");
+    const test::PngRead png = test::read_png(path);
+    fuzz::require(png.width == picture.width && png.height == picture.height, "the PNG has the picture's size");
+    fuzz::require(png.colour_type == PNG_COLOR_TYPE_PALETTE, "the PNG is indexed");
+    const int depth = colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+    fuzz::require(png.bit_depth == depth, "the PNG has the smallest bit depth that holds the palette");
+    fuzz::require(png.palette == picture.palette, "the palette is kept");
+    fuzz::require(png.indices == picture.indices, "every index is kept");
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++files;

@@ -22,6 +22,7 @@
 #include "platform/terminal/kitty_renderer.hpp"
 #include "platform/terminal/model_terminal.hpp"
 #include "platform/terminal/screen_fixture.hpp"
+#include "support/base64.hpp"
 #ifdef ORMIT_HAS_SIXEL
 #include "platform/terminal/sixel_renderer.hpp"
 
@@ -133,29 +134,6 @@ private:
         return -1;
     }
 
-    static std::vector<std::uint8_t> from_base64(const std::string& text)
-    {
-        std::vector<std::uint8_t> bytes;
-        unsigned value = 0;
-        int bits = 0;
-        for (const char c : text) {
-            if (c == '=')
-                break;
-            const int digit = c >= 'A' && c <= 'Z' ? c - 'A'
-                : c >= 'a' && c <= 'z'             ? c - 'a' + 26
-                : c >= '0' && c <= '9'             ? c - '0' + 52
-                : c == '+'                         ? 62
-                                                   : 63;
-            value = (value << 6) | static_cast<unsigned>(digit);
-            bits += 6;
-            if (bits >= 8) {
-                bits -= 8;
-                bytes.push_back(static_cast<std::uint8_t>((value >> bits) & 0xFF));
-            }
-        }
-        return bytes;
-    }
-
     void kitty(const std::string& command)
     {
         const std::size_t semicolon = command.find(';');
@@ -172,7 +150,7 @@ private:
         if (key(keys, "m") == 1)
             return;
         const std::string first = std::exchange(m_chunks_keys, {});
-        std::vector<std::uint8_t> data = from_base64(std::exchange(m_payload, {}));
+        std::vector<std::uint8_t> data = test::from_base64(std::exchange(m_payload, {}));
         const int width = key(first, "s");
         const int height = key(first, "v");
         if (first.find("o=z") != std::string::npos) {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #if ORMIT_WITH_PNG
-#include <png.h>
+#include "support/png_read.hpp"
 #endif
 
 #include <cstdio>
@@ -63,6 +63,10 @@ private:
     fs::path m_dir;
 };
 
+#if ORMIT_WITH_PNG
+using test::PngRead;
+using test::read_png;
+#else
 struct PngRead {
     int width = 0;
     int height = 0;
@@ -71,40 +75,6 @@ struct PngRead {
     std::vector<Rgb> palette;
     std::vector<std::uint8_t> indices;
 };
-
-#if ORMIT_WITH_PNG
-PngRead read_png(const std::string& file)
-{
-    PngRead result;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr)
-        return result;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, in);
-        png_read_info(png, info);
-        result.width = static_cast<int>(png_get_image_width(png, info));
-        result.height = static_cast<int>(png_get_image_height(png, info));
-        result.bit_depth = png_get_bit_depth(png, info);
-        result.colour_type = png_get_color_type(png, info);
-        png_colorp colours = nullptr;
-        int count = 0;
-        png_get_PLTE(png, info, &colours, &count);
-        for (int i = 0; i < count; ++i)
-            result.palette.push_back(Rgb { colours[i].red, colours[i].green, colours[i].blue });
-        png_set_packing(png);
-        png_read_update_info(png, info);
-        result.indices.resize(static_cast<std::size_t>(result.width * result.height));
-        for (int y = 0; y < result.height; ++y)
-            png_read_row(png, &result.indices[static_cast<std::size_t>(y * result.width)], nullptr);
-        png_read_end(png, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(in);
-    return result;
-}
-#else
 PngRead read_png(const std::string&) { return {}; }
 constexpr int PNG_COLOR_TYPE_PALETTE = 3;
 #endif

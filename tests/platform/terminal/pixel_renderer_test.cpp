@@ -3,6 +3,8 @@
 #include "platform/terminal/sixel_renderer.hpp"
 #endif
 
+#include "support/base64.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,24 +55,7 @@ std::vector<std::uint8_t> expected_rgb(const Frame& frame, const PixelLayout& la
     return rgb;
 }
 
-std::vector<std::uint8_t> from_base64(std::string_view text)
-{
-    const std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<std::uint8_t> bytes;
-    unsigned value = 0;
-    int bits = 0;
-    for (const char c : text) {
-        if (c == '=')
-            break;
-        value = (value << 6) | static_cast<unsigned>(digits.find(c));
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<std::uint8_t>((value >> bits) & 0xFF));
-        }
-    }
-    return bytes;
-}
+using test::from_base64;
 
 // The pixels of a kitty command: base64, and zlib's where o=z says so.
 #ifdef ORMIT_HAS_ZLIB

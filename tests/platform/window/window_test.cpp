@@ -406,11 +406,12 @@ TEST_F(WindowTest, TheTextCursorBlinksAsAnUnderline)
 } // namespace
 } // namespace ormit::platform
 
-#include <png.h>
+#include "support/png_read.hpp"
 
 namespace ormit::platform {
 namespace {
 
+// A screenshot read back, a colour a pixel.
 struct PngImage {
     int width = 0;
     int height = 0;
@@ -419,17 +420,8 @@ struct PngImage {
 
 PngImage read_png(const std::string& path)
 {
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    PngImage out;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return out;
-    image.format = PNG_FORMAT_RGB;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
-    png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr);
-    return out;
+    const test::PngRead png = test::read_png(path);
+    return PngImage { png.width, png.height, png.pixels() };
 }
 
 TEST_F(WindowTest, F12WritesTheScreenAsSeenIntoTheCurrentFolder)
