@@ -18,7 +18,7 @@
 #include <vector>
 
 #ifdef ORMIT_WITH_GIF
-#include <gif_lib.h>
+#include "support/gif_playback.hpp"
 #endif
 #ifdef ORMIT_WITH_PNG
 #include <zlib.h>
@@ -63,37 +63,12 @@ inline void add_frame(Playback& out, const std::vector<Rgb>& canvas, int delay_c
 inline Playback play_gif(const std::string& path, Keep keep = Keep::Hashes)
 {
     Playback out;
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (gif == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
-        return out;
-    }
-    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
-    out.width = gif->SWidth;
-    out.height = gif->SHeight;
-    std::vector<Rgb> canvas(static_cast<std::size_t>(out.width * out.height));
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        const GifImageDesc& desc = image.ImageDesc;
-        const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-        GraphicsControlBlock control {};
-        DGifSavedExtensionToGCB(gif, i, &control);
-        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
-        for (int y = 0; y < desc.Height; ++y) {
-            for (int x = 0; x < desc.Width; ++x) {
-                const int index = image.RasterBits[y * desc.Width + x];
-                if (index == control.TransparentColor)
-                    continue;
-                EXPECT_LT(index, colours->ColorCount);
-                const GifColorType c = colours->Colors[index];
-                canvas[static_cast<std::size_t>((desc.Top + y) * out.width + desc.Left + x)]
-                    = Rgb { c.Red, c.Green, c.Blue };
-            }
-        }
-        add_frame(out, canvas, control.DelayTime, keep);
-    }
-    DGifCloseFile(gif, &error);
+    test::GifCanvas canvas;
+    const std::string wrong = test::play_gif(path, canvas,
+        [&](const test::GifCanvas& shown, int delay_cs) { add_frame(out, shown.pixels, delay_cs, keep); });
+    EXPECT_EQ(wrong, "");
+    out.width = canvas.width;
+    out.height = canvas.height;
     return out;
 }
 #endif
