@@ -95,6 +95,24 @@ TEST(SceneTest, CapturedBlocksHaveTheirSizesAndBlankIsAllZero)
     EXPECT_TRUE(std::any_of(logo.begin() + 4, logo.begin() + block_size_bytes(51, 22), [](auto b) { return b != 0; }));
 }
 
+TEST(SceneTest, TheNineArcsOfTheFigureCloseAnOutlineThatHoldsItsPaint)
+{
+    DemoFixture f;
+    f.answer_and_draw("");
+    // The logo block is (80,1)-(130,22) as the figure left it: its paint of
+    // colour 3 from (100,10) inside, the corners of the block outside the
+    // outline untouched. An open outline lets the paint out over the screen.
+    testing::GraphicsFixture shown;
+    put_block(shown.screen, 0, 0, f.demo.logo_block(), PutAction::Replace);
+    EXPECT_EQ(shown.screen.read_pixel(100 - 80, 10 - 1), 3);
+    for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 50, 0 }, std::pair { 0, 21 }, std::pair { 50, 21 } })
+        EXPECT_EQ(shown.screen.read_pixel(x, y), 0) << x << "," << y;
+    for (int y = 0; y <= 30; ++y) {
+        for (const int x : { 0, 79, 131, 319 })
+            ASSERT_EQ(f.screen.read_pixel(x, y), 0) << x << "," << y;
+    }
+}
+
 TEST(SceneTest, PictureIsTheSameWhateverWasTypedAndOnEveryRound)
 {
     DemoFixture first;

@@ -339,39 +339,6 @@ TEST(EllipseTest, EveryRingOfTheDiscIsClosedAroundItsMiddle)
     }
 }
 
-TEST(EllipseTest, TheNineArcsOfTheFigureCloseAnOutline)
-{
-    struct Arc {
-        PointArg centre;
-        SingleReal radius;
-        OptionalInt colour;
-        SingleReal start;
-        SingleReal end;
-        OptionalReal aspect;
-    };
-    const Arc arcs[] = {
-        { at(100, 10), 6, 3, 1.0F, 4.1F, {} },
-        { at(107, 10), 7, 3, 1.0F, 2.1F, {} },
-        { at(104, 15), 6, 3, 3.0F, 4.3F, {} },
-        { at(114, 10), 7, 3, 1.0F, 2.1F, {} },
-        { at(114, 12), 8, 3, 0.0F, 1.1F, {} },
-        { at(114, 13), 8, 3, 4.6F, 0.0F, {} },
-        { at(107, 15), 8, 3, 3.7F, 5.7F, {} },
-        { at(100, 17), 4, 3, 2.7F, 4.7F, {} },
-        { at(94, 13), 4, {}, 3.0F, 3.7F, 2.7F },
-    };
-    GraphicsFixture f;
-    for (const Arc& arc : arcs)
-        draw_circle(f.screen, arc.centre, arc.radius, arc.colour, arc.start, arc.end, arc.aspect);
-    // Both the outline and what it encloses lie within (80,1)-(130,22).
-    for (const Extent e : { extent_of(lit_pixels(f.screen)), region_from(f.screen, 100, 10, 3) }) {
-        EXPECT_GE(e.left, 80);
-        EXPECT_LE(e.right, 130);
-        EXPECT_GE(e.top, 1);
-        EXPECT_LE(e.bottom, 22);
-    }
-}
-
 TEST(ArcKeyTest, GrowsCounterClockwiseQuarterByQuarter)
 {
     struct Case {
