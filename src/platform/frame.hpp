@@ -41,6 +41,14 @@ struct Picture {
 // The cursor of the text modes blinks: on, then off, for this long each.
 constexpr int cursor_blink_ms = 267;
 
+// Whether the blinking cursor is on this long after it was shown.
+constexpr bool blink_on(long long shown_for_ms) { return shown_for_ms / cursor_blink_ms % 2 == 0; }
+// How long from then until it next goes on or off.
+constexpr long long ms_to_next_blink(long long shown_for_ms)
+{
+    return cursor_blink_ms - shown_for_ms % cursor_blink_ms;
+}
+
 // The cursor of the text modes as it is to be drawn: an underline over the
 // cell's two bottom lines, in the cell's foreground colour.
 struct CursorMark {

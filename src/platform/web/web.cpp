@@ -235,8 +235,7 @@ void PageFrontend::show_as_left(const Frame& frame)
 
 bool PageFrontend::cursor_on(double now_ms) const
 {
-    return m_cursor.shown
-        && static_cast<long>((now_ms - m_cursor_since_ms) / static_cast<double>(cursor_blink_ms)) % 2 == 0;
+    return m_cursor.shown && blink_on(static_cast<long long>(now_ms - m_cursor_since_ms));
 }
 
 void PageFrontend::paint_cursor(const Frame& shown)
@@ -284,7 +283,8 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
         double wait_ms = wait == Wait::Briefly ? brief_wait_ms : wait_for_event_ms;
         if (m_cursor.shown) {
             const double since_ms = emscripten_get_now() - m_cursor_since_ms;
-            wait_ms = static_cast<double>(cursor_blink_ms) - std::fmod(since_ms, static_cast<double>(cursor_blink_ms));
+            // Until the toggle, or less than a millisecond after it.
+            wait_ms = static_cast<double>(ms_to_next_blink(static_cast<long long>(since_ms)));
         }
         page_wait(wait_ms);
         wait_while_paused();

@@ -247,7 +247,7 @@ void WindowFrontend::note(const Frame& frame)
 
 bool WindowFrontend::cursor_on(TimePoint now) const
 {
-    return m_cursor.shown && (ms_between(m_cursor_since, now) / cursor_blink_ms) % 2 == 0;
+    return m_cursor.shown && blink_on(ms_between(m_cursor_since, now));
 }
 
 // Until the cursor blinks next or a pending render is due; at most the
@@ -256,7 +256,7 @@ int WindowFrontend::ms_to_wait(TimePoint now) const
 {
     long long wait_ms = longest_wait_ms;
     if (m_cursor.shown)
-        wait_ms = cursor_blink_ms - ms_between(m_cursor_since, now) % cursor_blink_ms;
+        wait_ms = ms_to_next_blink(ms_between(m_cursor_since, now));
     if (m_picture_changed || m_whole_wanted)
         wait_ms = std::min(wait_ms, ms_between(now, m_last_render + render_interval) + 1);
     return static_cast<int>(std::clamp(wait_ms, 1LL, static_cast<long long>(longest_wait_ms)));
