@@ -28,7 +28,7 @@ int run(const std::vector<std::string_view>& parameters)
         platform::tell_page_failed(*message);
         return 2;
     }
-    const app::Options& options = std::get<app::Options>(parsed);
+    const auto& options = std::get<app::Options>(parsed);
     if (options.speed)
         platform::tell_page_speed(options.speed->pacing == platform::Pacing::Unlimited ? 0.0 : options.speed->factor);
     platform::UnattendedSettings unattended;

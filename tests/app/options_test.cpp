@@ -248,8 +248,8 @@ TEST(OptionsTest, ThePagesParametersAreReadAsTheirOptions)
         ASSERT_TRUE(std::holds_alternative<Options>(page)) << c.parameter << ": " << std::get<std::string>(page);
         const auto line = parse({ c.option });
         ASSERT_TRUE(std::holds_alternative<Options>(line)) << c.option;
-        const Options& a = std::get<Options>(page);
-        const Options& b = std::get<Options>(line);
+        const auto& a = std::get<Options>(page);
+        const auto& b = std::get<Options>(line);
         EXPECT_EQ(a.keys, b.keys) << c.parameter;
         EXPECT_EQ(a.speed.has_value(), b.speed.has_value()) << c.parameter;
         if (a.speed && b.speed) {
