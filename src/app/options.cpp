@@ -85,17 +85,6 @@ std::optional<std::size_t> word_index(const OptionRule& rule, std::string_view w
     return static_cast<std::size_t>(found - words.begin());
 }
 
-// The whole number a rule with a highest value takes.
-std::optional<int> whole_number_of(const OptionRule& rule, std::string_view text)
-{
-    return whole_number(text, rule.highest);
-}
-
-std::string whole_number_wanted(const OptionRule& rule, std::string_view what = "a whole number")
-{
-    return "(write " + std::string(what) + " from 1 to " + std::to_string(rule.highest) + ")";
-}
-
 std::optional<std::string> set_display(Options& options, std::string_view display, const OptionRule& rule)
 {
     if (display == "auto")
@@ -141,73 +130,71 @@ std::optional<std::string> set_record(Options& options, std::string_view path, c
     return std::nullopt;
 }
 
-std::optional<std::string> set_record_scale(Options& options, std::string_view text, const OptionRule& rule)
+// Takes a value of the rule's words as the value of the same place in
+// values; what names the option in the message.
+template<typename T, std::size_t N>
+std::optional<std::string> chosen(
+    T& field, const T (&values)[N], const OptionRule& rule, std::string_view text, std::string_view what)
 {
-    const auto value = whole_number_of(rule, text);
+    const auto index = word_index(rule, text);
+    if (!index || *index >= N)
+        return "unknown " + std::string(what) + " " + quoted(text) + " " + choose(rule);
+    field = values[*index];
+    return std::nullopt;
+}
+
+// Takes a whole number from 1 to the rule's highest.
+template<typename T>
+std::optional<std::string> counted(T& field, const OptionRule& rule, std::string_view text, std::string_view what,
+    std::string_view number = "a whole number")
+{
+    const auto value = whole_number(text, rule.highest);
     if (!value)
-        return "bad recording scale " + quoted(text) + " " + whole_number_wanted(rule);
-    options.recording.scale = *value;
+        return "bad " + std::string(what) + " " + quoted(text) + " (write " + std::string(number) + " from 1 to "
+            + std::to_string(rule.highest) + ")";
+    field = *value;
     return std::nullopt;
 }
 
 constexpr platform::RecordAspect record_aspects[]
     = { platform::RecordAspect::Square, platform::RecordAspect::FourThree };
 
+std::optional<std::string> set_record_scale(Options& options, std::string_view text, const OptionRule& rule)
+{
+    return counted(options.recording.scale, rule, text, "recording scale");
+}
+
 std::optional<std::string> set_record_aspect(Options& options, std::string_view text, const OptionRule& rule)
 {
-    const auto index = word_index(rule, text);
-    if (!index)
-        return "unknown recording aspect " + quoted(text) + " " + choose(rule);
-    options.recording.aspect = record_aspects[*index];
-    return std::nullopt;
+    return chosen(options.recording.aspect, record_aspects, rule, text, "recording aspect");
 }
 
 std::optional<std::string> set_shot_aspect(Options& options, std::string_view text, const OptionRule& rule)
 {
-    const auto index = word_index(rule, text);
-    if (!index)
-        return "unknown shot aspect " + quoted(text) + " " + choose(rule);
-    options.shot_aspect = record_aspects[*index];
-    return std::nullopt;
+    return chosen(options.shot_aspect, record_aspects, rule, text, "shot aspect");
 }
 
 std::optional<std::string> set_record_frames(Options& options, std::string_view text, const OptionRule& rule)
 {
     constexpr platform::RecordFrames frames[] = { platform::RecordFrames::Frames, platform::RecordFrames::Screen };
-    const auto index = word_index(rule, text);
-    if (!index)
-        return "unknown recording frames " + quoted(text) + " " + choose(rule);
-    options.recording.frames = frames[*index];
-    return std::nullopt;
+    return chosen(options.recording.frames, frames, rule, text, "recording frames");
 }
 
 std::optional<std::string> set_record_start(Options& options, std::string_view text, const OptionRule& rule)
 {
     constexpr platform::RecordStart starts[] = { platform::RecordStart::Beginning, platform::RecordStart::Still };
-    const auto index = word_index(rule, text);
-    if (!index)
-        return "unknown recording start " + quoted(text) + " " + choose(rule);
-    options.recording.start = starts[*index];
-    return std::nullopt;
+    return chosen(options.recording.start, starts, rule, text, "recording start");
 }
 
-std::optional<std::string> set_aspect(Options& options, std::string_view aspect, const OptionRule& rule)
+std::optional<std::string> set_aspect(Options& options, std::string_view text, const OptionRule& rule)
 {
     constexpr platform::DisplayShape shapes[] = { platform::DisplayShape::FourThree, platform::DisplayShape::Square };
-    const auto index = word_index(rule, aspect);
-    if (!index)
-        return "unknown aspect " + quoted(aspect) + " " + choose(rule);
-    options.backend.shape = shapes[*index];
-    return std::nullopt;
+    return chosen(options.backend.shape, shapes, rule, text, "aspect");
 }
 
 std::optional<std::string> set_scale(Options& options, std::string_view text, const OptionRule& rule)
 {
-    const auto value = whole_number_of(rule, text);
-    if (!value)
-        return "bad scale " + quoted(text) + " " + whole_number_wanted(rule);
-    options.backend.window_scale = *value;
-    return std::nullopt;
+    return counted(options.backend.window_scale, rule, text, "scale");
 }
 
 std::optional<std::string> set_speed(Options& options, std::string_view text, const OptionRule&)
@@ -222,11 +209,7 @@ std::optional<std::string> set_speed(Options& options, std::string_view text, co
 
 std::optional<std::string> set_attract(Options& options, std::string_view text, const OptionRule& rule)
 {
-    const auto value = whole_number_of(rule, text);
-    if (!value)
-        return "bad attract time " + quoted(text) + " " + whole_number_wanted(rule, "a whole number of seconds");
-    options.attract_seconds = *value;
-    return std::nullopt;
+    return counted(options.attract_seconds, rule, text, "attract time", "a whole number of seconds");
 }
 
 std::optional<std::string> set_attract_return(Options& options, std::string_view text, const OptionRule& rule)
@@ -240,11 +223,7 @@ std::optional<std::string> set_attract_return(Options& options, std::string_view
 
 std::optional<std::string> set_cycles(Options& options, std::string_view text, const OptionRule& rule)
 {
-    const auto value = whole_number_of(rule, text);
-    if (!value)
-        return "bad number of cycles " + quoted(text) + " " + whole_number_wanted(rule);
-    options.cycles = *value;
-    return std::nullopt;
+    return counted(options.cycles, rule, text, "number of cycles");
 }
 
 std::optional<std::string> set_monitor(Options& options, std::string_view text, const OptionRule& rule)
@@ -267,53 +246,37 @@ std::optional<std::string> set_palette(Options& options, std::string_view text, 
 
 std::optional<std::string> set_files_look(Options& options, std::string_view text, const OptionRule& rule)
 {
-    const auto index = word_index(rule, text);
-    if (!index)
-        return "unknown files look " + quoted(text) + " " + choose(rule);
-    options.files_follow_look = *index == 1;
-    return std::nullopt;
+    constexpr bool follows[] = { false, true };
+    return chosen(options.files_follow_look, follows, rule, text, "files look");
 }
 
 std::optional<std::string> set_crt(Options& options, std::string_view text, const OptionRule& rule)
 {
-    const auto index = word_index(rule, text);
-    if (!index)
+    constexpr bool on[] = { true, false };
+    if (chosen(options.backend.crt, on, rule, text, "--crt value"))
         return "bad --crt value " + quoted(text) + " (write --crt, --crt=on or --crt=off)";
-    options.backend.crt = *index == 0;
     return std::nullopt;
 }
 
 std::optional<std::string> set_screenshot_scale(Options& options, std::string_view text, const OptionRule& rule)
 {
-    const auto value = whole_number_of(rule, text);
-    if (!value)
-        return "bad screenshot scale " + quoted(text) + " " + whole_number_wanted(rule);
-    options.backend.screenshot_scale = *value;
-    return std::nullopt;
+    return counted(options.backend.screenshot_scale, rule, text, "screenshot scale");
 }
 
-std::optional<std::string> set_terminal_graphics(Options& options, std::string_view kind, const OptionRule& rule)
+std::optional<std::string> set_terminal_graphics(Options& options, std::string_view text, const OptionRule& rule)
 {
     using platform::TerminalGraphics;
     constexpr TerminalGraphics kinds[]
         = { TerminalGraphics::Auto, TerminalGraphics::Kitty, TerminalGraphics::Sixel, TerminalGraphics::Blocks };
-    const auto index = word_index(rule, kind);
-    if (!index)
-        return "unknown terminal graphics " + quoted(kind) + " " + choose(rule);
-    options.backend.terminal_graphics = kinds[*index];
-    return std::nullopt;
+    return chosen(options.backend.terminal_graphics, kinds, rule, text, "terminal graphics");
 }
 
-std::optional<std::string> set_colours(Options& options, std::string_view colours, const OptionRule& rule)
+std::optional<std::string> set_colours(Options& options, std::string_view text, const OptionRule& rule)
 {
     using platform::TerminalColours;
     constexpr TerminalColours kinds[] = { TerminalColours::Auto, TerminalColours::Standard16,
         TerminalColours::Palette256, TerminalColours::TrueColour };
-    const auto index = word_index(rule, colours);
-    if (!index)
-        return "unknown colours " + quoted(colours) + " " + choose(rule);
-    options.backend.terminal_colours = kinds[*index];
-    return std::nullopt;
+    return chosen(options.backend.terminal_colours, kinds, rule, text, "colours");
 }
 
 // In the order of the help.
