@@ -527,6 +527,34 @@ std::variant<Exit, std::string> ending(const OptionRule& rule, std::string_view 
     return Exit { 0, bash_completion() };
 }
 
+// A shot's value: N: or end:, then a file with one of the endings, which
+// stand between the parentheses of the pattern.
+constexpr std::string_view shot_completion = R"(# N:FILE or end:FILE: the file after the colon.
+if [[ $cur == *:* ]]; then
+    local moment=${cur%%:*} whole=$cur
+    cur=${cur#*:}
+    _filedir '@()'
+    COMPREPLY=("${COMPREPLY[@]/#/$moment:}")
+    __ltrim_colon_completions "$whole"
+else
+    COMPREPLY=($(compgen -W '1: end:' -- "$cur"))
+    compopt -o nospace
+fi
+)";
+
+// Each line of lines after by.
+std::string indented(const std::string& lines, std::string_view by)
+{
+    std::string text;
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        const std::size_t end = lines.find('\n', start);
+        text += std::string(by) + lines.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return text;
+}
+
 // The bash case for one option's value after "--name=" or "--name ".
 std::string completion_case(const OptionRule& rule)
 {
@@ -552,32 +580,11 @@ std::string completion_case(const OptionRule& rule)
     }
     case Completion::Files: offer = "_filedir '@(" + patterns + ")'\n"; break;
     case Completion::Shot:
-        offer = "# N:FILE or end:FILE: the file after the colon.\n"
-                "if [[ $cur == *:* ]]; then\n"
-                "    local moment=${cur%%:*} whole=$cur\n"
-                "    cur=${cur#*:}\n"
-                "    _filedir '@("
-            + patterns
-            + ")'\n"
-              "    COMPREPLY=(\"${COMPREPLY[@]/#/$moment:}\")\n"
-              "    __ltrim_colon_completions \"$whole\"\n"
-              "else\n"
-              "    COMPREPLY=($(compgen -W '1: end:' -- \"$cur\"))\n"
-              "    compopt -o nospace\n"
-              "fi\n";
+        offer = std::string(shot_completion.substr(0, shot_completion.find('@') + 2)) + patterns
+            + std::string(shot_completion.substr(shot_completion.find('@') + 2));
         break;
     case Completion::Anything: break;
     }
-    const auto indented = [](const std::string& lines, std::string_view by) {
-        std::string text;
-        std::size_t start = 0;
-        while (start < lines.size()) {
-            const std::size_t end = lines.find('\n', start);
-            text += std::string(by) + lines.substr(start, end - start) + "\n";
-            start = end + 1;
-        }
-        return text;
-    };
     std::string text = "        " + std::string(rule.name) + ")\n";
     if (rule.value_alone.empty())
         text += indented(offer + "return\n", "            ");

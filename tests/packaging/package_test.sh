@@ -131,6 +131,11 @@ expect_completion "ormit-demo --record-start=st" "still"
 expect_completion "ormit-demo --display=he" "headless"
 expect_completion "ormit-demo --aspect=4" "4:3"
 expect_completion "ormit-demo --shot=e" "(nospace) end:"
+expect_completion "ormit-demo --terminal-g" "(nospace) --terminal-graphics="
+expect_completion "ormit-demo --terminal-graphics=s" "sixel"
+expect_completion "ormit-demo --colours=2" "256 24bit"
+expect_completion "ormit-demo --crt=o" "on off"
+expect_completion "ormit-demo --com" "(nospace) --completion="
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures packaging check(s) failed" >&2
