@@ -230,30 +230,52 @@ void scatter(Screen& screen, std::mt19937& random, ColourIndex ground)
     }
 }
 
+// Fills word_wise from a random start in random colours with a seed stack of
+// capacity() seeds, and a copy of it by the pixel-by-pixel rules: the two
+// must paint the same, drop seeds alike and charge the same work.
+struct FillTrial {
+    bool dropped = false;
+    std::uint64_t work = 0;
+};
+
+template<class Capacity>
+FillTrial fill_both_ways(const Screen& drawn, std::mt19937& random, int trial, Capacity capacity)
+{
+    GraphicsFixture word_wise;
+    std::copy(drawn.bytes().begin(), drawn.bytes().end(), word_wise.screen.row_bytes(0));
+    GraphicsFixture pixel_wise;
+    std::copy(drawn.bytes().begin(), drawn.bytes().end(), pixel_wise.screen.row_bytes(0));
+    std::uniform_int_distribution<int> colour(0, 3);
+    const auto f = static_cast<ColourIndex>(colour(random));
+    const auto b = static_cast<ColourIndex>(colour(random));
+    const int sx = std::uniform_int_distribution<int>(0, 319)(random);
+    const int sy = std::uniform_int_distribution<int>(0, 199)(random);
+    const std::size_t seeds = capacity();
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << " start (" << sx << "," << sy << ") f " << int { f }
+                                      << " b " << int { b } << " capacity " << seeds);
+    FillTrial result;
+    result.dropped = reference_fill(pixel_wise.screen, sx, sy, f, b, seeds, &result.work);
+    word_wise.screen.take_work();
+    EXPECT_EQ(fill_area(word_wise.screen, sx, sy, f, b, seeds), result.dropped);
+    EXPECT_EQ(word_wise.screen.take_work(), (Work { 0, result.work, 0, 0 }));
+    EXPECT_EQ(snapshot(word_wise.screen), snapshot(pixel_wise.screen));
+    return result;
+}
+
 TEST(FloodFillTest, MatchesThePixelByPixelRulesOnRandomScreens)
 {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> colour(0, 3);
-    std::uniform_int_distribution<int> x_of(0, 319);
-    std::uniform_int_distribution<int> y_of(0, 199);
     std::uniform_int_distribution<std::size_t> capacity_of(1, seed_stack_capacity);
     int overflows = 0;
     for (int trial = 0; trial < 300; ++trial) {
-        GraphicsFixture word_wise;
-        scatter(word_wise.screen, random, static_cast<ColourIndex>(colour(random)));
-        GraphicsFixture pixel_wise;
-        std::copy(word_wise.screen.bytes().begin(), word_wise.screen.bytes().end(), pixel_wise.screen.row_bytes(0));
-        const auto f = static_cast<ColourIndex>(colour(random));
-        const auto b = static_cast<ColourIndex>(colour(random));
-        const int sx = x_of(random);
-        const int sy = y_of(random);
-        const std::size_t capacity = trial % 2 == 0 ? seed_stack_capacity : capacity_of(random);
-        SCOPED_TRACE(::testing::Message() << "trial " << trial << " start (" << sx << "," << sy << ") f " << int { f }
-                                          << " b " << int { b } << " capacity " << capacity);
-        const bool expected = reference_fill(pixel_wise.screen, sx, sy, f, b, capacity);
-        EXPECT_EQ(fill_area(word_wise.screen, sx, sy, f, b, capacity), expected);
-        ASSERT_EQ(snapshot(word_wise.screen), snapshot(pixel_wise.screen));
-        overflows += expected ? 1 : 0;
+        GraphicsFixture drawn;
+        scatter(drawn.screen, random, static_cast<ColourIndex>(colour(random)));
+        const FillTrial filled = fill_both_ways(
+            drawn.screen, random, trial, [&] { return trial % 2 == 0 ? seed_stack_capacity : capacity_of(random); });
+        overflows += filled.dropped ? 1 : 0;
+        if (::testing::Test::HasFailure())
+            break;
     }
     EXPECT_GT(overflows, 10); // the cases include dropped seeds
 }
@@ -291,24 +313,13 @@ TEST(FloodFillTest, MatchesThePixelByPixelRulesOnScreensOfLargeAreas)
     };
     int whole_screens = 0;
     for (int trial = 0; trial < 600; ++trial) {
-        GraphicsFixture word_wise;
-        draw_areas(word_wise.screen);
-        GraphicsFixture pixel_wise;
-        std::copy(word_wise.screen.bytes().begin(), word_wise.screen.bytes().end(), pixel_wise.screen.row_bytes(0));
-        const auto f = static_cast<ColourIndex>(colour(random));
-        const auto b = static_cast<ColourIndex>(colour(random));
-        const int sx = x_of(random);
-        const int sy = y_of(random);
-        const std::size_t capacity = trial % 3 == 0 ? capacity_of(random) : seed_stack_capacity;
-        SCOPED_TRACE(::testing::Message() << "trial " << trial << " start (" << sx << "," << sy << ") f " << int { f }
-                                          << " b " << int { b } << " capacity " << capacity);
-        std::uint64_t expected_work = 0;
-        const bool expected = reference_fill(pixel_wise.screen, sx, sy, f, b, capacity, &expected_work);
-        word_wise.screen.take_work();
-        EXPECT_EQ(fill_area(word_wise.screen, sx, sy, f, b, capacity), expected);
-        EXPECT_EQ(word_wise.screen.take_work(), (Work { 0, expected_work, 0, 0 }));
-        ASSERT_EQ(snapshot(word_wise.screen), snapshot(pixel_wise.screen));
-        whole_screens += expected_work >= 320 * 200 ? 1 : 0;
+        GraphicsFixture drawn;
+        draw_areas(drawn.screen);
+        const FillTrial filled = fill_both_ways(
+            drawn.screen, random, trial, [&] { return trial % 3 == 0 ? capacity_of(random) : seed_stack_capacity; });
+        whole_screens += filled.work >= 320 * 200 ? 1 : 0;
+        if (::testing::Test::HasFailure())
+            break;
     }
     EXPECT_GT(whole_screens, 10); // the cases include fills of every row, edge to edge
 }
