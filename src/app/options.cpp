@@ -214,11 +214,7 @@ std::optional<std::string> set_attract(Options& options, std::string_view text, 
 
 std::optional<std::string> set_attract_return(Options& options, std::string_view text, const OptionRule& rule)
 {
-    const auto value = whole_number(text, rule.highest);
-    if (!value)
-        return "bad attract return time " + quoted(text) + " " + whole_number_wanted(rule, "a whole number of seconds");
-    options.attract_return_seconds = *value;
-    return std::nullopt;
+    return counted(options.attract_return_seconds, rule, text, "attract return time", "a whole number of seconds");
 }
 
 std::optional<std::string> set_cycles(Options& options, std::string_view text, const OptionRule& rule)
