@@ -87,12 +87,23 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
         m_text.read(frame, m_font,
             follows ? std::span<const std::uint8_t>(frame.changed_rows) : std::span<const std::uint8_t> {});
     m_changed_cell_rows.assign(static_cast<std::size_t>(m_next.rows()), 0);
+    // A character row read again may have become picture where it was text
+    // (or text where it was picture) in every one of its dot rows, those
+    // that did not change too: the cell rows that show any of them are made
+    // again.
+    const auto changed = [&](int picture_row) {
+        return frame.changed_rows[static_cast<std::size_t>(picture_row)] != 0
+            || (with_text && m_text.row_read(picture_row / 8));
+    };
     for (int row = 0; row < m_next.rows(); ++row) {
         const auto [first, last] = m_scaler.picture_rows(row);
-        const auto begin = frame.changed_rows.begin();
-        if (first == last || (follows && std::find(begin + first, begin + last, std::uint8_t { 1 }) == begin + last))
+        if (first == last)
             continue;
-        m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
+        bool any = !follows;
+        for (int picture_row = first; picture_row < last && !any; ++picture_row)
+            any = changed(picture_row);
+        if (any)
+            m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
     }
     // A character shows at the row of its middle, whatever row of it changed.
     if (with_text) {

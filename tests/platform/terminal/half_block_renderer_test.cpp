@@ -153,6 +153,12 @@ TEST(HalfBlockRendererTest, TheTextOnAScaledDownPictureReadsAsCharacters)
     EXPECT_TRUE(cursor_shown(15)) << run.terminal.row_text(9);
     EXPECT_LT(update.size(), 200U);
 
+    // A box over the lower half of the R makes it picture: the row above,
+    // whose dots did not change, shows the R's upper half again.
+    screen.fill_rect(24, 76, 31, 79, 1);
+    run.present();
+    run.expect_shown("a letter half covered");
+
     // At full size every pixel shows: the text is pixels.
     RendererRun full(ColourDepth::TrueColour, adapter_palette, TerminalSize { 320, 100 });
     full.f.screen.set_screen_mode(1, 0);
