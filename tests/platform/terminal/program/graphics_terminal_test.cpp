@@ -228,7 +228,11 @@ public:
         {
             std::ofstream script(m_folder / "run.sh");
             script << "stty -g > before\n";
-            script << "'" << ORMIT_DEMO_PROGRAM << "' --display=terminal\n";
+            // At a twentieth of the pace the still picture stays for some
+            // 50 s before the animation has moved enough of it to tell: a
+            // terminal and screenshots slowed down by a busy machine still
+            // find it, at both sizes.
+            script << "'" << ORMIT_DEMO_PROGRAM << "' --display=terminal --speed=0.05\n";
             script << "echo $? > status\n";
             script << "stty -g > after\n";
             script << "exec sleep 600\n";
@@ -347,7 +351,8 @@ TEST_P(GraphicsTerminalTest, ShowsTheStillPictureInPixelsAtFourToThreeAndGivesTh
             },
             40s);
         EXPECT_TRUE(shown) << "the still picture does not show: scale " << found.scale << " at " << found.left << ", "
-                           << found.top << ", " << found.matching_percent << " % of its pixels";
+                           << found.top << ", " << found.matching_percent << " % of its pixels, in a window of "
+                           << shot.width << " x " << shot.height;
         if (!shown)
             break;
         // Centred: the terminal's text area may have a border of a few
@@ -361,12 +366,20 @@ TEST_P(GraphicsTerminalTest, ShowsTheStillPictureInPixelsAtFourToThreeAndGivesTh
     terminal.keys("ctrl+c");
     EXPECT_EQ(terminal.wait_for_file("status", 10s), "130") << "Ctrl+C ends the program as an interrupt";
     EXPECT_EQ(terminal.wait_for_file("after", 5s), terminal.file("before")) << "the terminal's settings are back";
-    const Image after = terminal.shot();
+    // The terminal draws its window some time after the bytes that removed
+    // the picture came (kitty at its next frame, in software).
     long left = 0;
-    for (int y = 0; y < after.height; ++y) {
-        for (int x = 0; x < after.width; ++x)
-            left += coloured(after.at(x, y)) ? 1 : 0;
-    }
+    wait_until(
+        [&] {
+            const Image after = terminal.shot();
+            left = after.width > 0 ? 0 : -1;
+            for (int y = 0; y < after.height; ++y) {
+                for (int x = 0; x < after.width; ++x)
+                    left += coloured(after.at(x, y)) ? 1 : 0;
+            }
+            return left == 0;
+        },
+        20s);
     EXPECT_EQ(left, 0) << "the picture is gone once the terminal is given back";
 }
 
