@@ -56,7 +56,7 @@ elif ORMIT_WERROR=$werror scripts/build-web.sh; then
     # The core's own test suites, built to WebAssembly and run under Node.
     if NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web-tests -DCMAKE_BUILD_TYPE=Release \
         -DORMIT_WITH_WINDOW=OFF -DORMIT_WITH_TERMINAL=OFF -DORMIT_WITH_GIF=OFF -DORMIT_WITH_PNG=OFF \
-        -DORMIT_WITH_WEBP=OFF -DORMIT_WERROR=$werror -DCMAKE_CXX_FLAGS=-fexceptions \
+        -DORMIT_WITH_WEBP=OFF -DORMIT_WITH_VIDEO=OFF -DORMIT_WERROR=$werror -DCMAKE_CXX_FLAGS=-fexceptions \
         "-DCMAKE_EXE_LINKER_FLAGS=-fexceptions -sALLOW_MEMORY_GROWTH=1" \
         "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" >/dev/null \
         && NODE_PATH=/usr/share/nodejs cmake --build build-web-tests -j"$jobs" --target screen_tests draw_tests demo_tests; then

@@ -13,7 +13,7 @@ source "$(dirname "$0")/as-root.sh"
 
 run_packages=(
   g++ cmake make pkg-config
-  libpng-dev zlib1g-dev libgif-dev libwebp-dev libsdl2-dev libsixel-dev
+  libpng-dev zlib1g-dev libgif-dev libwebp-dev libsdl2-dev libsixel-dev libvpx-dev libwebm-dev
 )
 # dpkg-shlibdeps finds the Depends, cpack needs file, help2man makes the
 # manual page.
@@ -22,7 +22,7 @@ package_packages=(
 )
 test_packages=(
   python3 libgtest-dev libgmock-dev libbenchmark-dev
-  tmux xvfb imagemagick gifsicle webp apngdis python3-pil xterm kitty xdotool x11-apps x11-utils xdg-user-dirs
+  tmux xvfb imagemagick gifsicle webp apngdis ffmpeg python3-pil xterm kitty xdotool x11-apps x11-utils xdg-user-dirs
   clang libclang-rt-14-dev clang-tidy clang-format
   lintian man-db desktop-file-utils bash-completion appstream
   nodejs npm chromium-headless-shell iproute2 util-linux

@@ -316,8 +316,8 @@ constexpr OptionRule rules[] = {
         .words = aspect_words },
     { .name = "--record",
         .value = "FILE",
-        .help = "record the screens as shown, as an animated GIF (.gif), PNG (.png) or lossless WebP (.webp) "
-                "that plays at the original pace whatever the speed",
+        .help = "record the screens as shown, as an animated GIF (.gif), PNG (.png), lossless WebP (.webp) "
+                "or lossless WebM video (.webm) that plays at the original pace whatever the speed",
         .set = set_record,
         .words = record_endings,
         .completion = Completion::Files },

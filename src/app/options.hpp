@@ -24,7 +24,7 @@ struct Options {
     std::vector<platform::ShotRequest> shots;
     // No value: the back end's default.
     std::optional<Speed> speed;
-    std::optional<std::string> record; // a .gif, .png or .webp file
+    std::optional<std::string> record; // a .gif, .png, .webp or .webm file
     platform::RecordSettings recording;
     // Square: the shot holds the dots as they are (320 x 200 on the
     // graphics screen); 4:3: the picture a 4:3 recording at scale 1 shows.

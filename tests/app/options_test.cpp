@@ -127,7 +127,8 @@ TEST(OptionsTest, FilesThatThisBuildCannotWriteAreRefusedBeforeTheRun)
     EXPECT_EQ(std::holds_alternative<Options>(shot), platform::can_write_png());
     for (const auto& [path, format] : { std::pair { "--record=C.GIF", platform::RecordFormat::Gif },
              std::pair { "--record=c.Png", platform::RecordFormat::Png },
-             std::pair { "--record=c.webp", platform::RecordFormat::Webp } }) {
+             std::pair { "--record=c.webp", platform::RecordFormat::Webp },
+             std::pair { "--record=c.WebM", platform::RecordFormat::Webm } }) {
         const auto record = parse({ path });
         EXPECT_EQ(std::holds_alternative<Options>(record), platform::can_record(format)) << path;
     }

@@ -25,6 +25,7 @@ constexpr RecordFormatEntry format_table[] = {
     { RecordFormat::Gif, ".gif", "GIF" },
     { RecordFormat::Png, ".png", "animated PNG" },
     { RecordFormat::Webp, ".webp", "WebP" },
+    { RecordFormat::Webm, ".webm", "WebM" },
 };
 
 std::array<int, screen_height + 1> first_rows(int height)
@@ -134,6 +135,7 @@ bool can_record(RecordFormat format)
     case RecordFormat::Gif: return can_write_gif_recording();
     case RecordFormat::Png: return can_write_png_recording();
     case RecordFormat::Webp: return can_write_webp_recording();
+    case RecordFormat::Webm: return can_write_webm_recording();
     }
     return false;
 }
@@ -176,7 +178,8 @@ Recorder::Recorder(std::string path, RecordSettings settings, std::optional<Pale
     , m_started(settings.start == RecordStart::Beginning)
 {
     if (!record_format_of(m_path))
-        throw PlatformError("cannot record " + shown_text(m_path) + ": write a name ending in .gif, .png or .webp");
+        throw PlatformError(
+            "cannot record " + shown_text(m_path) + ": write a name ending in .gif, .png, .webp or .webm");
     if (!can_record(m_format))
         throw PlatformError("cannot record " + shown_text(m_path) + ": this build records no "
             + record_format_name(m_format) + " files");
@@ -370,6 +373,7 @@ void Recorder::open_file()
     case RecordFormat::Gif: m_writer = make_gif_writer(m_file->stream(), m_width, m_height, m_palette); break;
     case RecordFormat::Png: m_writer = make_png_writer(m_file->stream(), m_width, m_height, m_palette); break;
     case RecordFormat::Webp: m_writer = make_webp_writer(m_file->stream(), m_width, m_height, m_palette); break;
+    case RecordFormat::Webm: m_writer = make_webm_writer(m_file->stream(), m_width, m_height, m_palette); break;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A recording of the run as an animated GIF, PNG (APNG) or WebP file, which
-// plays at the original pace whatever the speed. The Host hands every
+// A recording of the run as an animated GIF, PNG (APNG) or WebP file or a
+// WebM video, which plays at the original pace whatever the speed. The Host hands every
 // present over with its emulated time:
 //
 //   Frame -> recorded picture (colour numbers, the rows that changed scaled
@@ -38,7 +38,7 @@ namespace ormit::platform {
 constexpr EmulatedUs key_wait_hold_us = 1'500'000;
 constexpr int max_record_scale = 8;
 
-enum class RecordFormat : std::uint8_t { Gif, Png, Webp };
+enum class RecordFormat : std::uint8_t { Gif, Png, Webp, Webm };
 
 // A format with the file name ending that asks for it and its name in
 // messages: what the options, their help and the completion offer.

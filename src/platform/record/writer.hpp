@@ -39,9 +39,11 @@ public:
 bool can_write_gif_recording();
 bool can_write_png_recording();
 bool can_write_webp_recording();
+bool can_write_webm_recording();
 std::unique_ptr<RecordWriter> make_gif_writer(std::FILE* file, int width, int height, const Palette& palette);
 std::unique_ptr<RecordWriter> make_png_writer(std::FILE* file, int width, int height, const Palette& palette);
 std::unique_ptr<RecordWriter> make_webp_writer(std::FILE* file, int width, int height, const Palette& palette);
+std::unique_ptr<RecordWriter> make_webm_writer(std::FILE* file, int width, int height, const Palette& palette);
 
 // Writes bytes to the file or throws PlatformError with the reason.
 void write_bytes(std::FILE* file, const void* data, std::size_t size);
