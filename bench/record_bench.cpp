@@ -32,11 +32,11 @@ long minor_faults()
 class Idle final : public Watcher {};
 
 // Arguments: -1 for nothing watching the run, 0 for an idle watcher (the
-// frames made, nothing recorded), else 1 GIF, 2 animated PNG, 3 WebP; the
-// scale; 0 for one frame per animation frame, 1 for every screen.
+// frames made, nothing recorded), else 1 GIF, 2 animated PNG, 3 WebP, 4
+// WebM; the scale; 0 for one frame per animation frame, 1 for every screen.
 void record_cycle(benchmark::State& state)
 {
-    static constexpr const char* endings[] = { "", ".gif", ".png", ".webp" };
+    static constexpr const char* endings[] = { "", ".gif", ".png", ".webp", ".webm" };
     const bool watched = state.range(0) >= 0;
     const auto format = static_cast<std::size_t>(std::max<std::int64_t>(0, state.range(0)));
     const std::string path = (std::filesystem::temp_directory_path()
@@ -85,6 +85,8 @@ BENCHMARK(record_cycle)
     ->Args({ 3, 1, 0 })
     ->Args({ 3, 2, 0 })
     ->ArgsProduct({ { 1, 2, 3 }, { 3, 4, 5 }, { 0 } })
+    ->Args({ 4, 1, 0 })
+    ->Args({ 4, 2, 0 })
     ->Unit(benchmark::kMillisecond);
 
 void present_unchanged(benchmark::State& state)

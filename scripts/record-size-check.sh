@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 
 status=0
 for scale in 1 2; do
-    for ending in gif png webp; do
+    for ending in gif png webp webm; do
         file="$work/cycle-$scale.$ending"
         if "$program" --display=headless --keys='\r' --record="$file" --record-scale="$scale" "$@" 2>/dev/null; then
             printf 'scale %s %-5s %9d bytes\n' "$scale" "$ending" "$(stat -c %s "$file")"

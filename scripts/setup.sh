@@ -13,7 +13,7 @@ source "$(dirname "$0")/as-root.sh"
 
 run_packages=(
   g++ cmake make pkg-config
-  libpng-dev zlib1g-dev libgif-dev libwebp-dev libsdl2-dev libsixel-dev libvpx-dev libwebm-dev
+  libpng-dev zlib1g-dev libgif-dev libwebp-dev libsdl2-dev libsixel-dev libvpx-dev
 )
 # dpkg-shlibdeps finds the Depends, cpack needs file, help2man makes the
 # manual page.

@@ -3,7 +3,8 @@
 # temporary name, renamed as the README says, decodes in the common tools up
 # to its last frame, every frame of it, in its colours.
 # Usage: killed_recording_test.sh PATH-TO-ormit-demo
-# ORMIT_WITH_WEBP=1 when the build writes WebP. Exit status 77 (skipped) when
+# ORMIT_WITH_WEBP=1 when the build writes WebP, ORMIT_WITH_VIDEO=1 when it
+# writes WebM. Exit status 77 (skipped) when
 # a decoder is missing (scripts/setup.sh --tests installs them).
 set -uo pipefail
 
@@ -46,6 +47,11 @@ apngdis_frames() { # writes the frames as files beside the one it reads
         && apngdis "$folder/$(basename "$1")" >/dev/null 2>"$work/said" && [ ! -s "$work/said" ] \
         && find "$folder" -name 'apngframe*.png' | wc -l
 }
+# The frames ffmpeg decodes; a frame cut off shows as an error.
+ffmpeg_frames() {
+    ffmpeg -v error -i "$1" -f framecrc -fps_mode passthrough - 2>"$work/said" | grep -vc '^#' \
+        && [ ! -s "$work/said" ]
+}
 # Pillow reads acTL for the number of frames of an APNG, and takes one that
 # holds none for a plain PNG (with a warning). A frame that shows but one
 # colour is the picture of a colour table not yet written.
@@ -71,6 +77,7 @@ command -v convert >/dev/null && command -v identify >/dev/null || missing+=(ima
 command -v webpmux >/dev/null || missing+=(webp)
 command -v apngdis >/dev/null || missing+=(apngdis)
 [ -n "$python" ] || missing+=(python3-pil)
+command -v ffmpeg >/dev/null || missing+=(ffmpeg)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "skipped: missing ${missing[*]} (scripts/setup.sh --tests installs them)"
     exit 77
@@ -82,10 +89,14 @@ cases=(
     "gif gifsicle imagemagick pillow"
     "png apngdis pillow"
     "webp webpmux imagemagick pillow"
+    "webm ffmpeg"
 )
 for case in "${cases[@]}"; do
     read -r format decoders <<<"$case"
     if [ "$format" = webp ] && [ "${ORMIT_WITH_WEBP:-0}" != 1 ]; then
+        continue
+    fi
+    if [ "$format" = webm ] && [ "${ORMIT_WITH_VIDEO:-0}" != 1 ]; then
         continue
     fi
     target=$work/killed.$format

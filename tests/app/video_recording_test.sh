@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# WebM recordings against the GIF of the same run, for each way of
+# recording: ffmpeg decodes every frame of the video equal to the GIF's as
+# Pillow decodes it, at the GIF's times (compare_video.py). Then the
+# recording's memory: twenty cycles take no more than one.
+# Usage: video_recording_test.sh PATH-TO-ormit-demo
+# Exit status 77 (skipped) when ffmpeg or Pillow is missing (scripts/setup.sh
+# --tests installs them).
+set -uo pipefail
+
+program=$(realpath -- "$1")
+here=$(dirname "$(realpath -- "$0")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Debian's python3-pil is there for Debian's own python3, which another
+# python3 on the PATH may hide.
+python=
+for candidate in python3 /usr/bin/python3; do
+    if "$candidate" -c 'import PIL' 2>/dev/null; then
+        python=$candidate
+        break
+    fi
+done
+if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null || [ -z "$python" ]; then
+    echo "skipped: needs ffmpeg and python3-pil (scripts/setup.sh --tests installs them)"
+    exit 77
+fi
+
+# Each line: the options of both recordings.
+cases=(
+    ""
+    "--record-scale=2 --record-aspect=4:3"
+    "--record-frames=screen --record-start=still"
+)
+for options in "${cases[@]}"; do
+    # shellcheck disable=SC2086 # the options are words
+    for ending in gif webm; do
+        if ! "$program" --display=headless --keys='\r' --record="$work/cycle.$ending" $options \
+            >/dev/null 2>"$work/said.$ending"; then
+            fail "[$options] the $ending recording failed: $(cat "$work/said.$ending")"
+            continue 2
+        fi
+    done
+    if frames=$("$python" "$here/compare_video.py" "$work/cycle.gif" "$work/cycle.webm" 2>"$work/compared"); then
+        echo "[$options] $frames frames equal to the GIF's, $(stat -c %s "$work/cycle.webm") bytes"
+    else
+        fail "[$options] the video is not the GIF: $(cat "$work/compared")"
+    fi
+done
+
+# The largest resident size of a run recording N cycles, in KiB. Under
+# AddressSanitizer what is freed is not held back for a while, which would
+# grow with the run.
+peak_kib() {
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0" \
+        "$python" - "$program" "$1" "$work/cycles.webm" <<'EOF'
+import os
+import subprocess
+import sys
+
+program, cycles, path = sys.argv[1:4]
+child = subprocess.Popen([program, "--display=headless", "--keys=" + "\\r" * int(cycles), "--record=" + path],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+if status != 0:
+    sys.exit(f"the run of {cycles} cycles ended with status {status}")
+print(usage.ru_maxrss)
+EOF
+}
+# What a recording kept of its frames would show: a tenth of a screen of
+# planes a cycle.
+allowed_kib=$((640 * 400 * 3 / 10 / 1024))
+if one=$(peak_kib 1) && twenty=$(peak_kib 20); then
+    echo "memory: $one KiB for one cycle, $twenty KiB for twenty"
+    [ "$twenty" -le $((one + allowed_kib)) ] || fail "twenty cycles take $twenty KiB, one $one KiB"
+else
+    fail "the memory runs failed: $one $twenty"
+fi
+
+[ "$failures" = 0 ] || exit 1
