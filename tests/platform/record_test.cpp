@@ -62,6 +62,7 @@ Playback play(const std::string& path, [[maybe_unused]] Keep keep = Keep::Hashes
 #else
         break;
 #endif
+    case RecordFormat::Webm: break; // decoded by ffmpeg, in the program's tests
     }
     ADD_FAILURE() << "no decoder for " << path;
     return {};
