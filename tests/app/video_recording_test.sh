@@ -55,33 +55,36 @@ for options in "${cases[@]}"; do
     fi
 done
 
-# The largest resident size of a run recording N cycles, in KiB. Under
-# AddressSanitizer what is freed is not held back for a while, which would
-# grow with the run.
+# The largest resident size of a run of N cycles, in KiB, recording to the
+# file given or, with none, not recording. Under AddressSanitizer what is
+# freed is not held back for a while, which would grow with the run.
 peak_kib() {
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0" \
-        "$python" - "$program" "$1" "$work/cycles.webm" <<'EOF'
+        "$python" - "$program" "$@" <<'EOF'
 import os
 import subprocess
 import sys
 
-program, cycles, path = sys.argv[1:4]
-child = subprocess.Popen([program, "--display=headless", "--keys=" + "\\r" * int(cycles), "--record=" + path],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+program, cycles = sys.argv[1:3]
+options = ["--display=headless", "--keys=" + "\\r" * int(cycles)] + ["--record=" + path for path in sys.argv[3:]]
+child = subprocess.Popen([program] + options, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 _, status, usage = os.wait4(child.pid, 0)
 if status != 0:
     sys.exit(f"the run of {cycles} cycles ended with status {status}")
 print(usage.ru_maxrss)
 EOF
 }
-# What a recording kept of its frames would show: a tenth of a screen of
-# planes a cycle.
-allowed_kib=$((640 * 400 * 3 / 10 / 1024))
-if one=$(peak_kib 1) && twenty=$(peak_kib 20); then
-    echo "memory: $one KiB for one cycle, $twenty KiB for twenty"
-    [ "$twenty" -le $((one + allowed_kib)) ] || fail "twenty cycles take $twenty KiB, one $one KiB"
+# What the recording adds over twenty cycles to what the run itself adds
+# (which a sanitizer's allocator makes a few MB): less than keeping the
+# encoded frames would (600 KB), far less than keeping a picture a frame.
+allowed_kib=512
+if one=$(peak_kib 1 "$work/cycles.webm") && twenty=$(peak_kib 20 "$work/cycles.webm") \
+    && bare_one=$(peak_kib 1) && bare_twenty=$(peak_kib 20); then
+    grown=$(((twenty - one) - (bare_twenty - bare_one)))
+    echo "memory: $one KiB recording one cycle, $twenty KiB recording twenty ($bare_one and $bare_twenty KiB without recording): $grown KiB grown by the recording"
+    [ "$grown" -le "$allowed_kib" ] || fail "twenty cycles' recording takes $grown KiB more than one cycle's"
 else
-    fail "the memory runs failed: $one $twenty"
+    fail "the memory runs failed"
 fi
 
 [ "$failures" = 0 ] || exit 1
