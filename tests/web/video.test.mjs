@@ -97,9 +97,11 @@ test("a WebM recording plays to its end in Chromium, its frames the GIF's", { ti
   execFileSync(nativeProgram, ["--display=headless", "--keys=\\r", `--record=${gif}`], { stdio: "pipe" });
 
   const frames = gifFrames(gif);
-  // The prompt at the end, the last frame long enough to be shown at any
-  // pace, and the longest frame before it.
-  const prompt = frames.findLastIndex((frame) => frame.length >= 0.5);
+  // The prompt at the end, in the last frame that lasts a blink of its
+  // cursor (long enough to be shown at twice the pace), and the longest
+  // frame before it.
+  const prompt = frames.findLastIndex((frame) => frame.length >= 0.25);
+  assert.ok(prompt > 1, `no frame of the GIF lasts a quarter of a second: ${JSON.stringify(frames)}`);
   let longest = 1;
   for (let i = 1; i < prompt; ++i) if (frames[i].length > frames[longest].length) longest = i;
   const sought = [longest, prompt];
