@@ -85,7 +85,7 @@ constexpr int duration_room = 11;
 // A block's time is a signed 16-bit offset from its cluster's.
 constexpr std::int64_t max_block_offset_ms = 32767;
 // Frames between key frames at most. A key frame costs as much as a few
-// hundred of the frames that follow it, so a cycle (219 frames) has one;
+// hundred of the frames that follow it, so a cycle (some 220 frames) has one;
 // a player seeks from the key frame before, a minute back at most.
 constexpr unsigned max_key_frame_distance = 600;
 // libvpx's speed in its real-time mode: one step faster makes the file a
