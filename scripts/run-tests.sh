@@ -48,7 +48,17 @@ if ! command -v em++ >/dev/null 2>&1; then
 elif ORMIT_WERROR=$werror scripts/build-web.sh; then
     # What the tests load into the page (axe-core) comes from the lock file
     # before the network namespace, which has no way out.
-    (cd tests/web && npm ci --ignore-scripts --no-audit --no-fund) || failed+=("the web tests' npm packages")
+    # Where the registry cannot be reached at all (no network, or a network
+    # whose certificates this machine does not trust), that check alone is
+    # skipped and says so; any other failure of npm fails the run.
+    if ! (cd tests/web && npm ci --ignore-scripts --no-audit --no-fund); then
+        if (cd tests/web && npm ping >/dev/null 2>&1); then
+            failed+=("the web tests' npm packages")
+        else
+            echo "web page: the accessibility check SKIPPED, the npm registry could not be reached"
+            export ORMIT_NPM_UNREACHABLE=1
+        fi
+    fi
     netns=(unshare -n)
     [ "$(id -u)" -ne 0 ] && netns=(unshare -rn)
     # Each test sets its own time limit (Debian 12's Node has no --test-timeout).

@@ -7,7 +7,7 @@
 // embedded, the picture is alone; the service worker runs the site offline.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch, serve, waitFor, press, click, middleOf, canvasDots } from "./browser.mjs";
@@ -220,16 +220,22 @@ test("a screen reader hears the prompt and each pass of the ticker, and reads th
 // axe-core's rules, as it runs them unless told otherwise (the landmark and
 // heading rules among them), on the page as it is now, with the pointer
 // over it: the controls shown, embedded too, and no longer fading in.
-const axeSource = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "node_modules/axe-core/axe.min.js"), "utf8");
+const axeFile = path.join(path.dirname(fileURLToPath(import.meta.url)), "node_modules/axe-core/axe.min.js");
+// The test script says when npm could not reach its registry; a missing
+// axe-core fails the test otherwise.
+const axeSkipped = process.env.ORMIT_NPM_UNREACHABLE === "1" && !existsSync(axeFile)
+  ? "axe-core could not be installed: the npm registry could not be reached" : false;
+let axeSource = null;
 async function axeViolations(page, { width, height }) {
   await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: width / 2, y: height / 2 });
   await waitFor(page, "getComputedStyle(document.getElementById('bar')).opacity === '1'");
+  axeSource ??= readFileSync(axeFile, "utf8");
   await page.evaluate(axeSource);
   return JSON.parse(await page.evaluate(`axe.run(document).then((result) => JSON.stringify(result.violations
     .map((rule) => rule.id + ": " + rule.nodes.map((node) => node.target.join(" ")).join(", "))))`, true));
 }
 
-test("axe-core finds no violation at the prompt, during the picture and after the end, alone and embedded", { timeout: testLimitMs }, async () => {
+test("axe-core finds no violation at the prompt, during the picture and after the end, alone and embedded", { timeout: testLimitMs, skip: axeSkipped }, async () => {
   const kinds = [
     { kind: "the page", query: "", options: { width: 800, height: 700 } },
     { kind: "embedded", query: "embed=1", options: { width: 480, height: 360 } },
