@@ -49,59 +49,19 @@ WindowRenderer::WindowRenderer(WindowSession& session, DisplayShape shape, bool 
 {
 }
 
-namespace {
-
-// Brightness of a scan line's dark row, in 256ths.
-constexpr std::uint32_t scan_line_level = 160;
-// The light a pixel gives each darker neighbour across, in 256ths of the difference.
-constexpr std::uint32_t glow_share = 40;
-
-std::uint32_t channel(std::uint32_t pixel, int shift) { return (pixel >> shift) & 0xFFU; }
-
-std::uint32_t crt_pixel(std::uint32_t left, std::uint32_t pixel, std::uint32_t right, bool scan_line)
-{
-    std::uint32_t out = 0xFF000000U;
-    for (const int shift : { 16, 8, 0 }) {
-        const std::uint32_t own = channel(pixel, shift);
-        const std::uint32_t from_left = channel(left, shift);
-        const std::uint32_t from_right = channel(right, shift);
-        std::uint32_t value = own + ((from_left > own ? from_left - own : 0) * glow_share >> 8)
-            + ((from_right > own ? from_right - own : 0) * glow_share >> 8);
-        value = std::min<std::uint32_t>(value, 255);
-        if (scan_line)
-            value = value * scan_line_level >> 8;
-        out |= value << shift;
-    }
-    return out;
-}
-
-} // namespace
-
-Rect WindowRenderer::apply_crt(const Rect& rect, const Rect& changed)
-{
-    const std::vector<std::uint32_t>& from = m_stretch.pixels();
-    Rect area = changed;
-    if (m_crt_pixels.size() != from.size() || m_crt_width != rect.width) {
-        m_crt_pixels.assign(from.size(), 0);
-        m_crt_width = rect.width;
-        area = Rect { 0, 0, rect.width, rect.height };
-    }
-    if (area.width <= 0 || area.height <= 0)
-        return area;
-    const int x0 = std::max(0, area.x - 1);
-    const int x1 = std::min(rect.width, area.x + area.width + 1);
-    const bool lines = rect.height / screen_height >= 3;
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const bool scan_line = lines && (y + 1) * screen_height / rect.height != y * screen_height / rect.height;
-        const std::uint32_t* row = &from[static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.width)];
-        std::uint32_t* out = &m_crt_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.width)];
-        for (int x = x0; x < x1; ++x)
-            out[x] = crt_pixel(row[std::max(0, x - 1)], row[x], row[std::min(rect.width - 1, x + 1)], scan_line);
-    }
-    return Rect { x0, area.y, x1 - x0, area.height };
-}
-
 WindowRenderer::~WindowRenderer() { drop_texture(); }
+
+// The look not drawn lately is behind: everything is sent again.
+void WindowRenderer::set_crt(bool crt)
+{
+    if (crt == m_crt)
+        return;
+    m_crt = crt;
+    m_crt_look = CrtLook {};
+    m_stretch = SharpStretch {};
+    drop_texture();
+    m_drawn_surface = nullptr;
+}
 
 void WindowRenderer::drop_texture()
 {
@@ -136,9 +96,8 @@ void WindowRenderer::draw(const Picture& picture, bool whole, WindowPixels* out)
     if (!m_session.within_desktop())
         return;
     const Rect rect = shown_rect();
-    Rect changed = m_stretch.update(picture, rect.width, rect.height);
-    if (m_crt)
-        changed = apply_crt(rect, changed);
+    const Rect changed = m_crt ? m_crt_look.update(picture, rect.width, rect.height)
+                               : m_stretch.update(picture, rect.width, rect.height);
     if (m_session.renderer() != nullptr)
         draw_with_renderer(rect, changed, out);
     else

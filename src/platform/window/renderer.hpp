@@ -3,10 +3,10 @@
 // rectangle of the display's shape that fits the window, centred between
 // black bars, goes to a texture of SDL's renderer, or straight into the
 // window's own surface where there is no renderer. Only what changed is
-// sent again. The picture tube's look, when chosen, darkens the last shown
-// row of every dot row (at three shown rows a dot row and more) and lets a
-// little of each pixel's light into its darker neighbours across.
+// sent again. The picture tube's look, when chosen, is drawn by CrtLook in
+// place of the sharp stretch.
 
+#include "platform/window/crt.hpp"
 #include "platform/window/session.hpp"
 #include "platform/window/stretch.hpp"
 
@@ -37,13 +37,14 @@ public:
     // The renderer's textures are gone (its device was reset), or the
     // window is about to close.
     void drop_texture();
+    // Draws with the picture tube's look or without it from the next draw on.
+    void set_crt(bool crt);
+    bool crt() const { return m_crt; }
 
 private:
     WindowSize output_size() const;
     // The pixels to send: the stretched picture, or its picture tube look.
-    const std::vector<std::uint32_t>& pixels() const { return m_crt ? m_crt_pixels : m_stretch.pixels(); }
-    // Gives the changed part its picture tube look; returns what changed then.
-    Rect apply_crt(const Rect& rect, const Rect& changed);
+    const std::vector<std::uint32_t>& pixels() const { return m_crt ? m_crt_look.pixels() : m_stretch.pixels(); }
     void draw_with_renderer(const Rect& rect, const Rect& changed, WindowPixels* out);
     void update_texture(const Rect& rect, const Rect& changed);
     void draw_into_surface(const Rect& rect, const Rect& changed, bool whole, WindowPixels* out);
@@ -54,8 +55,7 @@ private:
     DisplayShape m_shape;
     SharpStretch m_stretch;
     bool m_crt;
-    std::vector<std::uint32_t> m_crt_pixels;
-    int m_crt_width = 0;
+    CrtLook m_crt_look;
     SDL_Texture* m_texture = nullptr; // the picture at its shown size
     int m_texture_width = 0;
     int m_texture_height = 0;
