@@ -39,6 +39,11 @@ HotKey hot_key_of(const SDL_Keysym& key)
     if (key.sym == SDLK_F12)
         return HotKey::Screenshot;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    const bool alt = (key.mod & KMOD_ALT) != 0;
+    if (alt && !ctrl && key.sym == SDLK_m)
+        return HotKey::MonitorLook;
+    if (alt && !ctrl && key.sym == SDLK_c)
+        return HotKey::CrtLook;
     if (key.sym == SDLK_PAUSE || (ctrl && key.sym == SDLK_p))
         return HotKey::Pause;
     if (ctrl && key.sym == SDLK_n)

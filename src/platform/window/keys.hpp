@@ -15,14 +15,28 @@
 
 namespace ormit::platform {
 
-enum class HotKey : std::uint8_t { None, Help, FullScreen, Screenshot, Pause, StepFrame, Faster, Slower };
+enum class HotKey : std::uint8_t {
+    None,
+    Help,
+    FullScreen,
+    Screenshot,
+    Pause,
+    StepFrame,
+    Faster,
+    Slower,
+    MonitorLook,
+    CrtLook
+};
 
 // F1 shows the keys over the picture and hides them again (the program
 // ignores function keys), F11 or Alt+Enter toggles full screen, F12 takes
 // a screenshot, Pause or
 // Ctrl+P halts and resumes the run, Ctrl+N steps on to the next picture
 // while it is halted, Ctrl with + (or =, or the keypad's +)
-// makes it faster and Ctrl with - (or the keypad's -) slower.
+// makes it faster and Ctrl with - (or the keypad's -) slower. Alt+M
+// shows the picture on the next monitor (colour, green, amber, white) and
+// Alt+C turns the picture tube's look on and off: the machine's keyboard
+// has no use for Alt with a letter.
 HotKey hot_key_of(const SDL_Keysym& key);
 
 // The queue entry of a key event, when it is one of the keys that text

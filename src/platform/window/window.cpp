@@ -144,7 +144,7 @@ std::string full_name(const std::string& name)
 constexpr int dots_per_cell = 8;
 
 // What F1 shows over the picture.
-constexpr std::array<std::string_view, 8> help_lines {
+constexpr std::array<std::string_view, 10> help_lines {
     "Keys of the window",
     "",
     "F1              these keys",
@@ -153,6 +153,8 @@ constexpr std::array<std::string_view, 8> help_lines {
     "Pause, Ctrl+P   pause, resume",
     "Ctrl+N          next picture, paused",
     "Ctrl and + -    faster, slower",
+    "Alt+M           next monitor",
+    "Alt+C           picture tube on, off",
 };
 
 // The keys in a dark box over the middle of picture, in two colours added
@@ -286,11 +288,63 @@ const Picture& WindowFrontend::dots_to_draw(const Frame& shown, bool with_cursor
                 { shown.palette[0] } };
         return m_blank;
     }
-    if (!with_cursor || !shown.cursor.shown)
-        return shown.dots;
-    m_with_cursor = shown.dots;
-    draw_cursor(m_with_cursor, shown.cursor);
-    return m_with_cursor;
+    const bool cursor = with_cursor && shown.cursor.shown;
+    if (cursor) {
+        m_with_cursor = shown.dots;
+        draw_cursor(m_with_cursor, shown.cursor);
+    }
+    const Picture& dots = cursor ? m_with_cursor : shown.dots;
+    if (!m_monitor)
+        return dots;
+    const Palette palette = look_palette(*m_monitor);
+    m_in_monitor = dots;
+    for (std::size_t i = 0; i < m_in_monitor.palette.size() && i < shown.colour_numbers.size(); ++i)
+        m_in_monitor.palette[i] = palette[shown.colour_numbers[i] & 0x0FU];
+    return m_in_monitor;
+}
+
+namespace {
+
+constexpr std::array<std::pair<Monitor, std::string_view>, 4> monitor_names { {
+    { Monitor::Colour, "colour" },
+    { Monitor::Green, "green" },
+    { Monitor::Amber, "amber" },
+    { Monitor::White, "white" },
+} };
+
+// The look whose palette the frame shows: the one chosen at the start.
+MonitorLook look_of(const Palette& palette)
+{
+    for (const Colour6 colour6 : { Colour6::Brown, Colour6::DarkYellow })
+        for (const auto& [monitor, name] : monitor_names) {
+            if (look_palette(MonitorLook { monitor, colour6 }) == palette)
+                return MonitorLook { monitor, colour6 };
+        }
+    return MonitorLook {};
+}
+
+} // namespace
+
+void WindowFrontend::switch_monitor(const Frame& shown)
+{
+    MonitorLook look = m_monitor.value_or(look_of(shown.palette));
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < monitor_names.size(); ++i) {
+        if (monitor_names[i].first == look.monitor)
+            next = (i + 1) % monitor_names.size();
+    }
+    look.monitor = monitor_names[next].first;
+    m_monitor = look;
+    m_picture_changed = true;
+    show_notice("monitor: " + std::string(monitor_names[next].second));
+}
+
+void WindowFrontend::switch_crt()
+{
+    m_renderer.set_crt(!m_renderer.crt());
+    m_picture_changed = true;
+    m_whole_wanted = true;
+    show_notice(m_renderer.crt() ? "picture tube" : "sharp picture");
 }
 
 void WindowFrontend::render(const Frame& shown, TimePoint now, WindowPixels* out)
@@ -435,10 +489,10 @@ void WindowFrontend::handle(const SDL_Event& event, KeyQueue& keys, const Frame&
         break;
     case SDL_KEYDOWN: handle_key(event.key, keys, shown); break;
     case SDL_TEXTINPUT:
-        // The character of Ctrl with + or - is not typed.
-        if (m_drop_text
-            && (std::string_view(event.text.text) == "+" || std::string_view(event.text.text) == "="
-                || std::string_view(event.text.text) == "-")) {
+        // The character of Ctrl with + or -, or of Alt with a letter of the
+        // looks, is not typed.
+        if (m_drop_text && std::string_view(event.text.text).size() == 1
+            && std::string_view("+=-mMcC").find(event.text.text[0]) != std::string_view::npos) {
             m_drop_text = false;
             break;
         }
@@ -453,7 +507,8 @@ void WindowFrontend::handle(const SDL_Event& event, KeyQueue& keys, const Frame&
 void WindowFrontend::handle_key(const SDL_KeyboardEvent& event, KeyQueue& keys, const Frame& shown)
 {
     const HotKey hot = hot_key_of(event.keysym);
-    m_drop_text = hot == HotKey::Faster || hot == HotKey::Slower;
+    m_drop_text
+        = hot == HotKey::Faster || hot == HotKey::Slower || hot == HotKey::MonitorLook || hot == HotKey::CrtLook;
     if (hot == HotKey::Help && event.repeat == 0) {
         m_help_shown = !m_help_shown;
         m_picture_changed = true;
@@ -471,6 +526,10 @@ void WindowFrontend::handle_key(const SDL_KeyboardEvent& event, KeyQueue& keys, 
         m_whole_wanted = true;
     } else if (hot == HotKey::Screenshot && event.repeat == 0) {
         write_screenshot(shown);
+    } else if (hot == HotKey::MonitorLook && event.repeat == 0) {
+        switch_monitor(shown);
+    } else if (hot == HotKey::CrtLook && event.repeat == 0) {
+        switch_crt();
     } else if (hot == HotKey::None) {
         if (const std::optional<Key> key = key_of(event.keysym))
             keys.type(*key);

@@ -4,9 +4,10 @@
 // smooth filter to the display's shape, centred with black bars; the text
 // cursor blinks on it. Keys typed go into the keyboard queue; F1 (the keys,
 // shown over the picture), F11 and Alt+Enter (full screen), F12 (screenshot), Pause or Ctrl+P (halt and
-// resume), Ctrl with + and - (faster, slower) and closing the window are
+// resume), Ctrl with + and - (faster, slower), Alt+M (the next monitor),
+// Alt+C (the picture tube's look on or off) and closing the window are
 // handled here and never reach the program; the title shows the speed and
-// the pause. The mouse pointer hides in full screen and once it has been
+// the pause, and for a few seconds the look chosen. The mouse pointer hides in full screen and once it has been
 // still for two seconds. A screenshot goes into the current folder, or the desktop's
 // pictures folder when the current one cannot be written (made when missing,
 // but only inside a home that exists); one that cannot be written is said
@@ -69,8 +70,13 @@ private:
     // The dots to draw: the frame's, with the cursor when it is on, and the
     // keys over them while F1 shows them.
     const Picture& picture_to_draw(const Frame& shown, bool with_cursor);
-    // The frame's dots, with the cursor when it is on.
+    // The frame's dots, with the cursor when it is on, in the monitor's
+    // colours when another monitor was chosen.
     const Picture& dots_to_draw(const Frame& shown, bool with_cursor);
+    // Alt+M: the monitor after the one shown now.
+    void switch_monitor(const Frame& shown);
+    // Alt+C: the picture tube's look on or off.
+    void switch_crt();
     Input input();
 
     void take_events(KeyQueue& keys, const Frame& shown);
@@ -95,6 +101,9 @@ private:
     Picture m_blank; // before the first frame
     Picture m_with_cursor;
     Picture m_with_help;
+    // The monitor chosen with Alt+M; none: the frame's own colours.
+    std::optional<MonitorLook> m_monitor;
+    Picture m_in_monitor;
     bool m_help_shown = false;
     CursorMark m_cursor;
     TimePoint m_cursor_since {};

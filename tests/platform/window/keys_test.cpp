@@ -73,5 +73,25 @@ TEST(WindowKeysTest, HotKeysAreFullScreenAndScreenshot)
     EXPECT_EQ(hot_key_of(keysym(SDLK_RETURN)), HotKey::None);
 }
 
+TEST(WindowKeysTest, AltWithMOrCSwitchesTheLookAndNothingElseDoes)
+{
+    struct Case {
+        SDL_Keysym key;
+        HotKey hot;
+    };
+    const Case cases[] = {
+        { keysym(SDLK_m, KMOD_LALT), HotKey::MonitorLook },
+        { keysym(SDLK_m, KMOD_RALT | KMOD_SHIFT), HotKey::MonitorLook },
+        { keysym(SDLK_c, KMOD_LALT), HotKey::CrtLook },
+        { keysym(SDLK_m), HotKey::None },
+        { keysym(SDLK_c, KMOD_LCTRL), HotKey::None }, // Ctrl+C reaches the machine
+        { keysym(SDLK_m, KMOD_LCTRL | KMOD_LALT), HotKey::None },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key.sym));
+        EXPECT_EQ(hot_key_of(c.key), c.hot);
+    }
+}
+
 } // namespace
 } // namespace ormit::platform

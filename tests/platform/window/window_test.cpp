@@ -271,26 +271,75 @@ TEST_F(WindowTest, WhilePausedTheEmulatedClockStandsStill)
 // The picture tube's look: at 3.6 shown rows a dot row the last row of each
 // is a darker scan line; at 2.4 there are none. Inside a block of one colour
 // the glow adds nothing.
-TEST_P(WindowRunTest, TheCrtLookDrawsScanLinesFromThreeRowsADotRow)
+// The picture tube's look fills the picture's rectangle, between black bars.
+void expect_crt_shown(const WindowPixels& shown, const Picture& dots, const Rect& rect)
+{
+    CrtLook crt;
+    crt.update(dots, rect.width, rect.height);
+    int wrong = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const bool inside = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+            const std::uint32_t pixel
+                = inside ? crt.pixels()[static_cast<std::size_t>((y - rect.y) * rect.width + x - rect.x)] : 0xFF000000U;
+            const Rgb expected { static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                static_cast<std::uint8_t>(pixel) };
+            wrong += pixel_at(shown, x, y) != expected ? 1 : 0;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(WindowRunTest, TheCrtLookIsDrawnInTheWindow)
 {
     ScreenFixture f;
     draw_pattern(f.screen);
     const Frame frame = frame_of(f.screen, cp866_font());
-    for (const int height : { 720, 480 }) {
-        WindowSettings given = settings(height * 4 / 3, height);
+    for (const WindowSize size : { WindowSize { 960, 720 }, WindowSize { 700, 480 } }) {
+        WindowSettings given = settings(size.width, size.height);
         given.crt = true;
         WindowFrontend frontend(given);
-        const WindowPixels shown = frontend.capture(frame);
-        // Dot 4,2: in the middle of its 8 x 5 block.
-        const Rgb colour = frame.dots.palette[frame.dots.at(4, 2)];
-        const int x = (2 * 4 + 1) * shown.width / 640;
-        const int first_row = (2 * height + 199) / 200;
-        const int last_row = (3 * height + 199) / 200 - 1;
-        EXPECT_EQ(pixel_at(shown, x, first_row), colour) << height;
-        const auto dim = [](std::uint8_t c) { return static_cast<std::uint8_t>(c * 160 >> 8); };
-        const Rgb expected = height >= 600 ? Rgb { dim(colour.r), dim(colour.g), dim(colour.b) } : colour;
-        EXPECT_EQ(pixel_at(shown, x, last_row), expected) << height;
+        expect_crt_shown(frontend.capture(frame), frame.dots, picture_rect(size.width, size.height, given.shape));
     }
+}
+
+TEST_P(WindowRunTest, AltMAndAltCSwitchTheMonitorAndTheCrtLookAndTheTitleSaysWhich)
+{
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    WindowFrontend frontend(settings(640, 480));
+    SDL_Window* window = SDL_GetWindowFromID(frontend.window_id());
+    const auto press = [&](SDL_Keycode code, const char* text) {
+        push(key_down(code, KMOD_LALT));
+        push(text_input(text));
+        KeyQueue keys;
+        frontend.pump(keys, Wait::ForInput, frame);
+        EXPECT_TRUE(keys.empty()); // the letter is not typed
+        return std::string(SDL_GetWindowTitle(window));
+    };
+    const Rect whole { 0, 0, 640, 480 };
+    struct Step {
+        Monitor monitor;
+        const char* title;
+    };
+    const Step steps[] = {
+        { Monitor::Green, "ormit-demo \u2014 monitor: green" },
+        { Monitor::Amber, "ormit-demo \u2014 monitor: amber" },
+        { Monitor::White, "ormit-demo \u2014 monitor: white" },
+        { Monitor::Colour, "ormit-demo \u2014 monitor: colour" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        EXPECT_EQ(press(SDLK_m, "m"), step.title);
+        Picture in_look = frame.dots;
+        for (std::size_t i = 0; i < in_look.palette.size(); ++i)
+            in_look.palette[i] = look_palette(MonitorLook { step.monitor })[frame.colour_numbers[i]];
+        expect_shown(frontend.capture(frame), in_look, whole);
+    }
+    EXPECT_EQ(press(SDLK_c, "c"), "ormit-demo \u2014 picture tube");
+    expect_crt_shown(frontend.capture(frame), frame.dots, whole);
+    EXPECT_EQ(press(SDLK_c, "c"), "ormit-demo \u2014 sharp picture");
+    expect_shown(frontend.capture(frame), frame.dots, whole);
 }
 
 TEST_F(WindowTest, F11AndAltEnterSwitchFullScreenOnAndOff)
