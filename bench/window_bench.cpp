@@ -1,5 +1,6 @@
 // The window's drawing: the sharp stretch of the picture to the window's
-// size, redrawn whole and for one frame of animation, and a present that
+// size and the picture tube's look, each redrawn whole and for one frame of
+// animation, and a present that
 // repeats the screen before (its frame made and shown), under SDL's dummy
 // video driver. Items are frames.
 #ifdef ORMIT_WINDOW
@@ -7,6 +8,7 @@
 #include "platform/font.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/host.hpp"
+#include "platform/window/crt.hpp"
 #include "platform/window/stretch.hpp"
 #include "platform/window/window.hpp"
 
@@ -70,6 +72,37 @@ void stretch_animation_frame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(stretch_animation_frame)->Arg(640)->Arg(1440);
+
+// The picture tube's look: drawn whole, and for one frame of animation,
+// which draws again only the pixels that its changed dots reach.
+void crt_whole(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    CrtLook crt;
+    Picture pictures[2] = { pattern(0), pattern(1) };
+    pictures[1].palette[1] = adapter_palette[3];
+    int frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(crt.update(pictures[frame++ & 1], width, width * 3 / 4));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(crt_whole)->Arg(640)->Arg(1440);
+
+void crt_animation_frame(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    CrtLook crt;
+    Picture picture = pattern(0);
+    crt.update(picture, width, width * 3 / 4);
+    int frame = 0;
+    for (auto _ : state) {
+        animate(picture, ++frame);
+        benchmark::DoNotOptimize(crt.update(picture, width, width * 3 / 4));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(crt_animation_frame)->Arg(640)->Arg(1440);
 
 // A present that repeats the screen before, as during the pauses.
 void present_unchanged(benchmark::State& state)

@@ -30,7 +30,7 @@ struct BackendSettings {
     DisplayShape shape = DisplayShape::FourThree;
     // The window at this many times 320 x 240; no value: a size for the desktop.
     std::optional<int> window_scale;
-    // The window: scan lines and a little glow, as on a picture tube.
+    // The window: the look of a picture tube (see window/crt.hpp).
     bool crt = false;
     // The window's screenshots at N times 320 x 200; no value: as shown in a
     // window, at the whole factors that fit in full screen.

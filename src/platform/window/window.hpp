@@ -31,7 +31,7 @@ struct WindowSettings {
     DisplayShape shape = DisplayShape::FourThree;
     // The window's inside at start; no value: a size that suits the desktop.
     std::optional<WindowSize> size;
-    // Scan lines at three shown rows a dot row and more, and a little glow.
+    // The look of a picture tube (CrtLook) in place of the sharp picture.
     bool crt = false;
     // Screenshots at N times 320 x 200 (see BackendSettings).
     std::optional<int> screenshot_scale;

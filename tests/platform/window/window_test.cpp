@@ -268,9 +268,6 @@ TEST_F(WindowTest, WhilePausedTheEmulatedClockStandsStill)
     SDL_QuitSubSystem(SDL_INIT_TIMER);
 }
 
-// The picture tube's look: at 3.6 shown rows a dot row the last row of each
-// is a darker scan line; at 2.4 there are none. Inside a block of one colour
-// the glow adds nothing.
 // The picture tube's look fills the picture's rectangle, between black bars.
 void expect_crt_shown(const WindowPixels& shown, const Picture& dots, const Rect& rect)
 {
