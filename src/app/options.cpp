@@ -394,10 +394,12 @@ constexpr OptionRule rules[] = {
         .words = files_look_words },
     { .name = "--crt",
         .value = "on|off",
-        .help = "window: the look of a picture tube, soft beams for the rows, a faint mask and a little bloom",
+        .help = "window and web page: the look of a picture tube, soft beams for the rows, a faint mask and a "
+                "little bloom",
         .set = set_crt,
         .value_alone = "on",
-        .words = on_off_words },
+        .words = on_off_words,
+        .on_page = true },
     { .name = "--screenshot-scale",
         .value = "N",
         .help = "window: F12 writes N times 320x200 (1 to 8); by default the picture as shown, in full screen "

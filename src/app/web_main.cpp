@@ -1,6 +1,6 @@
 // The program in a web page. The page's script passes the URL's parameters
 // as arguments "name=value", named as the options that are on the page
-// (keys, speed, attract, cycles, monitor, palette) and read by the same
+// (keys, speed, attract, cycles, monitor, palette, crt) and read by the same
 // rules; main runs the demonstration on the page's back end and tells the
 // page how it ended.
 

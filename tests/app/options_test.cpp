@@ -235,6 +235,7 @@ TEST(OptionsTest, ThePagesParametersAreReadAsTheirOptions)
         { "cycles=1000000", "--cycles=1000000" },
         { "monitor=amber", "--monitor=amber" },
         { "palette=dark-yellow", "--palette=dark-yellow" },
+        { "crt=on", "--crt=on" },
     };
     for (const OptionRule& rule : option_rules()) {
         if (!rule.on_page)
@@ -260,6 +261,7 @@ TEST(OptionsTest, ThePagesParametersAreReadAsTheirOptions)
         EXPECT_EQ(a.cycles, b.cycles) << c.parameter;
         EXPECT_EQ(a.look.monitor, b.look.monitor) << c.parameter;
         EXPECT_EQ(a.look.colour6, b.look.colour6) << c.parameter;
+        EXPECT_EQ(a.backend.crt, b.backend.crt) << c.parameter;
     }
     // Refused with the command line's words, and what is not on the page
     // is not a parameter.

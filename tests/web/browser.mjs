@@ -48,11 +48,12 @@ export const chromiumFlags = [
 
 // Starts the browser; resolves to a page: send(method, params) for its one
 // tab, on(method, handler) for its events, browser() for the pid, close().
-// A phone: mobile, its scale, touch and no mouse.
-export async function launch({ width = 800, height = 700, scale = 1, mobile = false } = {}) {
+// A phone: mobile, its scale, touch and no mouse. flags: more of the
+// browser's own.
+export async function launch({ width = 800, height = 700, scale = 1, mobile = false, flags: more = [] } = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), "ormit-chromium-"));
   const program = process.env.ORMIT_CHROMIUM ?? "chromium-headless-shell";
-  const flags = [...chromiumFlags, `--user-data-dir=${profile}`, "--remote-debugging-pipe"];
+  const flags = [...chromiumFlags, ...more, `--user-data-dir=${profile}`, "--remote-debugging-pipe"];
   // The sandbox cannot start as root; as anyone else it stays on.
   if (process.getuid() === 0) flags.push("--no-sandbox");
   const child = spawn(program, [...flags, "about:blank"], { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });

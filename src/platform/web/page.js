@@ -100,8 +100,26 @@
       const rows = lastRow + 1 - firstRow;
       context.drawImage(dots, 0, firstRow, dots.width, rows, 0, firstRow * down, picture.width, rows * down);
     }
+    if (crt) drawCrt(rect, ratio, firstRow <= lastRow);
     firstRow = dotRows;
     lastRow = -1;
+  }
+
+  // With ?crt (or crt=on), the picture tube's look of crt.js in place of the
+  // sharp picture, where the browser has WebGL; the sharp picture without.
+  const crt = query.has("crt") && query.get("crt") !== "off" && window.ormitCrt ? window.ormitCrt.create() : null;
+  if (crt) {
+    crt.canvas.setAttribute("role", "img");
+    crt.canvas.setAttribute("aria-label", picture.getAttribute("aria-label"));
+    picture.after(crt.canvas);
+    picture.style.display = "none";
+  }
+  function drawCrt(rect, ratio, changed) {
+    const width = Math.round(rect.width * ratio);
+    const height = Math.round(rect.height * ratio);
+    if (changed || crt.canvas.width !== width || crt.canvas.height !== height) crt.draw(dots, width, height);
+    crt.canvas.style.width = rect.width + "px";
+    crt.canvas.style.height = rect.height + "px";
   }
 
   function redrawAll() {
@@ -571,7 +589,7 @@
     start(parametersShown());
   });
 
-  // The monitor and the unattended mode are chosen when the program starts:
+  // The monitor, the unattended mode and the picture tube are chosen when the program starts:
   // a change starts the page again with them in its address.
   const monitorSelect = document.getElementById("monitor");
   const attractBox = document.getElementById("attract");
@@ -585,6 +603,9 @@
   };
   monitorSelect.addEventListener("change", () => restartWith("monitor", monitorSelect.value));
   attractBox.addEventListener("change", () => restartWith("attract", attractBox.checked ? "5" : null));
+  const crtBox = document.getElementById("crt");
+  crtBox.checked = crt !== null;
+  crtBox.addEventListener("change", () => restartWith("crt", crtBox.checked ? "on" : null));
 
   const parameters = [];
   for (const [name, value] of query) parameters.push(name + "=" + value);

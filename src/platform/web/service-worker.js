@@ -5,7 +5,7 @@
 "use strict";
 
 const version = "@VERSION@";
-const files = ["./", "index.html", "page.js", "ormit-demo.js", "ormit-demo.wasm", "icon.png", "icon-128.png",
+const files = ["./", "index.html", "page.js", "crt.js", "ormit-demo.js", "ormit-demo.wasm", "icon.png", "icon-128.png",
   "manifest.webmanifest"];
 
 self.addEventListener("install", (event) => {
