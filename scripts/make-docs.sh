@@ -2,7 +2,8 @@
 # Makes every picture of docs/ that the README shows: the shots and
 # recordings with the program itself, by the very commands the README gives
 # for them (run in a scratch folder, where docs/ is the folder they go to),
-# and the screenshots of the web page, taken in headless Chromium by
+# the window's two looks, drawn from the still picture by the tests' helper
+# crt_pictures, and the screenshots of the web page, taken in headless Chromium by
 # tests/web/measure.mjs and, on a phone, tests/web/phone.test.mjs from the
 # site that scripts/build-web.sh builds.
 #
@@ -81,6 +82,19 @@ for file in "$work"/docs/*; do
   mv "$file" "$out/"
   echo "make-docs: $out/$(basename "$file")" >&2
 done
+
+# The window's two looks side by side: crt_pictures (a helper of the tests'
+# build, or ORMIT_CRT_PICTURES) draws docs/still.png with the window's own
+# code, sharp and as a picture tube, and crops both at one pixel a pixel.
+if wanted look-sharp.png || wanted look-crt.png; then
+  helper=${ORMIT_CRT_PICTURES:-$root/build-tests/tests/docs/crt_pictures}
+  if [ -x "$helper" ]; then
+    "$helper" "$out/still.png" "$out/look-sharp.png" "$out/look-crt.png"
+    echo "make-docs: $out/look-sharp.png $out/look-crt.png" >&2
+  else
+    echo "make-docs: look-sharp.png and look-crt.png left as they are: no $helper (build the tests)" >&2
+  fi
+fi
 
 if [ "$web_page" = yes ] && { wanted web-page.png || wanted web-phone.png; }; then
   ORMIT_JOBS=$jobs "$root/scripts/build-web.sh"

@@ -13,7 +13,8 @@
 # PROGRAM is a built ormit-demo (say build-tests/src/app/ormit-demo);
 # SECONDS defaults to 15, so that the animation's cycle lasts the whole
 # stretch. The terminals are tmux (half blocks), xterm as a
-# VT340 (sixel) and kitty (software GL), the last two and the window on a
+# VT340 (sixel) and kitty (software GL), the last two and the window (sharp
+# and with --crt) on a
 # virtual display of their own (Xvfb). The runs go side by side: a count of
 # wakes does not depend on what else runs, the processor time a little.
 set -euo pipefail
@@ -97,6 +98,7 @@ for state in animating prompt; do
     start "sixel-$state" --display=terminal --terminal-graphics=sixel
     start "kitty-$state" --display=terminal --terminal-graphics=kitty
     start "window-$state" --display=window --scale=3
+    start "window-crt-$state" --display=window --scale=3 --crt
 done
 # A prompt that --attract answers after its time.
 start tmux-unattended --display=terminal --terminal-graphics=blocks
