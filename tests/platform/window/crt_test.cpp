@@ -58,6 +58,7 @@ double mean_light(const Picture& picture)
 std::vector<int> column_of(const CrtLook& crt, int width, int height, int x)
 {
     std::vector<int> column;
+    column.reserve(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         column.push_back(light(crt.pixels()[static_cast<std::size_t>(y * width + x)]));
     return column;
@@ -239,7 +240,7 @@ TEST(CrtLookTest, AChangeDrawsAgainOnlyThePixelsItsDotsReach)
                 for (int x = 0; x < width; ++x) {
                     const bool inside = x >= changed.x && x < changed.x + changed.width && y >= changed.y
                         && y < changed.y + changed.height;
-                    const std::size_t at = static_cast<std::size_t>(y * width + x);
+                    const auto at = static_cast<std::size_t>(y * width + x);
                     if (!inside && old[at] != crt.pixels()[at])
                         FAIL() << "pixel " << x << "," << y << " changed outside " << changed.x << "," << changed.y
                                << " " << changed.width << "x" << changed.height;
