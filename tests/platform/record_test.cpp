@@ -462,6 +462,53 @@ TEST(RecordedPictureTest, KeepsEveryDotAndRepeatsWholeRows)
     }
 }
 
+TEST(RecorderTest, OnePixelADotRecordsTheDotsAsTheyAre)
+{
+    // 320 x 200, whatever the scale and aspect say; the 640-dot text screen
+    // shows its left half.
+    if (any_ending().empty())
+        GTEST_SKIP() << "this build records nothing";
+    testing::FakeMachine text_machine(StartupDisplay { AdapterMode::Text80, {} });
+    Screen text(text_machine);
+    const std::string line = "Demo program. Return or No? Demo program. Return or No? |!il";
+    for (std::size_t i = 0; i < line.size(); ++i)
+        text.set_cell(10, static_cast<int>(i) + 1, TextCell { static_cast<std::uint8_t>(line[i]), 0x1E });
+    testing::GraphicsFixture graphics;
+    for (int x = 0; x < 320; x += 3)
+        graphics.screen.plot_pixel(x, (x * 7) % 200, static_cast<ColourIndex>(1 + x % 3));
+    graphics.screen.fill_rect(300, 190, 319, 199, 2);
+    for (Screen* screen : { &text, &graphics.screen }) {
+        const Frame frame = frame_of(*screen, cp866_font());
+        SCOPED_TRACE(frame.graphics ? "graphics" : "text");
+        const std::string path = temporary_path("dots" + any_ending());
+        std::vector<WrittenFile> written;
+        {
+            Recorder recorder(path,
+                RecordSettings { 3, RecordAspect::FourThree, RecordFrames::Screen, RecordStart::Beginning, true });
+            recorder.presented(frame, 0);
+            recorder.program_ends(frame, 100'000);
+            recorder.finish();
+            EXPECT_TRUE(recorder.failures().empty());
+            written = recorder.files_written();
+        }
+        ASSERT_EQ(written.size(), 1U);
+        EXPECT_EQ(written[0].width, 320);
+        EXPECT_EQ(written[0].height, 200);
+        const Playback playback = play(path, Keep::Pictures);
+        std::filesystem::remove(path);
+        ASSERT_EQ(playback.width, 320);
+        ASSERT_EQ(playback.height, 200);
+        ASSERT_EQ(playback.frames.size(), 1U);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const Rgb want = frame.palette[frame.colour_numbers[frame.dots.at(x, y)]];
+                const Rgb have = playback.frames[0][static_cast<std::size_t>(y * 320 + x)];
+                ASSERT_TRUE(want.r == have.r && want.g == have.g && want.b == have.b) << x << "," << y;
+            }
+        }
+    }
+}
+
 // A back end that runs out of memory at one of its presents, as one drawing
 // a picture too large for the machine would.
 class FailingFrontend final : public Frontend {

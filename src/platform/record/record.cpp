@@ -64,12 +64,13 @@ void render_dot_row(
     const Frame& frame, int r, int width, const std::array<int, screen_height + 1>& first_row, std::uint8_t* picture)
 {
     const Picture& dots = frame.dots;
-    const int across = width / dots.width;
+    // A screen wider than the picture shows as many dots as fit.
+    const int across = std::max(1, width / dots.width);
     const int top = first_row[static_cast<std::size_t>(r)];
     const int end = first_row[static_cast<std::size_t>(r) + 1];
     std::uint8_t* out = picture + static_cast<std::ptrdiff_t>(top) * width;
-    widen_any(
-        &dots.indices[static_cast<std::size_t>(r * dots.width)], dots.width, frame.colour_numbers.data(), out, across);
+    widen_any(&dots.indices[static_cast<std::size_t>(r * dots.width)], std::min(dots.width, width / across),
+        frame.colour_numbers.data(), out, across);
     for (int y = top + 1; y < end; ++y)
         std::memcpy(picture + static_cast<std::ptrdiff_t>(y) * width, out, static_cast<std::size_t>(width));
 }
@@ -184,8 +185,8 @@ Recorder::Recorder(std::string path, RecordSettings settings, std::optional<Pale
         throw PlatformError("cannot record " + shown_text(m_path) + ": this build records no "
             + record_format_name(m_format) + " files");
     m_settings.scale = std::clamp(m_settings.scale, 1, max_record_scale);
-    m_width = recorded_width(m_settings.scale);
-    m_height = recorded_height(m_settings.scale, m_settings.aspect);
+    m_width = m_settings.one_pixel_a_dot ? screen_width : recorded_width(m_settings.scale);
+    m_height = m_settings.one_pixel_a_dot ? screen_height : recorded_height(m_settings.scale, m_settings.aspect);
     m_first_row = first_rows(m_height);
     m_screen.resize(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height));
 }
@@ -217,7 +218,7 @@ void Recorder::note(const Frame& frame)
 void Recorder::render_changed_rows(const Frame& frame)
 {
     m_palette = m_chosen_palette.value_or(frame.palette);
-    m_dot_width = m_width / frame.dots.width;
+    m_dot_width = std::max(1, m_width / frame.dots.width);
     for (int r = 0; r < screen_height; ++r) {
         const auto row = static_cast<std::size_t>(r);
         if (!m_everything_changed && !m_changed[row])

@@ -74,6 +74,11 @@ struct RecordSettings {
     RecordAspect aspect = RecordAspect::Square;
     RecordFrames frames = RecordFrames::Frames;
     RecordStart start = RecordStart::Beginning;
+    // One pixel for each dot of the 320-dot screens, whatever the scale and
+    // the aspect: 320 x 200, a quarter of the smallest recording, for checks
+    // that read every pixel of every frame. A 640-dot screen shows its left
+    // half.
+    bool one_pixel_a_dot = false;
 };
 
 // The size of a recording: 640 * scale by 400 * scale (square) or
