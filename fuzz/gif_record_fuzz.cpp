@@ -5,7 +5,9 @@
 // its colour, and the time since the moment before in milliseconds. The run
 // ends 0..255 ms after the last moment.
 //
-// The file must decode with giflib; the picture a viewer sees after the last
+// The recording has one pixel a dot (320 x 200, the recorder's smallest
+// picture), so that encoding and decoding it leave time for many runs. The
+// file must decode with giflib; the picture a viewer sees after the last
 // frame must be the last screen as the recording shows it, every delay at
 // least 2/100 s, and the delays must add up to the run's time.
 
@@ -32,7 +34,7 @@ using namespace ormit;
 
 // Enough for screens that merge, are held for a key and change back, and
 // few enough that a run takes milliseconds: every moment may change the
-// whole 640 x 400 picture, which is encoded and decoded again.
+// whole picture, which is encoded and decoded again.
 constexpr int most_moments = 8;
 
 struct Seen {
@@ -47,8 +49,8 @@ struct Seen {
 
 constexpr std::uint8_t no_index = 255;
 
-// Into seen, whose buffers the runs share: fresh ones of 256,000 bytes each
-// run cost more than the check. Line by line into one reused line, without
+// Into seen, whose buffers the runs share: fresh ones each run cost more
+// than the check. Line by line into one reused line, without
 // the decoder's copy of every frame.
 void play(const std::string& path, Seen& seen)
 {
@@ -123,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::FrameBuilder frames(platform::cp866_font());
     platform::RecordSettings settings;
     settings.frames = platform::RecordFrames::Screen;
+    settings.one_pixel_a_dot = true;
     platform::EmulatedUs at = 0;
     platform::EmulatedUs first_at = 0;
     platform::EmulatedUs held_us = 0;
@@ -158,12 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static Seen seen;
     play(path, seen);
-    // Each dot of the last screen two pixels high, and two across on the
-    // 320-dot screens, one on the 640-dot text screen.
+    // Each dot of the last screen one pixel.
     const platform::Frame& last = frames.frame();
     const platform::Picture& dots = last.dots;
-    fuzz::require(seen.width == 640 && seen.height == 400, "the recording has the picture's size");
-    fuzz::require(dots.height == 200 && 640 % dots.width == 0, "the screen is 200 rows of 320 or 640 dots");
+    fuzz::require(seen.width == 320 && seen.height == 200, "the recording has the picture's size");
+    fuzz::require(dots.width == 320 && dots.height == 200, "the screen is 320 x 200 dots");
     // shows[dot index * 256 + table index]: whether a pixel of that table
     // index shows the colour of that dot; a pixel no frame covered shows
     // black.
@@ -176,14 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             shows[dot * 256 + index] = want.r == have.r && want.g == have.g && want.b == have.b;
         }
     }
-    const int across = 640 / dots.width;
     bool same = true;
-    for (int y = 0; y < seen.height; ++y) {
-        const std::uint8_t* dot = dots.indices.data() + static_cast<std::ptrdiff_t>(y / 2) * dots.width;
-        const std::uint8_t* pixel = seen.canvas.data() + static_cast<std::ptrdiff_t>(y) * seen.width;
-        for (int x = 0; x < seen.width; ++x)
-            same = same && shows[static_cast<std::size_t>(dot[x / across] & 15) * 256 + pixel[x]];
-    }
+    for (std::size_t i = 0; i < seen.canvas.size(); ++i)
+        same = same && shows[static_cast<std::size_t>(dots.indices[i] & 15) * 256 + seen.canvas[i]];
     fuzz::require(same, "the last picture seen is the last screen");
     int total_cs = 0;
     for (const int delay : seen.delays_cs) {
