@@ -65,6 +65,7 @@ std::vector<std::string> record_endings()
 std::vector<std::string> speed_words() { return { "original", "max" }; }
 std::vector<std::string> aspect_words() { return { "square", "4:3" }; }
 std::vector<std::string> window_aspect_words() { return { "4:3", "square" }; }
+std::vector<std::string> scale_mode_words() { return { "sharp", "whole" }; }
 std::vector<std::string> frames_words() { return { "frames", "screen" }; }
 std::vector<std::string> start_words() { return { "beginning", "still" }; }
 std::vector<std::string> monitor_words() { return { "colour", "green", "amber", "white" }; }
@@ -195,6 +196,12 @@ std::optional<std::string> set_aspect(Options& options, std::string_view text, c
 std::optional<std::string> set_scale(Options& options, std::string_view text, const OptionRule& rule)
 {
     return counted(options.backend.window_scale, rule, text, "scale");
+}
+
+std::optional<std::string> set_scale_mode(Options& options, std::string_view text, const OptionRule& rule)
+{
+    constexpr platform::ScaleMode modes[] = { platform::ScaleMode::Sharp, platform::ScaleMode::Whole };
+    return chosen(options.backend.scale_mode, modes, rule, text, "scale mode");
 }
 
 std::optional<std::string> set_speed(Options& options, std::string_view text, const OptionRule&)
@@ -354,6 +361,13 @@ constexpr OptionRule rules[] = {
         .help = "window: open at N times 320x240 (1 to 12), or at the largest whole factor that fits the desktop",
         .set = set_scale,
         .highest = 12 },
+    { .name = "--scale-mode",
+        .value = "MODE",
+        .help = "window: sharp (the default: the largest picture of the display's shape that fits, each dot "
+                "enlarged by whole factors, then smoothly to the size), or whole (only the largest whole multiple "
+                "of 320x240 that fits, with a black border)",
+        .set = set_scale_mode,
+        .words = scale_mode_words },
     { .name = "--attract",
         .value = "SECONDS",
         .help = "run unattended: at a prompt that nobody answers within SECONDS (5), Return is typed; a key "

@@ -17,6 +17,12 @@ namespace ormit::platform {
 // taller than wide. Square: 8:5, each pixel of the four-colour picture square.
 enum class DisplayShape : std::uint8_t { FourThree, Square };
 
+// How a window fills its inside: sharp, the largest rectangle of the
+// display's shape, its dots enlarged by whole factors and then smoothly;
+// whole, the largest whole multiple of the display's 320 x 240 (320 x 200
+// with square pixels) that fits, centred with a black border.
+enum class ScaleMode : std::uint8_t { Sharp, Whole };
+
 // How the terminal draws the graphics screen: what it answers to the
 // queries at the start, or pixels of the kitty graphics protocol, sixel
 // images, or half-block characters.
@@ -30,6 +36,7 @@ struct BackendSettings {
     DisplayShape shape = DisplayShape::FourThree;
     // The window at this many times 320 x 240; no value: a size for the desktop.
     std::optional<int> window_scale;
+    ScaleMode scale_mode = ScaleMode::Sharp;
     // The window: the look of a picture tube (see window/crt.hpp).
     bool crt = false;
     // The window's screenshots at N times 320 x 200; no value: as shown in a

@@ -1,6 +1,7 @@
 #include "platform/window/renderer.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ormit::platform {
 
@@ -40,12 +41,30 @@ void read_surface(const SDL_Surface& surface, WindowPixels& out)
 
 constexpr SDL_Rect sdl_rect(const Rect& rect) { return SDL_Rect { rect.x, rect.y, rect.width, rect.height }; }
 
+// Whether renderer can stretch the picture: it draws into textures, and not
+// on the processor. SDL's own software renderer would stretch the whole
+// window on the processor at every change (where SharpStretch redraws only
+// the changed part), and its smooth filter rounds differently.
+bool stretches_well(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info {};
+    return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0
+        && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+}
+
+std::uint32_t argb(Rgb colour)
+{
+    return 0xFF000000U | (std::uint32_t { colour.r } << 16) | (std::uint32_t { colour.g } << 8) | colour.b;
+}
+
 } // namespace
 
-WindowRenderer::WindowRenderer(WindowSession& session, DisplayShape shape, bool crt)
+WindowRenderer::WindowRenderer(WindowSession& session, DisplayShape shape, bool crt, ScaleMode scale_mode)
     : m_session(session)
     , m_shape(shape)
+    , m_scale_mode(scale_mode)
     , m_crt(crt)
+    , m_renderer_stretches(stretches_well(session.renderer()))
 {
 }
 
@@ -65,9 +84,17 @@ void WindowRenderer::set_crt(bool crt)
 
 void WindowRenderer::drop_texture()
 {
-    if (m_texture != nullptr)
-        SDL_DestroyTexture(m_texture);
-    m_texture = nullptr;
+    for (SDL_Texture** texture : { &m_texture, &m_dots_texture, &m_enlarged_texture }) {
+        if (*texture != nullptr)
+            SDL_DestroyTexture(*texture);
+        *texture = nullptr;
+    }
+    m_sent_dots = Picture {};
+}
+
+bool WindowRenderer::stretches_on_renderer() const
+{
+    return m_renderer_stretches && !m_crt && m_session.renderer() != nullptr;
 }
 
 // The window's drawable size, never beyond largest_window, so what is drawn
@@ -85,7 +112,7 @@ WindowSize WindowRenderer::output_size() const
 Rect WindowRenderer::shown_rect() const
 {
     const WindowSize size = output_size();
-    return picture_rect(size.width, size.height, m_shape);
+    return picture_rect(size.width, size.height, m_shape, m_scale_mode);
 }
 
 void WindowRenderer::draw(const Picture& picture, bool whole, WindowPixels* out)
@@ -96,6 +123,13 @@ void WindowRenderer::draw(const Picture& picture, bool whole, WindowPixels* out)
     if (!m_session.within_desktop())
         return;
     const Rect rect = shown_rect();
+    if (stretches_on_renderer()) {
+        if (draw_stretched_by_renderer(picture, rect, out))
+            return;
+        // The textures could not be made: the processor stretches from now on.
+        drop_texture();
+        m_renderer_stretches = false;
+    }
     const Rect changed = m_crt ? m_crt_look.update(picture, rect.width, rect.height)
                                : m_stretch.update(picture, rect.width, rect.height);
     if (m_session.renderer() != nullptr)
@@ -126,16 +160,109 @@ void WindowRenderer::update_texture(const Rect& rect, const Rect& changed)
 
 void WindowRenderer::draw_with_renderer(const Rect& rect, const Rect& changed, WindowPixels* out)
 {
-    SDL_Renderer* renderer = m_session.renderer();
     update_texture(rect, changed);
+    show(m_texture, rect, out);
+}
+
+void WindowRenderer::show(SDL_Texture* texture, const Rect& rect, WindowPixels* out)
+{
+    SDL_Renderer* renderer = m_session.renderer();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     const SDL_Rect target = sdl_rect(rect);
-    if (m_texture != nullptr)
-        SDL_RenderCopy(renderer, m_texture, nullptr, &target);
+    if (texture != nullptr)
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
     if (out != nullptr)
         read_renderer(renderer, *out);
     SDL_RenderPresent(renderer);
+}
+
+bool WindowRenderer::draw_stretched_by_renderer(const Picture& picture, const Rect& rect, WindowPixels* out)
+{
+    if (!make_stretch_textures(picture, rect))
+        return false;
+    send_changed_dots(picture);
+    show(m_enlarged_texture, rect, out);
+    return true;
+}
+
+namespace {
+
+SDL_Texture* texture_for_stretch(SDL_Renderer* renderer, int access, int width, int height, SDL_ScaleMode scale_mode)
+{
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, access, width, height);
+    if (texture != nullptr
+        && (SDL_SetTextureScaleMode(texture, scale_mode) != 0
+            || SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE) != 0)) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+} // namespace
+
+// The texture of dots is copied into the enlarged one at whole factors
+// (nearest), which is drawn to the shown rectangle smoothly (linear): the
+// same taps as SharpStretch's, where the blending is the renderer's.
+bool WindowRenderer::make_stretch_textures(const Picture& picture, const Rect& rect)
+{
+    SDL_Renderer* renderer = m_session.renderer();
+    if (m_dots_texture == nullptr || m_sent_dots.width != picture.width || m_sent_dots.height != picture.height) {
+        drop_texture();
+        m_dots_texture = texture_for_stretch(
+            renderer, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height, SDL_ScaleModeNearest);
+    }
+    const int width = picture.width * whole_factor(rect.width, picture.width);
+    const int height = picture.height * whole_factor(rect.height, picture.height);
+    if (m_enlarged_texture == nullptr || m_enlarged_width != width || m_enlarged_height != height) {
+        if (m_enlarged_texture != nullptr)
+            SDL_DestroyTexture(m_enlarged_texture);
+        m_enlarged_texture
+            = texture_for_stretch(renderer, SDL_TEXTUREACCESS_TARGET, width, height, SDL_ScaleModeLinear);
+        m_enlarged_width = width;
+        m_enlarged_height = height;
+        m_sent_dots.indices.clear(); // everything is enlarged again
+    }
+    return m_dots_texture != nullptr && m_enlarged_texture != nullptr;
+}
+
+void WindowRenderer::send_changed_dots(const Picture& picture)
+{
+    const bool all = m_sent_dots.indices.size() != picture.indices.size() || m_sent_dots.palette != picture.palette;
+    const auto row_bytes = static_cast<std::size_t>(picture.width);
+    int first = picture.height;
+    int last = -1;
+    for (int y = 0; y < picture.height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
+        if (all || std::memcmp(&picture.indices[at], &m_sent_dots.indices[at], row_bytes) != 0) {
+            first = std::min(first, y);
+            last = y;
+        }
+    }
+    if (last < 0)
+        return;
+    std::uint32_t colours[256] {};
+    for (std::size_t i = 0; i < picture.palette.size() && i < 256; ++i)
+        colours[i] = argb(picture.palette[i]);
+    const std::size_t begin = static_cast<std::size_t>(first) * row_bytes;
+    const std::size_t end = static_cast<std::size_t>(last + 1) * row_bytes;
+    m_dot_row_pixels.resize(end - begin);
+    for (std::size_t i = begin; i < end; ++i)
+        m_dot_row_pixels[i - begin] = colours[picture.indices[i]];
+    const SDL_Rect band { 0, first, picture.width, last - first + 1 };
+    SDL_UpdateTexture(m_dots_texture, &band, m_dot_row_pixels.data(), picture.width * 4);
+    const int across = m_enlarged_width / picture.width;
+    const int down = m_enlarged_height / picture.height;
+    const SDL_Rect enlarged { 0, first * down, picture.width * across, band.h * down };
+    SDL_Renderer* renderer = m_session.renderer();
+    SDL_SetRenderTarget(renderer, m_enlarged_texture);
+    SDL_RenderCopy(renderer, m_dots_texture, &band, &enlarged);
+    SDL_SetRenderTarget(renderer, nullptr);
+    m_sent_dots.width = picture.width;
+    m_sent_dots.height = picture.height;
+    m_sent_dots.indices = picture.indices;
+    m_sent_dots.palette = picture.palette;
 }
 
 // The surface keeps what was drawn into it, so only the changed rectangle is

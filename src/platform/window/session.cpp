@@ -339,6 +339,12 @@ void WindowSession::create(WindowSize size, bool with_renderer)
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (m_window != nullptr && with_renderer)
         m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+    // Each present waits for the display's next refresh where the renderer
+    // can, so no picture is torn; SDL_RENDER_VSYNC=0 keeps it from waiting.
+    // A present comes only with a changed picture, so waiting for it never
+    // wakes the program at the display's rate.
+    if (m_renderer != nullptr && SDL_GetHint(SDL_HINT_RENDER_VSYNC) == nullptr)
+        SDL_RenderSetVSync(m_renderer, 1);
 }
 
 void WindowSession::prefer_window_surface(WindowSize size)

@@ -6,12 +6,19 @@
 
 namespace ormit::platform {
 
-Rect picture_rect(int width, int height, DisplayShape shape)
+Rect picture_rect(int width, int height, DisplayShape shape, ScaleMode mode)
 {
     const int across = shape == DisplayShape::FourThree ? 4 : 8;
     const int down = shape == DisplayShape::FourThree ? 3 : 5;
     width = std::max(width, 1);
     height = std::max(height, 1);
+    // The same multiple for the text screen's 640 dots as for the graphics
+    // screen's 320, so both fill the same area, as on the monitor.
+    const int unit_width = screen_width;
+    const int unit_height = screen_width * down / across;
+    if (const int factor = std::min(width / unit_width, height / unit_height); mode == ScaleMode::Whole && factor >= 1)
+        return Rect { (width - factor * unit_width) / 2, (height - factor * unit_height) / 2, factor * unit_width,
+            factor * unit_height };
     int shown_width = width;
     int shown_height = (width * down + across / 2) / across;
     if (shown_height > height) {

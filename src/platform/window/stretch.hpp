@@ -21,8 +21,9 @@ struct Rect {
 };
 
 // The largest rectangle of the display's shape inside width x height,
-// centred; at least one pixel each way.
-Rect picture_rect(int width, int height, DisplayShape shape);
+// centred; at least one pixel each way. Whole: the largest whole multiple of
+// 320 x 240 (320 x 200 square) inside it, where one fits.
+Rect picture_rect(int width, int height, DisplayShape shape, ScaleMode mode = ScaleMode::Sharp);
 
 // The whole factor by which a picture is enlarged before the smooth stretch
 // to shown pixels: the largest that fits, at least 1.

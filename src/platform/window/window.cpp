@@ -214,7 +214,7 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, const Clock* cloc
     : m_clock(clock != nullptr ? *clock : m_steady_clock)
     , m_settings(settings)
     , m_session(settings.size, settings.shape)
-    , m_renderer(m_session, settings.shape, settings.crt)
+    , m_renderer(m_session, settings.shape, settings.crt, settings.scale_mode)
 {
     m_session.on_display_lost([this] { say_last_words(); });
     const TimePoint now = clock_now();
@@ -480,7 +480,8 @@ void WindowFrontend::handle(const SDL_Event& event, KeyQueue& keys, const Frame&
     switch (event.type) {
     case SDL_WINDOWEVENT: m_whole_wanted = true; break;
     case SDL_RENDER_DEVICE_RESET:
-        m_renderer.drop_texture(); // lost with the device
+    case SDL_RENDER_TARGETS_RESET:
+        m_renderer.drop_texture(); // lost with the device, or what was drawn into them
         m_whole_wanted = true;
         break;
     case SDL_MOUSEMOTION:
@@ -612,6 +613,7 @@ extern "C" const ormit::platform::Backend* ormit_window_module_backend()
             if (given.window_scale)
                 settings.size = window_size_for_scale(*given.window_scale, given.shape);
             settings.crt = given.crt;
+            settings.scale_mode = given.scale_mode;
             settings.screenshot_scale = given.screenshot_scale;
             return std::make_unique<WindowFrontend>(settings);
         } };

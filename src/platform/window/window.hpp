@@ -33,6 +33,7 @@ struct WindowSettings {
     std::optional<WindowSize> size;
     // The look of a picture tube (CrtLook) in place of the sharp picture.
     bool crt = false;
+    ScaleMode scale_mode = ScaleMode::Sharp;
     // Screenshots at N times 320 x 200 (see BackendSettings).
     std::optional<int> screenshot_scale;
 };
