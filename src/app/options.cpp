@@ -365,7 +365,7 @@ constexpr OptionRule rules[] = {
         .value = "MODE",
         .help = "window: sharp (the default: the largest picture of the display's shape that fits, each dot "
                 "enlarged by whole factors, then smoothly to the size), or whole (only the largest whole multiple "
-                "of 320x240 that fits, with a black border)",
+                "of 320x240, 320x200 with square pixels, that fits, with a black border)",
         .set = set_scale_mode,
         .words = scale_mode_words },
     { .name = "--attract",

@@ -138,8 +138,8 @@ TEST(OptionsTest, FilesThatThisBuildCannotWriteAreRefusedBeforeTheRun)
 
 TEST(OptionsTest, TheMonitorLookAndTheWindowsLookOptions)
 {
-    const auto parsed = parse(
-        { "--monitor=amber", "--palette", "dark-yellow", "--files-look=monitor", "--crt", "--screenshot-scale=1" });
+    const auto parsed = parse({ "--monitor=amber", "--palette", "dark-yellow", "--files-look=monitor", "--crt",
+        "--screenshot-scale=1", "--scale-mode=whole" });
     ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<Exit>(parsed).message;
     const auto& options = std::get<Options>(parsed);
     EXPECT_EQ(options.look.monitor, platform::Monitor::Amber);
@@ -147,13 +147,15 @@ TEST(OptionsTest, TheMonitorLookAndTheWindowsLookOptions)
     EXPECT_TRUE(options.files_follow_look);
     EXPECT_TRUE(options.backend.crt);
     EXPECT_EQ(options.backend.screenshot_scale, 1);
+    EXPECT_EQ(options.backend.scale_mode, platform::ScaleMode::Whole);
     const auto defaults = std::get<Options>(parse({}));
     EXPECT_EQ(defaults.look.monitor, platform::Monitor::Colour);
     EXPECT_EQ(defaults.look.colour6, platform::Colour6::Brown);
     EXPECT_FALSE(defaults.files_follow_look);
     EXPECT_FALSE(defaults.backend.crt);
-    for (const char* wrong :
-        { "--monitor=blue", "--palette=yellow", "--files-look=screen", "--crt=yes", "--screenshot-scale=9" }) {
+    EXPECT_EQ(defaults.backend.scale_mode, platform::ScaleMode::Sharp);
+    for (const char* wrong : { "--monitor=blue", "--palette=yellow", "--files-look=screen", "--crt=yes",
+             "--screenshot-scale=9", "--scale-mode=integer" }) {
         const auto refused = parse({ wrong });
         ASSERT_TRUE(std::holds_alternative<Exit>(refused)) << wrong;
         EXPECT_EQ(std::get<Exit>(refused).status, 2) << wrong;
