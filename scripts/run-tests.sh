@@ -84,10 +84,11 @@ step "build under the sanitizers"
 cmake --preset sanitize -DORMIT_WERROR=$werror
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize -j"$jobs" || failed+=("tests under the sanitizers")
-# The window on a virtual X display loads the system's OpenGL driver, which
-# SDL unloads again before the leak check: its one-time allocations would
-# show as leaks that cannot be told from ours. That test runs without the
-# leak check; every other check of the sanitizers stays on.
+# The window on a virtual X display (the program's, and the renderer's own
+# stretch with OpenGL) loads the system's OpenGL driver, which SDL unloads
+# again before the leak check: its one-time allocations would show as leaks
+# that cannot be told from ours. Those tests run without the leak check;
+# every other check of the sanitizers stays on.
 ctest --preset sanitize-display || failed+=("window test under the sanitizers")
 
 step "fuzzing, ${fuzz_seconds} s a target"
