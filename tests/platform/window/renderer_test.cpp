@@ -212,6 +212,12 @@ TEST_P(RendererTest, AChangeDrawnOnTopOfTheLastPictureLooksAsIfDrawnAnew)
     expect_shown(shown, changed.dots, Rect { 0, 0, 800, 600 });
 }
 
+// The renderer blends the edges of the dots itself, in one step where the
+// processor rounds across and then down: at most this far apart in a
+// channel (Mesa's OpenGL in software gives the same values; a graphics
+// processor's filter may round a step differently).
+constexpr int tolerance = 1;
+
 // The largest difference of a channel between the window inside rect and the
 // processor's stretch of picture to rect's size; -1 when a pixel outside
 // rect is not black.
@@ -239,11 +245,6 @@ int largest_difference(const WindowPixels& shown, const Picture& picture, Rect r
 
 TEST_P(RendererTest, TheRenderersStretchShowsWhatTheProcessorsDoes)
 {
-    // The renderer blends the edges of the dots itself, in one step where
-    // the processor rounds across and then down: at most this far apart
-    // (Mesa's OpenGL in software gives the same values; a graphics
-    // processor's filter may round a step differently).
-    constexpr int tolerance = 1;
     struct Size {
         int width;
         int height;
@@ -282,6 +283,31 @@ TEST_P(RendererTest, TheRenderersStretchShowsWhatTheProcessorsDoes)
         EXPECT_GE(after, 0);
         EXPECT_LE(after, tolerance);
     }
+}
+
+TEST_P(RendererTest, ThePictureComesBackWholeAfterThePictureTubesLook)
+{
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    FrameBuilder frames(cp866_font());
+    WindowSession session(WindowSize { 960, 720 }, DisplayShape::FourThree);
+    WindowRenderer renderer(session, DisplayShape::FourThree);
+    if (!stretches_as_it_should(renderer))
+        return;
+    renderer.draw(frames.update(f.screen).dots, true);
+    renderer.set_crt(true);
+    EXPECT_FALSE(renderer.stretches_on_renderer()); // the look is the processor's
+    for (int y = 20; y < 120; ++y)
+        for (int x = 10; x < 300; ++x)
+            f.screen.plot_pixel(x, y, 0);
+    renderer.draw(frames.update(f.screen).dots, false);
+    renderer.set_crt(false);
+    WindowPixels shown;
+    const Frame& last = frames.update(f.screen);
+    renderer.draw(last.dots, false, &shown);
+    const int difference = largest_difference(shown, last.dots, renderer.shown_rect());
+    EXPECT_GE(difference, 0);
+    EXPECT_LE(difference, tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
