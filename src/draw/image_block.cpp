@@ -220,15 +220,22 @@ template<typename Action>
 void put_narrow_rows(
     std::uint8_t* screen, const std::uint8_t* block, int block_bytes, int rows, int first_pixel, Wide mask)
 {
-    // `limited`: the block's bits within the mask, zero outside it.
+    // `limited`: the block's bits within the mask, zero outside it. And
+    // merges with ones outside the mask, which keep those screen bits: one
+    // operation more than Or's merge, none masking the merged bytes.
+    const Wide outside = ~mask;
     const auto merge = [=](std::uint8_t* to, Wide limited) {
         const Wide old = load_wide(to);
-        if constexpr (std::is_same_v<Action, OrBytes> || std::is_same_v<Action, XorBytes>)
+        if constexpr (std::is_same_v<Action, OrBytes> || std::is_same_v<Action, XorBytes>) {
             store_wide(to, Action::merge(old, limited));
-        else if constexpr (std::is_same_v<Action, ReplaceBytes>)
-            store_wide(to, (old & ~mask) | limited);
-        else
-            store_wide(to, (old & ~mask) | (Action::merge(old, limited) & mask));
+        } else if constexpr (std::is_same_v<Action, AndBytes>) {
+            store_wide(to, old & (limited | outside));
+        } else if constexpr (std::is_same_v<Action, ReplaceBytes>) {
+            store_wide(to, (old & outside) | limited);
+        } else {
+            static_assert(std::is_same_v<Action, ReplaceInvertedBytes>);
+            store_wide(to, (old & outside) | (~limited & mask));
+        }
     };
     if (first_pixel == 0) {
         for (int j = 0; j < rows; ++j) {
