@@ -68,12 +68,27 @@ public:
     void add(const FrameRect& rect, const std::uint8_t* pixels, int delay_cs) override
     {
         const int colours_before = m_colours;
-        const std::size_t count = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
-        // Which colour numbers the frame has, transparent_pixel last.
+        // Local copies: a store of a byte could alias the rectangle, which
+        // would have its fields read again every pixel.
+        const int width = rect.width;
+        const int height = rect.height;
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        // Which colour numbers the frame has, transparent_pixel last: a bit
+        // each, gathered in four words at once that no store depends on.
+        std::array<std::uint32_t, 4> found {};
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            found[0] |= 1U << pixels[i];
+            found[1] |= 1U << pixels[i + 1];
+            found[2] |= 1U << pixels[i + 2];
+            found[3] |= 1U << pixels[i + 3];
+        }
+        for (; i < count; ++i)
+            found[0] |= 1U << pixels[i];
+        const std::uint32_t seen = found[0] | found[1] | found[2] | found[3];
         std::array<bool, 17> used {};
-        bool* const seen = used.data();
-        for (std::size_t i = 0; i < count; ++i)
-            seen[pixels[i]] = true;
+        for (std::size_t colour = 0; colour < used.size(); ++colour)
+            used[colour] = (seen >> colour & 1U) != 0;
         const bool any_transparent = used[transparent_pixel];
         std::array<bool, table_size> index_used {};
         int highest = 1;
@@ -113,16 +128,16 @@ public:
         for (std::size_t colour = 0; colour < 16; ++colour)
             index_of[colour] = static_cast<GifPixelType>(std::max(0, m_index_of[colour]));
         index_of[transparent_pixel] = static_cast<GifPixelType>(std::max(0, transparent));
-        m_line.resize(static_cast<std::size_t>(rect.width));
+        m_line.resize(static_cast<std::size_t>(width));
         // Through local pointers: a store into the line could alias the
         // vector's own pointer and would have it read again every pixel.
         GifPixelType* const line = m_line.data();
         const GifPixelType* const table = index_of.data();
-        for (int y = 0; y < rect.height; ++y) {
-            const std::uint8_t* from = pixels + static_cast<std::ptrdiff_t>(y) * rect.width;
-            for (int x = 0; x < rect.width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* from = pixels + static_cast<std::ptrdiff_t>(y) * width;
+            for (int x = 0; x < width; ++x)
                 line[x] = table[from[x]];
-            if (EGifPutLine(m_gif, line, rect.width) != GIF_OK)
+            if (EGifPutLine(m_gif, line, width) != GIF_OK)
                 fail();
         }
         write_encoded();
