@@ -209,6 +209,94 @@ int main(int, char** argv)
 EOF
 c++ -O2 "$work/sleeper.cpp" -o "$work/sleeper"
 
+# A drawing display cannot cost as little as a sleeper that draws nothing:
+# its floor is the sleeper that also writes the same bytes to the same
+# terminal at the same times, replayed from the writes of a run of the
+# program (taken apart, with strace, whose stops would cost the run itself).
+cat >"$work/replayer.cpp" <<'EOF'
+// Wakes argv[2] times a second, and writes to its standard output the writes
+// in the file argv[1] (each an 8-byte time in ns from the first, a 4-byte
+// length and the bytes, in this machine's byte order) when their times come;
+// reads and drops what the terminal answers, which it does not echo.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+int main(int, char** argv)
+{
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    termios mode {};
+    if (tcgetattr(0, &mode) == 0) {
+        cfmakeraw(&mode);
+        tcsetattr(0, TCSANOW, &mode);
+    }
+    fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    const auto step = static_cast<std::int64_t>(1e9 / std::atof(argv[2]));
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t start = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+    std::int64_t tick = start + step;
+    std::size_t at = 0;
+    char answers[4096];
+    for (;;) {
+        std::int64_t due = tick;
+        std::int64_t offset = 0;
+        if (at + 12 <= file.size()) {
+            std::memcpy(&offset, file.data() + at, 8);
+            if (start + offset < due)
+                due = start + offset;
+        }
+        const timespec until { static_cast<time_t>(due / 1'000'000'000), static_cast<long>(due % 1'000'000'000) };
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        while (at + 12 <= file.size()) {
+            std::memcpy(&offset, file.data() + at, 8);
+            if (start + offset > due)
+                break;
+            std::uint32_t length = 0;
+            std::memcpy(&length, file.data() + at + 8, 4);
+            for (std::size_t done = 0; done < length;) {
+                const ssize_t n = write(1, file.data() + at + 12 + done, length - done);
+                if (n <= 0)
+                    return 1;
+                done += static_cast<std::size_t>(n);
+            }
+            at += 12 + length;
+        }
+        while (read(0, answers, sizeof answers) > 0) {
+        }
+        if (due == tick)
+            tick += step;
+    }
+}
+EOF
+c++ -O2 "$work/replayer.cpp" -o "$work/replayer"
+
+# writes_of TRACE OUT: the writes to standard output in an strace log (-ttt
+# -xx), as the replayer reads them.
+writes_of() {
+    python3 - "$1" "$2" <<'EOF'
+import re, struct, sys
+line = re.compile(r'^(?:\d+ +)?(\d+\.\d+) write\(1, "((?:\\x[0-9a-f]{2})*)", \d+\) = (\d+)')
+first = None
+with open(sys.argv[1]) as log, open(sys.argv[2], "wb") as out:
+    for text in log:
+        match = line.match(text)
+        if not match:
+            continue
+        at = int(round(float(match.group(1)) * 1e9))
+        first = at if first is None else first
+        data = bytes.fromhex(match.group(2).replace("\\x", ""))[: int(match.group(3))]
+        out.write(struct.pack("=qI", at - first, len(data)) + data)
+EOF
+}
+
 # run_ns PID, switches PID: the run time (ns) and the voluntary context
 # switches of all its threads.
 run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { print n + 0 }'; }
@@ -240,9 +328,29 @@ measure() {
 
 # start_display NAME PIDFILE: the program on display NAME, animating (Return
 # typed; a cycle lasts 21 s), pinned.
+# start_display NAME PIDFILE [COMMAND...]: with a COMMAND, that on the
+# terminal of NAME instead (pinned as well).
 start_display() {
-    local command=(taskset -c "$core" "$program" '--keys=\r')
-    local quoted
+    local name=$1 pidfile=$2 command=(taskset -c "$core" "$program" '--keys=\r') quoted
+    shift 2
+    if [ $# -gt 0 ]; then
+        quoted=$(printf '%q ' taskset -c "$core" "$@")
+        case $name in
+            tmux) tmux -L "$socket" new-session -d -x 80 -y 24 "echo \$\$ >$pidfile; exec $quoted" ;;
+            sixel)
+                DISPLAY=$display xterm -ti vt340 -geometry 80x24 -e sh -c "echo \$\$ >$pidfile; exec $quoted" \
+                    >/dev/null 2>&1 &
+                pids+=($!)
+                ;;
+            kitty)
+                DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=80c \
+                    -o initial_window_height=24c sh -c "echo \$\$ >$pidfile; exec $quoted" >/dev/null 2>&1 &
+                pids+=($!)
+                ;;
+        esac
+        return
+    fi
+    set -- "$name" "$pidfile"
     case $1 in
         headless)
             "${command[@]}" --display=headless --speed=original >/dev/null 2>&1 &
@@ -279,14 +387,30 @@ stop() { # PIDFILE
 }
 
 display_rounds=$(((rounds + 1) / 2))
+declare -A graphics=([tmux]=blocks [sixel]=sixel [kitty]=kitty)
 for name in headless tmux sixel kitty window; do
     if { [ "$name" = tmux ] && ! command -v tmux >/dev/null; } || { [ "$name" = sixel ] && ! command -v xterm >/dev/null; } \
         || { [ "$name" = kitty ] && ! command -v kitty >/dev/null; }; then
         continue
     fi
+    # The terminal's bytes, from a run of the program traced apart.
+    replay=false
+    if [ "$name" != headless ] && [ "$name" != window ] && command -v strace >/dev/null; then
+        start_display "$name" "$work/pid" strace -f -qq -ttt -xx -s 100000000 -e trace=write -o "$work/trace" \
+            "$program" '--keys=\r' --display=terminal "--terminal-graphics=${graphics[$name]}"
+        for _ in $(seq 100); do [ -s "$work/pid" ] && break; sleep 0.1; done
+        sleep $((seconds + 8))
+        # shellcheck disable=SC2046 # one word a process
+        kill $(cat /proc/"$(cat "$work/pid")"/task/*/children) 2>/dev/null || true
+        stop "$work/pid"
+        tmux -L "$socket" kill-server 2>/dev/null || true
+        writes_of "$work/trace" "$work/writes" && replay=true
+    fi
     ratios=()
+    replay_ratios=()
     wakes=()
     shares=()
+    write_shares=()
     for _ in $(seq "$display_rounds"); do
         start_display "$name" "$work/pid"
         read -r wake ns < <(measure "$work/pid")
@@ -299,9 +423,21 @@ for name in headless tmux sixel kitty window; do
         wakes+=("$wake")
         shares+=("$(python3 -c "print($ns / 1e7)")")
         ratios+=("$(python3 -c "print($ns / max($sleeper_ns, 1))")")
+        if $replay; then
+            start_display "$name" "$work/pid" "$work/replayer" "$work/writes" "$wake"
+            read -r _ writer_ns < <(measure "$work/pid")
+            stop "$work/pid"
+            tmux -L "$socket" kill-server 2>/dev/null || true
+            write_shares+=("$(python3 -c "print($writer_ns / 1e7)")")
+            replay_ratios+=("$(python3 -c "print($ns / max($writer_ns, 1))")")
+        fi
     done
     check_goal "cpu-$name" "$(printf '%.2f' "$(median "${ratios[@]}")")" 1.5 \
         "$(printf '%.1f wakes/s, %.3f %% of a core' "$(median "${wakes[@]}")" "$(median "${shares[@]}")")"
+    if $replay; then
+        check_goal "cpu-$name-against-its-writes" "$(printf '%.2f' "$(median "${replay_ratios[@]}")")" 1.5 \
+            "$(printf 'the sleeper writing the same bytes %.3f %% of a core' "$(median "${write_shares[@]}")")"
+    fi
 done
 tmux -L "$socket" kill-server 2>/dev/null || true
 
