@@ -52,10 +52,45 @@ void append_base64(std::string& out, std::span<const std::uint8_t> bytes)
     }
 }
 
+struct KittyRenderer::Deflater {
+#ifdef ORMIT_HAS_ZLIB
+    z_stream stream {};
+    bool ready = false;
+    Deflater() { ready = deflateInit(&stream, Z_BEST_SPEED) == Z_OK; }
+    ~Deflater()
+    {
+        if (ready)
+            deflateEnd(&stream);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    // bytes compressed whole into packed (resized to them); false when
+    // they could not be.
+    bool compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& packed)
+    {
+        if (!ready || deflateReset(&stream) != Z_OK)
+            return false;
+        packed.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
+        // zlib's input is not const, but deflate only reads it.
+        stream.next_in = const_cast<Bytef*>(bytes.data()); // NOLINT(cppcoreguidelines-pro-type-const-cast)
+        stream.avail_in = static_cast<uInt>(bytes.size());
+        stream.next_out = packed.data();
+        stream.avail_out = static_cast<uInt>(packed.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+            return false;
+        packed.resize(stream.total_out);
+        return true;
+    }
+#endif
+};
+
 KittyRenderer::KittyRenderer(ColourDepth depth, bool text_colours)
     : PixelRenderer(depth, text_colours, 0)
+    , m_deflater(std::make_unique<Deflater>())
 {
 }
+
+KittyRenderer::~KittyRenderer() = default;
 
 std::string_view KittyRenderer::give_back_bytes() const { return delete_image; }
 
@@ -141,10 +176,8 @@ std::string_view KittyRenderer::pack(const Frame& frame, PixelRect area)
     }
     m_base64.clear();
 #ifdef ORMIT_HAS_ZLIB
-    uLongf size = compressBound(static_cast<uLong>(m_rgb.size()));
-    m_packed.resize(size);
-    if (compress2(m_packed.data(), &size, m_rgb.data(), static_cast<uLong>(m_rgb.size()), Z_BEST_SPEED) == Z_OK) {
-        append_base64(m_base64, std::span<const std::uint8_t>(m_packed.data(), size));
+    if (m_deflater->compress(m_rgb, m_packed)) {
+        append_base64(m_base64, m_packed);
         return ",o=z";
     }
 #endif

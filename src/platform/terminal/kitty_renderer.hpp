@@ -7,6 +7,7 @@
 
 #include "platform/terminal/pixel_renderer.hpp"
 
+#include <memory>
 #include <string_view>
 
 namespace ormit::platform::terminal {
@@ -22,6 +23,9 @@ void append_base64(std::string& out, std::span<const std::uint8_t> bytes);
 class KittyRenderer final : public PixelRenderer {
 public:
     KittyRenderer(ColourDepth depth, bool text_colours);
+    ~KittyRenderer() override;
+    KittyRenderer(const KittyRenderer&) = delete;
+    KittyRenderer& operator=(const KittyRenderer&) = delete;
 
     // Deletes the image with its data.
     std::string_view give_back_bytes() const override;
@@ -42,6 +46,10 @@ private:
     std::vector<std::uint8_t> m_rgb;
     std::vector<std::uint8_t> m_indices; // one row of the area
 
+    // The compressor's state, kept from picture to picture (made anew for
+    // each, it would take and give back a quarter of a megabyte every time).
+    struct Deflater;
+    std::unique_ptr<Deflater> m_deflater;
     std::vector<std::uint8_t> m_packed;
     std::string m_base64;
 };

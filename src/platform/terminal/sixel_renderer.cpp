@@ -126,10 +126,9 @@ void SixelRenderer::draw_cells(const Frame& frame, PixelRect area, std::string& 
     out += escapes.separator;
     append_number(out, first_column + 1);
     out += escapes.move_to_final;
-    std::string image;
-    encoder.target = &image;
+    // Straight into out, which keeps its room from frame to frame.
+    encoder.target = &out;
     sixel_encode(m_pixels.data(), width, height, 0, encoder.dither, encoder.output);
-    out += image;
 }
 
 } // namespace ormit::platform::terminal
