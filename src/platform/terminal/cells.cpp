@@ -127,11 +127,22 @@ CellColour PictureScaler::half_colour(const ColourPicture& picture, CellColour b
         return picture.at(x0, y0);
     const int x1 = std::max(x0 + 1, m_xs[static_cast<std::size_t>(x) + 1]);
     const int y1 = std::max(y0 + 1, m_ys[static_cast<std::size_t>(y) + 1]);
+    const std::uint8_t* const numbers = picture.colours.data();
+    const auto width = static_cast<std::size_t>(picture.picture.width);
+    // Most boxes have one colour, which is then theirs.
+    const std::uint8_t* const indices = picture.picture.indices.data();
+    const std::uint8_t first_index = indices[static_cast<std::size_t>(y0) * width + static_cast<std::size_t>(x0)];
+    bool one_index = true;
+    for (int sy = y0; sy < y1 && one_index; ++sy) {
+        const std::uint8_t* const row = indices + static_cast<std::size_t>(sy) * width;
+        for (int sx = x0; sx < x1; ++sx)
+            one_index = one_index && row[sx] == first_index;
+    }
+    if (one_index)
+        return static_cast<CellColour>(numbers[first_index] & 15U);
     std::array<int, 16> counts {};
     // Along rows of the picture, through local pointers.
     int* const count = counts.data();
-    const std::uint8_t* const numbers = picture.colours.data();
-    const auto width = static_cast<std::size_t>(picture.picture.width);
     // The colours the box has, one bit each: a box has a few of the 16.
     unsigned present = 0;
     for (int sy = y0; sy < y1; ++sy) {
