@@ -221,8 +221,9 @@ void put_narrow_rows(
     std::uint8_t* screen, const std::uint8_t* block, int block_bytes, int rows, int first_pixel, Wide mask)
 {
     // `limited`: the block's bits within the mask, zero outside it. And
-    // merges with ones outside the mask, which keep those screen bits: one
-    // operation more than Or's merge, none masking the merged bytes.
+    // merges with ones outside the mask, which keep those screen bits;
+    // Replace inverted sets the screen's bits within the mask and flips the
+    // block's there: each one operation more than Or's merge.
     const Wide outside = ~mask;
     const auto merge = [=](std::uint8_t* to, Wide limited) {
         const Wide old = load_wide(to);
@@ -234,7 +235,7 @@ void put_narrow_rows(
             store_wide(to, (old & outside) | limited);
         } else {
             static_assert(std::is_same_v<Action, ReplaceInvertedBytes>);
-            store_wide(to, (old & outside) | (~limited & mask));
+            store_wide(to, (old | mask) ^ limited);
         }
     };
     if (first_pixel == 0) {
