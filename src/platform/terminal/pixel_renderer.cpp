@@ -64,6 +64,21 @@ std::uint8_t area_pixel(const Frame& frame, const PixelLayout& layout, int x, in
     return frame.dots.at(x / layout.scale, y * frame.dots.height / layout.height);
 }
 
+namespace {
+
+// Each of count pixels `scale` times; returns the end of what it wrote.
+template<int scale> std::uint8_t* repeat_pixels(const std::uint8_t* pixels, int count, std::uint8_t* out)
+{
+    for (int k = 0; k < count; ++k) {
+        for (int i = 0; i < scale; ++i)
+            out[i] = pixels[k];
+        out += scale;
+    }
+    return out;
+}
+
+} // namespace
+
 int area_source_row(const Frame& frame, const PixelLayout& layout, int y)
 {
     y -= layout.top;
@@ -86,11 +101,27 @@ void area_row(const Frame& frame, const PixelLayout& layout, int y, int left, in
     for (; x < right && x < layout.left; ++x)
         *out++ = 0;
     // A run for each picture pixel, the first and last ones cut by the rectangle.
-    while (x < std::min(right, picture_end)) {
-        const int column = (x - layout.left) / layout.scale;
-        const int run_end = std::min({ right, picture_end, layout.left + (column + 1) * layout.scale });
-        out = std::fill_n(out, run_end - x, row[column]);
-        x = run_end;
+    const int end = std::min(right, picture_end);
+    if (x < end) {
+        int column = (x - layout.left) / layout.scale;
+        const int first_end = std::min(end, layout.left + (column + 1) * layout.scale);
+        out = std::fill_n(out, first_end - x, row[column]);
+        x = first_end;
+        ++column;
+        const int whole = (end - x) / layout.scale;
+        switch (layout.scale) {
+        case 1: out = repeat_pixels<1>(row + column, whole, out); break;
+        case 2: out = repeat_pixels<2>(row + column, whole, out); break;
+        case 3: out = repeat_pixels<3>(row + column, whole, out); break;
+        case 4: out = repeat_pixels<4>(row + column, whole, out); break;
+        default:
+            for (int k = 0; k < whole; ++k)
+                out = std::fill_n(out, layout.scale, row[column + k]);
+        }
+        x += whole * layout.scale;
+        column += whole;
+        out = std::fill_n(out, end - x, x < end ? row[column] : std::uint8_t { 0 });
+        x = end;
     }
     for (; x < right; ++x)
         *out++ = 0;

@@ -121,11 +121,13 @@ TEST(PixelLayoutTest, TheLargestWholeScaleOfFourToThreeCentred)
 TEST(PixelLayoutTest, ARowOfTheAreaIsWhatItsPixelsShowOneByOne)
 {
     const Frame frame = small_frame();
-    // Scale 1 and 3, the picture off the area's edges, rows repeated and
-    // rectangles that cut a pixel's run on either side.
+    // Scales 1, 2, 3 and 5, the picture off the area's edges, rows repeated
+    // and rectangles that cut a pixel's run on either side.
     const PixelLayout layouts[] {
         { 1, 16, 2, 8, 6, 1, 1, 10 },
+        { 2, 3, 1, 16, 12, 10, 20, 20 },
         { 3, 5, 1, 24, 18, 10, 20, 20 },
+        { 5, 1, 0, 40, 30, 10, 20, 40 },
     };
     const PixelRect areas[] { { 0, 0, 40, 10 }, { 6, 0, 28, 20 }, { 7, 3, 8, 4 }, { 20, 2, 21, 19 } };
     for (const PixelLayout& layout : layouts) {
