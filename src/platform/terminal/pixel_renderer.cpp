@@ -168,9 +168,11 @@ void PixelRenderer::draw(const Frame& frame, TerminalSize size, bool anew, std::
         m_shown = frame.dots.indices;
         m_shown_colours = frame.dots.palette;
         m_pixels_shown = true;
+        m_shown_number = frame.number;
         return;
     }
     find_changes(frame);
+    m_shown_number = frame.number;
     if (m_changes.empty())
         return;
     out += escapes.begin_update;
@@ -193,8 +195,13 @@ void PixelRenderer::find_changes(const Frame& frame)
     // Changed rows further apart than this make bands of their own.
     constexpr int apart = 8;
     m_changes.clear();
+    // After the frame shown, only the rows the frame says changed can differ.
+    const bool follows = frame.number == m_shown_number + 1 && !frame.everything_changed;
     const auto width = static_cast<std::size_t>(frame.dots.width);
     for (int y = 0; y < frame.dots.height; ++y) {
+        if (follows && static_cast<std::size_t>(y) < frame.changed_rows.size()
+            && frame.changed_rows[static_cast<std::size_t>(y)] == 0)
+            continue;
         const std::uint8_t* now = frame.dots.indices.data() + static_cast<std::size_t>(y) * width;
         const std::uint8_t* shown = m_shown.data() + static_cast<std::size_t>(y) * width;
         if (std::equal(now, now + width, shown))

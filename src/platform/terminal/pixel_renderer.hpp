@@ -97,6 +97,8 @@ private:
     // What the terminal shows, when it shows pixels.
     bool m_pixels_shown = false;
     std::vector<std::uint8_t> m_shown;
+    // The number of the frame m_shown holds.
+    std::uint64_t m_shown_number = 0;
     std::vector<Rgb> m_shown_colours;
     std::vector<PixelRect> m_changes;
 };
