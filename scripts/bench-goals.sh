@@ -441,6 +441,21 @@ for name in headless tmux sixel kitty window; do
 done
 tmux -L "$socket" kill-server 2>/dev/null || true
 
+# The web page's processor time at the original pace, animating, against a
+# floor page in the same headless browser (software compositing) that puts a
+# 320 x 200 ImageData and scales it onto a canvas of the picture's size ten
+# times a second: every process of the browser, a fresh browser for each,
+# alternately, in a private network namespace as the web tests run.
+if command -v "${ORMIT_CHROMIUM:-chromium-headless-shell}" >/dev/null 2>&1 && ORMIT_JOBS=4 "$root/scripts/build-web.sh" >/dev/null 2>&1; then
+    netns=(unshare -n)
+    [ "$(id -u)" -ne 0 ] && netns=(unshare -rn)
+    "${netns[@]}" sh -c "ip link set lo up && exec node '$root/tests/web/cpu.mjs' $display_rounds $seconds" >"$work/web"
+    read -r page_share floor_share web_ratio < <(tail -n1 "$work/web")
+    check_goal cpu-web-page "$(printf '%.2f' "$web_ratio")" 1.3 \
+        "$(printf '%.2f %% of a core against %.2f %%; %s' "$page_share" "$floor_share" \
+            "$(sed -n 's/^at the prompt: \([^,]*\),.*/at the prompt \1/p' "$work/web")")"
+fi
+
 if [ "$missed" -eq 0 ]; then
     echo "all $goals goals met"
 else
