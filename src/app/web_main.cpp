@@ -29,17 +29,22 @@ int run(const std::vector<std::string_view>& parameters)
         return 2;
     }
     const auto& options = std::get<app::Options>(parsed);
-    if (options.speed)
-        platform::tell_page_speed(options.speed->pacing == platform::Pacing::Unlimited ? 0.0 : options.speed->factor);
+    platform::PaceSettings pace;
+    if (options.speed) {
+        pace.pacing = options.speed->pacing;
+        pace.speed_factor = options.speed->factor;
+        platform::tell_page_speed(pace.pacing == platform::Pacing::Unlimited ? 0.0 : pace.speed_factor);
+    }
     platform::UnattendedSettings unattended;
     if (options.attract_seconds)
         unattended.answer_after_us = static_cast<platform::EmulatedUs>(*options.attract_seconds) * 1'000'000;
     unattended.cycles = options.cycles;
     platform::PageClock clock;
     platform::PageFrontend frontend(clock);
-    // The page's clock carries the speed, which the visitor may change at
-    // any time: the Host keeps to it at the factor 1.
-    platform::Host host(frontend, platform::PaceSettings {}, options.keys, &clock);
+    // The Host keeps the pace on the page's clock; the page's pause and speed
+    // reach it as its controls, as the window's keys do.
+    platform::Host host(frontend, pace, options.keys, &clock);
+    clock.hand_controls_to(host);
     host.run_unattended(unattended);
     host.show_in(platform::look_palette(options.look));
     platform::PageWatcher watcher(frontend);

@@ -9,22 +9,31 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import { site, nativeShots, nativeRefusal, longestKeys, testLimitMs } from "./program.mjs";
 
-// The program in the module, driven by a page of its own: full speed, keys
-// from a list, waits that only let Node's event loop run.
+// The program in the module, driven by a page of its own: full speed (asked
+// for as the page's speed box asks), keys from a list, waits that only let
+// Node's event loop run.
 // onKeyAwaited(pauses) answers the keys to type when the program waits for
-// one, after that many pauses.
-function runInNode(parameters, onKeyAwaited = () => []) {
+// one, after that many pauses; onPause(pause, control) may hand the run's
+// controls over as the page does (control(what) with what the page's
+// takeControl answers), and states holds what the program said of them.
+function runInNode(parameters, onKeyAwaited = () => [], onPause = () => {}) {
   const createOrmitDemo = createRequire(import.meta.url)(path.join(site, "ormit-demo.js"));
   const pauses = [];
   const lines = [];
   let keys = [];
   let keyWaits = 0;
   let wake = null;
+  const controls = [0];
+  const states = [];
+  const control = (what) => {
+    controls.push(what);
+    if (wake) wake();
+  };
   const run = new Promise((resolve, reject) => {
     const page = {
-      speed: () => 0,
-      paused: () => false,
       takeKey: () => (keys.length > 0 ? keys.shift() : -1),
+      takeControl: () => (controls.length > 0 ? controls.shift() : -1),
+      controlsAre: (paused, speed) => states.push({ paused, speed }),
       wait: (ms) =>
         new Promise((done) => {
           wake = done;
@@ -32,8 +41,10 @@ function runInNode(parameters, onKeyAwaited = () => []) {
         }),
       show: () => {},
       setSpeed: () => {},
-      pauseBegins: (pause, heap, pointer, width, height) =>
-        pauses.push({ pause, width, height, indices: Uint8Array.from(heap.subarray(pointer, pointer + width * height)) }),
+      pauseBegins: (pause, heap, pointer, width, height) => {
+        pauses.push({ pause, width, height, indices: Uint8Array.from(heap.subarray(pointer, pointer + width * height)) });
+        onPause(pause, control);
+      },
       keyAwaited: () => {
         keyWaits += 1;
         const typed = onKeyAwaited(pauses.length);
@@ -42,7 +53,7 @@ function runInNode(parameters, onKeyAwaited = () => []) {
           if (wake) wake();
         }
       },
-      ended: (status) => resolve({ status, pauses, keyWaits, lines }),
+      ended: (status) => resolve({ status, pauses, keyWaits, lines, states }),
       failed: (message) => reject(new Error(message)),
     };
     createOrmitDemo({
@@ -63,30 +74,75 @@ function runInNode(parameters, onKeyAwaited = () => []) {
 const N = 78;
 const RETURN = 13;
 
-test("every pause of a cycle shows the native program's picture, index for index", { timeout: testLimitMs }, async () => {
-  // The second prompt is the first wait for a key after the pauses began.
-  let answered = false;
-  const run = await runInNode(["keys=\r"], (pauses) => {
-    if (pauses === 0 || answered) return [];
-    answered = true;
-    return [N, RETURN];
-  });
-  assert.equal(run.status, 0);
-  // Return at the first prompt, N and Return at the second.
-  assert.equal(run.keyWaits, 3);
-  // A cycle has a frame for every step of the ticker: far more than a few.
-  assert.ok(run.pauses.length > 100, `only ${run.pauses.length} pauses`);
-  const native = nativeShots(run.pauses.length + 1);
-  assert.equal(native.length, run.pauses.length, "the native run has as many pauses");
-  let equal = 0;
-  for (const [i, shot] of native.entries()) {
-    const web = run.pauses[i];
-    assert.equal(web.pause, i + 1);
-    assert.deepEqual([web.width, web.height], [shot.width, shot.height]);
-    assert.ok(Buffer.from(web.indices).equals(Buffer.from(shot.samples)), `pause ${i + 1} differs`);
-    ++equal;
+// What the page's takeControl answers for the pause and the speed keys.
+const PAUSE = -2;
+const FASTER = -3;
+const SLOWER = -4;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Pause and speed hand the Host nothing but its clock's pace: the pictures
+// are the native program's however the run is halted and hurried.
+const cycles = [
+  { kind: "at full speed", onPause: () => {}, states: [{ paused: false, speed: 0 }] },
+  {
+    kind: "halted for a while, slower, then at full speed again",
+    // At pause 20 the pause and a slower speed at once; held for a while,
+    // then let go on; at pause 60 faster again.
+    onPause: (pause, control, held) => {
+      if (pause === 20) {
+        control(PAUSE);
+        control(SLOWER);
+        held.push(sleep(150).then(async () => {
+          const before = held.pauses();
+          await sleep(300);
+          held.counts = [before, held.pauses()];
+          control(PAUSE);
+        }));
+      } else if (pause === 60) {
+        control(FASTER);
+      }
+    },
+    states: [{ paused: false, speed: 0 }, { paused: true, speed: 8 }, { paused: false, speed: 8 }, { paused: false, speed: 0 }],
+  },
+];
+
+test("every pause of a cycle shows the native program's picture, index for index, paused and sped as it may be", { timeout: testLimitMs }, async () => {
+  let native = null;
+  for (const { kind, onPause, states } of cycles) {
+    // The second prompt is the first wait for a key after the pauses began.
+    let answered = false;
+    const held = [];
+    let count = () => 0;
+    held.pauses = () => count();
+    const running = runInNode(["keys=\r"], (pauses) => {
+      if (pauses === 0 || answered) return [];
+      answered = true;
+      return [N, RETURN];
+    }, (pause, control) => {
+      count = () => pause;
+      onPause(pause, control, held);
+    });
+    const run = await running;
+    await Promise.all(held);
+    assert.equal(run.status, 0, kind);
+    // Return at the first prompt, N and Return at the second.
+    assert.equal(run.keyWaits, 3, kind);
+    assert.deepEqual(run.states, states, kind);
+    if (held.counts) assert.equal(held.counts[0], held.counts[1], `${kind}: the pause did not hold`);
+    // A cycle has a frame for every step of the ticker: far more than a few.
+    assert.ok(run.pauses.length > 100, `${kind}: only ${run.pauses.length} pauses`);
+    native ??= nativeShots(run.pauses.length + 1);
+    assert.equal(native.length, run.pauses.length, `${kind}: the native run has as many pauses`);
+    let equal = 0;
+    for (const [i, shot] of native.entries()) {
+      const web = run.pauses[i];
+      assert.equal(web.pause, i + 1);
+      assert.deepEqual([web.width, web.height], [shot.width, shot.height]);
+      assert.ok(Buffer.from(web.indices).equals(Buffer.from(shot.samples)), `${kind}: pause ${i + 1} differs`);
+      ++equal;
+    }
+    console.log(`frame equality ${kind}: ${equal} of ${native.length} pauses equal, index for index`);
   }
-  console.log(`frame equality: ${equal} of ${native.length} pauses equal, index for index`);
 });
 
 test("the keys of the URL are read as the native --keys reads them, and a bad parameter is reported", { timeout: testLimitMs }, async () => {

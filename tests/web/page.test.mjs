@@ -2,7 +2,8 @@
 // With ?keys=%0D a screenshot after a budget of virtual time shows the still
 // picture in 4:3, each of its four colours where the native program puts it;
 // N and Return typed into the page end the program, and the page says so;
-// a bad parameter is reported in the page; the pause holds the program; a
+// a bad parameter is reported in the page; the pause holds the program, and
+// paused and sped the page shows the native program's pictures; a
 // module that aborts or throws is reported in one sentence; Start again
 // keeps the settings the page shows; keys on the page's controls stay
 // theirs; a page that cannot run the program says what to do.
@@ -192,6 +193,51 @@ test("the pause holds the program until it is let go on", { timeout: testLimitMs
     await waitFor(page, `window.ormitPage.pauses > ${held}`);
   } finally {
     await page.close();
+  }
+});
+
+// The module as served, keeping a hash of the picture of each pause begun.
+const hashingModule = `${readFileSync(path.join(site, "ormit-demo.js"), "utf8")}
+window.ormitHashes = [];
+createOrmitDemo = ((create) => (options) => {
+  const pauseBegins = options.page.pauseBegins;
+  options.page.pauseBegins = (pause, heap, indices, width, height, text) => {
+    let hash = 0x811c9dc5;
+    for (let i = indices; i < indices + width * height; ++i) hash = Math.imul(hash ^ heap[i], 0x01000193) >>> 0;
+    window.ormitHashes.push(hash);
+    pauseBegins(pause, heap, indices, width, height, text);
+  };
+  return create(options);
+})(createOrmitDemo);
+`;
+const fnv1a = (bytes) => bytes.reduce((hash, byte) => Math.imul(hash ^ byte, 0x01000193) >>> 0, 0x811c9dc5);
+
+test("paused by the key, let go on and sped by the keys and the box, the page shows the native program's pictures", { timeout: testLimitMs }, async () => {
+  const hashing = await serve(site, { "ormit-demo.js": hashingModule });
+  const page = await launch();
+  const ctrl = 2;
+  try {
+    await page.send("Page.navigate", { url: hashing.url + "?keys=%0D&speed=4" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.pauses >= 20", 30000);
+    await press(page, { key: "p", code: "KeyP", keyCode: 80, modifiers: ctrl });
+    const held = await page.evaluate("window.ormitPage.pauses");
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    assert.equal(await page.evaluate("window.ormitPage.pauses"), held, "the pause did not hold");
+    await press(page, { key: "=", code: "Equal", keyCode: 187, modifiers: ctrl });
+    await press(page, { key: "Pause", code: "Pause", keyCode: 19 });
+    await waitFor(page, `window.ormitPage.pauses > ${held + 10}`, 30000);
+    await page.evaluate("const s = document.getElementById('speed'); s.value = '0'; s.dispatchEvent(new Event('change'))");
+    // The second prompt: the cycle has run whole.
+    await waitFor(page, "window.ormitPage.prompts >= 2", 60000);
+    assert.deepEqual(JSON.parse(await page.evaluate(`JSON.stringify({ pause: document.getElementById('pause').textContent,
+      speed: document.getElementById('speed').value })`)), { pause: "Pause", speed: "0" });
+    const hashes = JSON.parse(await page.evaluate("JSON.stringify(window.ormitHashes)"));
+    const native = nativeShots(hashes.length + 1);
+    assert.equal(hashes.length, native.length, "as many pauses as the native run");
+    native.forEach((shot, i) => assert.equal(hashes[i], fnv1a(shot.samples), `pause ${i + 1} differs`));
+  } finally {
+    await page.close();
+    hashing.close();
   }
 });
 

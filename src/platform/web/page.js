@@ -1,6 +1,6 @@
 // The page around the program: it hands the URL's parameters to the
 // program, puts each picture the program shows on the canvas, queues the
-// keys typed, keeps the speed and the pause the program's clock reads, and
+// keys typed, hands the pause and the speed to the program's controls, and
 // says when the program has ended; the screen's text is there as text too.
 //
 //   program: page.show(heap, pointer, width, first, last) -> the rows that
@@ -8,6 +8,9 @@
 //            whole factor into the canvas -> stretched smoothly by the
 //            browser to the exact 4:3 size
 //   keydown -> keys -> page.takeKey() -> the program's keyboard queue
+//   Pause, the speed keys and box -> controls -> page.takeControl() -> the
+//            program's pause and speed; page.controlsAre(paused, speed)
+//            -> what the button and the box show
 //   on a phone: a tap at the prompt -> the text field, whose text is
 //            handed over as the keys that make the prompt's line the same
 "use strict";
@@ -154,8 +157,19 @@
   }
 
   let keys = [];
+  // What the program is asked to do to its run, one number each: the
+  // speed to go to (0 for max), or one of these.
+  const controlPause = -2;
+  const controlFaster = -3;
+  const controlSlower = -4;
+  let controls = [];
+  // The pause and the speed as the program last said, or as chosen since.
   let paused = false;
   let speed = 1;
+  function control(what) {
+    controls.push(what);
+    wakeProgram();
+  }
 
   function keyOf(event) {
     if ((event.ctrlKey || event.metaKey || event.altKey) && !event.getModifierState("AltGraph")) return null;
@@ -331,13 +345,17 @@
     else if (steps < 0) next = [...factors].reverse().find((factor) => factor < speed) ?? speed;
     speed = next;
     speedSelect.value = String(next);
-    wakeProgram();
+    control(steps > 0 ? controlFaster : controlSlower);
   }
 
-  function setPaused(value) {
+  function showPaused(value) {
     paused = value;
     pauseButton.textContent = paused ? "Go on" : "Pause";
-    wakeProgram();
+  }
+  function setPaused(value) {
+    if (value === paused) return;
+    showPaused(value);
+    control(controlPause);
   }
   pauseButton.addEventListener("click", () => {
     setPaused(!paused);
@@ -346,7 +364,7 @@
   speedSelect.addEventListener("change", () => {
     speed = Number(speedSelect.value);
     speedSelect.blur();
-    wakeProgram();
+    control(speed);
   });
   // Full screen holds the whole player, the controls over the picture's
   // foot, fading once the pointer and the keys have rested a while.
@@ -452,9 +470,13 @@
 
   function page() {
     return {
-      speed: () => speed,
-      paused: () => paused,
       takeKey: () => (keys.length > 0 ? keys.shift() : -1),
+      takeControl: () => (controls.length > 0 ? controls.shift() : -1),
+      controlsAre: (pausedNow, factor) => {
+        showPaused(pausedNow);
+        speed = factor;
+        speedSelect.value = String(factor);
+      },
       wait: (ms) =>
         new Promise((resolve) => {
           if (ms === 0) {
@@ -540,6 +562,8 @@
 
   function start(parameters) {
     keys = [];
+    controls = [];
+    showPaused(false);
     lines = [];
     loaded = false;
     state.ended = false;
@@ -585,7 +609,6 @@
   }
   again.addEventListener("click", () => {
     again.blur();
-    setPaused(false);
     start(parametersShown());
   });
 

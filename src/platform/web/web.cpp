@@ -14,9 +14,9 @@
 // Waiting is the only call that gives the thread to the browser.
 
 // clang-format off
-EM_JS(double, page_speed, (), { return Module["page"].speed(); });
-EM_JS(int, page_paused, (), { return Module["page"].paused() ? 1 : 0; });
 EM_JS(int, page_take_key, (), { return Module["page"].takeKey(); });
+EM_JS(double, page_take_control, (), { return Module["page"].takeControl(); });
+EM_JS(void, page_controls_are, (int paused, double factor), { Module["page"].controlsAre(paused !== 0, factor); });
 EM_ASYNC_JS(void, page_wait, (double ms), { await Module["page"].wait(ms); });
 EM_JS(void, page_show, (const std::uint8_t* pixels, int width, int first, int last), {
     Module["page"].show(HEAPU8, pixels, width, first, last);
@@ -43,8 +43,8 @@ namespace {
 constexpr double wait_for_event_ms = -1.0;
 // The longest brief wait for a key.
 constexpr double brief_wait_ms = 250.0;
-// At the speed "max" the thread goes back to the browser this often, so
-// that the page draws and takes in keys.
+// At the speed "max", where the Host never sleeps, the thread goes back to
+// the browser this often, so that the page draws and takes in keys.
 constexpr double max_speed_slice_ms = 15.0;
 // How far the program may run ahead of the page's time while it has nothing
 // new to show: far enough to pass a counted empty loop of the animation in
@@ -54,13 +54,19 @@ constexpr RealUs most_ahead_us = 250'000;
 // puts and the ticker of a frame of the animation are one picture for the
 // browser to draw, shown at most this much late.
 constexpr RealUs gathered_us = 50'000;
-// A page in the background gets its timers late, by seconds. The program's
-// time goes on by at most this much between two readings, or the program
-// would rush to catch up once the page is seen again.
+// A page in the background gets its timers late, by seconds. The clock goes
+// on by at most this much between two readings, or the program would rush
+// to catch up once the page is seen again.
 constexpr double longest_step_ms = 250.0;
 // What page.takeKey answers for a key without a character: this plus its KeyCode.
 constexpr int key_code_base = 0x110000;
 constexpr int no_key = -1;
+// What page.takeControl answers: one of these, or the speed to go to (a
+// factor, 0 for as fast as it goes).
+constexpr double no_control = -1.0;
+constexpr double control_pause = -2.0; // halt, or go on
+constexpr double control_faster = -3.0;
+constexpr double control_slower = -4.0;
 
 constexpr int picture_height = 200;
 constexpr int widest_picture = 640;
@@ -77,10 +83,49 @@ std::optional<Key> key_of(int taken)
     return std::nullopt;
 }
 
-void wait_while_paused()
+// The speed as a number that grows with it: no waiting is the fastest.
+double pace_of(const Controls::State& state)
 {
-    while (page_paused() != 0)
-        page_wait(wait_for_event_ms);
+    return state.pacing == Pacing::Unlimited ? HUGE_VAL : state.speed_factor;
+}
+
+// Steps the Host's speed towards wanted (0: no waiting) until it is there,
+// or one step past where it lies between two steps.
+void step_speed_to(Controls& controls, double wanted)
+{
+    const double target = wanted > 0.0 ? wanted : HUGE_VAL;
+    const int steps = pace_of(controls.state()) < target ? 1 : -1;
+    for (std::size_t i = 0; i <= speed_steps.size() && pace_of(controls.state()) != target; ++i) {
+        const double before = pace_of(controls.state());
+        controls.step_speed(steps);
+        const double after = pace_of(controls.state());
+        if (after == before || (steps > 0) != (after < target))
+            break;
+    }
+}
+
+// Hands pause and speed from the page to the run's controls, one by one as
+// they came, and shows the page the run's state as the Host then has it;
+// true when any came.
+bool take_page_controls(Controls* run)
+{
+    bool taken_any = false;
+    for (double taken = page_take_control(); taken != no_control; taken = page_take_control()) {
+        if (run == nullptr)
+            continue;
+        if (taken == control_pause)
+            run->toggle_pause();
+        else if (taken == control_faster || taken == control_slower)
+            run->step_speed(taken == control_faster ? 1 : -1);
+        else if (taken >= 0.0)
+            step_speed_to(*run, taken);
+        taken_any = true;
+    }
+    if (taken_any) {
+        const Controls::State state = run->state();
+        page_controls_are(state.paused ? 1 : 0, state.pacing == Pacing::Unlimited ? 0.0 : state.speed_factor);
+    }
+    return taken_any;
 }
 
 } // namespace
@@ -90,10 +135,7 @@ RealUs PageClock::now_us() const
     const double page_ms = emscripten_get_now();
     if (m_page_ms < 0.0)
         m_page_ms = page_ms;
-    const double speed = page_speed();
-    if (page_paused() == 0 && speed > 0.0)
-        m_program_us
-            += static_cast<RealUs>(std::llround(std::min(page_ms - m_page_ms, longest_step_ms) * 1000.0 * speed));
+    m_program_us += static_cast<RealUs>(std::llround(std::min(page_ms - m_page_ms, longest_step_ms) * 1000.0));
     m_page_ms = page_ms;
     return m_program_us;
 }
@@ -124,7 +166,7 @@ void PageClock::sleep_until(RealUs when)
     if (m_pixels != nullptr && m_first_due_us < 0)
         m_first_due_us = when;
     const bool gathering = m_pixels == nullptr || when - m_first_due_us < gathered_us;
-    if (gathering && when - now_us() < most_ahead_us && page_speed() > 0.0)
+    if (gathering && when - now_us() < most_ahead_us)
         return;
     m_first_due_us = -1;
     for (;;) {
@@ -133,26 +175,35 @@ void PageClock::sleep_until(RealUs when)
             show_now();
             return;
         }
-        if (page_paused() != 0) {
-            page_wait(wait_for_event_ms);
-            continue;
-        }
-        const double speed = page_speed();
-        if (speed <= 0.0) {
-            m_program_us = when;
-            show_now();
-            const double page_ms = emscripten_get_now();
-            if (page_ms - m_yielded_ms >= max_speed_slice_ms) {
-                page_wait(0.0);
-                m_yielded_ms = emscripten_get_now();
-                // The time the browser had is not the program's.
-                m_page_ms = m_yielded_ms;
+        // Wakes early on a key or a control. A key waits for the Host to
+        // look; the run's controls take a pause or a new speed at once, the
+        // sleep lasting while the run is paused, and the Host keeps its
+        // pace from there.
+        wait(static_cast<double>(when - now) / 1000.0);
+        if (take_page_controls(m_controls)) {
+            while (m_controls->state().paused) {
+                show_now();
+                wait(wait_for_event_ms);
+                take_page_controls(m_controls);
             }
+            show_now();
             return;
         }
-        // Wakes early on a key, a pause or a new speed, and sleeps again.
-        page_wait(static_cast<double>(when - now) / 1000.0 / speed);
     }
+}
+
+void PageClock::wait(double ms)
+{
+    page_wait(ms);
+    m_yielded_ms = emscripten_get_now();
+}
+
+void PageClock::let_page_run()
+{
+    if (emscripten_get_now() - m_yielded_ms < max_speed_slice_ms)
+        return;
+    show_now();
+    wait(0.0);
 }
 
 PageFrontend::PageFrontend(PageClock& clock)
@@ -266,9 +317,9 @@ void PageFrontend::paint_cursor(const Frame& shown)
 
 Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
 {
-    wait_while_paused();
     bool typed = false;
     const auto take_all = [&] {
+        take_page_controls(controls());
         for (int taken = page_take_key(); taken != no_key; taken = page_take_key()) {
             if (const auto key = key_of(taken)) {
                 keys.type(*key);
@@ -277,17 +328,20 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
         }
     };
     take_all();
-    if (wait != Wait::No)
-        m_clock.show_now();
-    if (wait != Wait::No && !typed) {
+    if (wait == Wait::No) {
+        if (controls() != nullptr && controls()->state().pacing == Pacing::Unlimited)
+            m_clock.let_page_run();
+        return Input::Open;
+    }
+    m_clock.show_now();
+    if (!typed) {
         double wait_ms = wait == Wait::Briefly ? brief_wait_ms : wait_for_event_ms;
         if (m_cursor.shown) {
             const double since_ms = emscripten_get_now() - m_cursor_since_ms;
             // Until the toggle, or less than a millisecond after it.
             wait_ms = static_cast<double>(ms_to_next_blink(static_cast<long long>(since_ms)));
         }
-        page_wait(wait_ms);
-        wait_while_paused();
+        m_clock.wait(wait_ms);
         take_all();
         paint_cursor(shown);
         m_clock.show_now();

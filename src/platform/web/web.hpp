@@ -6,6 +6,9 @@
 //   keydown -> page queue -> page.takeKey -> KeyQueue
 //   Host::keep_pace -> PageClock::sleep_until -> page.wait (the stack is
 //   unwound and the browser runs until the promise resolves)
+//   Pause, the speed keys and box -> page queue -> page.takeControl ->
+//   the Host's Controls, as the window's and the terminal's keys -> the
+//   Host's state back to page.controlsAre
 //   a prompt, a pause, the end -> PageWatcher -> the screen's text -> the
 //   page's rows of text and its live region
 //
@@ -22,10 +25,11 @@
 
 namespace ormit::platform {
 
-// The program's time as the page keeps it: it runs at the speed chosen on the
-// page, stands still while the page is paused, and at the speed "max" leaps
-// to whatever time it is asked to sleep until, handing the thread to the
-// browser once a display frame so that the page stays alive.
+// The real time as the page keeps it: the page's clock, on which the Host
+// keeps its pace, its pause and its speed, as on the steady clock natively.
+// A page in the background gets its timers late, by seconds: the time goes
+// on by at most a quarter of a second between two readings, so that the
+// program does not rush to catch up once the page is seen again.
 //
 // A picture presented goes to the page when the clock has slept until its
 // time; the changes of a few presents go together. While nothing new is to
@@ -42,6 +46,15 @@ public:
     void show_when_due(const std::uint8_t* pixels, int width, int first, int last);
     // Gives the page the pixels waiting, if any.
     void show_now();
+    // The run's controls, which a pause or a new speed from the page reaches
+    // at once, in the middle of a sleep.
+    void hand_controls_to(Controls& controls) { m_controls = &controls; }
+    // Gives the thread to the browser for ms (negative: until something
+    // happens), or less when a key or a control comes.
+    void wait(double ms);
+    // Where the Host never sleeps: gives the thread to the browser, the
+    // pixels waiting shown, when it last had it a display frame ago.
+    void let_page_run();
 
 private:
     mutable RealUs m_program_us = 0;
@@ -52,6 +65,7 @@ private:
     int m_first = 0; // the rows changed, first > last when none
     int m_last = -1;
     RealUs m_first_due_us = -1; // the time of the first change waiting, or -1
+    Controls* m_controls = nullptr;
 };
 
 class PageFrontend final : public Frontend {
@@ -108,7 +122,8 @@ private:
 void tell_page_ended(int status);
 // The program could not start or stopped on a failure of its own.
 void tell_page_failed(std::string_view message);
-// The speed the URL asked for: a factor, 0 for as fast as it goes.
+// The speed the URL asked for, which the page shows: a factor, 0 for as fast
+// as it goes.
 void tell_page_speed(double factor);
 
 } // namespace ormit::platform
