@@ -3,7 +3,8 @@
 // picture in 4:3, each of its four colours where the native program puts it;
 // N and Return typed into the page end the program, and the page says so;
 // a bad parameter is reported in the page; the pause holds the program, and
-// paused and sped the page shows the native program's pictures; a
+// paused and sped the page shows the native program's pictures; the
+// program wakes once a picture, and at the prompt for the cursor alone; a
 // module that aborts or throws is reported in one sentence; Start again
 // keeps the settings the page shows; keys on the page's controls stay
 // theirs; a page that cannot run the program says what to do.
@@ -238,6 +239,62 @@ test("paused by the key, let go on and sped by the keys and the box, the page sh
   } finally {
     await page.close();
     hashing.close();
+  }
+});
+
+// The module as served, counting the page's waits for the program, the
+// pictures it is given and the animation frames it asks for.
+const wakeCountingModule = `${readFileSync(path.join(site, "ormit-demo.js"), "utf8")}
+window.ormitCounts = { waits: 0, shows: 0, frames: 0 };
+window.requestAnimationFrame = ((request) => (callback) => {
+  window.ormitCounts.frames += 1;
+  return request(callback);
+})(window.requestAnimationFrame);
+createOrmitDemo = ((create) => (options) => {
+  const { wait, show } = options.page;
+  options.page.wait = (ms) => { window.ormitCounts.waits += 1; return wait(ms); };
+  options.page.show = (...shown) => { window.ormitCounts.shows += 1; return show(...shown); };
+  return create(options);
+})(createOrmitDemo);
+`;
+
+test("the program wakes once a picture while the animation runs, and at the prompt only for the cursor's blink", { timeout: testLimitMs }, async () => {
+  const counting = await serve(site, { "ormit-demo.js": wakeCountingModule });
+  const counts = async (page) => JSON.parse(await page.evaluate(
+    "JSON.stringify({ ...window.ormitCounts, pauses: window.ormitPage.pauses, ms: performance.now() })"));
+  const cases = [
+    { kind: "animating", query: "?keys=%0D", ready: "window.ormitPage.pauses > 0" },
+    { kind: "at the prompt", query: "", ready: "window.ormitPage.promptMs !== null" },
+  ];
+  try {
+    for (const { kind, query, ready } of cases) {
+      const page = await launch();
+      try {
+        await page.send("Page.navigate", { url: counting.url + query });
+        await waitFor(page, "window.ormitPage && " + ready, 30000);
+        const before = await counts(page);
+        await new Promise((resolve) => setTimeout(resolve, 2000));
+        const after = await counts(page);
+        const [waits, shows, frames, pauses] = ["waits", "shows", "frames", "pauses"].map((name) => after[name] - before[name]);
+        const blinks = (after.ms - before.ms) / 267;
+        // An animation frame is asked for only to draw a picture given.
+        assert.ok(frames <= shows, `${kind}: ${frames} animation frames for ${shows} pictures`);
+        if (kind === "animating") {
+          // One picture a frame of the animation (a counted empty loop
+          // each), one wait for it; a frame begun may be one more.
+          assert.ok(pauses > 0, "the animation stood still");
+          assert.ok(shows <= pauses + 2, `${shows} pictures for ${pauses} frames`);
+          assert.ok(waits <= shows + 2, `${waits} waits for ${shows} pictures`);
+        } else {
+          assert.ok(waits <= blinks + 2, `${waits} waits at the prompt in ${blinks.toFixed(1)} blinks`);
+          assert.ok(waits > 0, "the cursor does not blink");
+        }
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    counting.close();
   }
 });
 

@@ -46,14 +46,11 @@ constexpr double brief_wait_ms = 250.0;
 // At the speed "max", where the Host never sleeps, the thread goes back to
 // the browser this often, so that the page draws and takes in keys.
 constexpr double max_speed_slice_ms = 15.0;
-// How far the program may run ahead of the page's time while it has nothing
-// new to show: far enough to pass a counted empty loop of the animation in
-// one go, near enough for a pause or a key to be seen at once.
+// How far the program may run ahead of the page's time: far enough to work
+// out the next picture and pass a counted empty loop of the animation in one
+// go, so that the thread goes to the browser once a picture, near enough for
+// a pause or a key to be seen at once.
 constexpr RealUs most_ahead_us = 250'000;
-// The changes of this much of the program's time go to the page as one: the
-// puts and the ticker of a frame of the animation are one picture for the
-// browser to draw, shown at most this much late.
-constexpr RealUs gathered_us = 50'000;
 // A page in the background gets its timers late, by seconds. The clock goes
 // on by at most this much between two readings, or the program would rush
 // to catch up once the page is seen again.
@@ -158,38 +155,52 @@ void PageClock::show_now()
     if (m_pixels != nullptr && m_first <= m_last)
         page_show(m_pixels, m_width, m_first, m_last);
     m_pixels = nullptr;
-    m_first_due_us = -1;
 }
 
-void PageClock::sleep_until(RealUs when)
+bool PageClock::wait_until(RealUs when)
 {
-    if (m_pixels != nullptr && m_first_due_us < 0)
-        m_first_due_us = when;
-    const bool gathering = m_pixels == nullptr || when - m_first_due_us < gathered_us;
-    if (gathering && when - now_us() < most_ahead_us)
-        return;
-    m_first_due_us = -1;
     for (;;) {
         const RealUs now = now_us();
-        if (now >= when) {
-            show_now();
-            return;
-        }
+        if (when < 0 || now >= when)
+            return true;
         // Wakes early on a key or a control. A key waits for the Host to
         // look; the run's controls take a pause or a new speed at once, the
-        // sleep lasting while the run is paused, and the Host keeps its
-        // pace from there.
-        wait(static_cast<double>(when - now) / 1000.0);
+        // wait lasting while the run is paused.
+        // In whole milliseconds, as the browser's timers count, rounded up:
+        // a timer that ends early would wake the program again at once.
+        wait(std::ceil(static_cast<double>(when - now) / 1000.0));
         if (take_page_controls(m_controls)) {
             while (m_controls->state().paused) {
                 show_now();
                 wait(wait_for_event_ms);
                 take_page_controls(m_controls);
             }
-            show_now();
-            return;
+            return false;
         }
     }
+}
+
+void PageClock::flush()
+{
+    wait_until(m_due_us);
+    show_now();
+    m_due_us = -1;
+}
+
+void PageClock::sleep_until(RealUs when)
+{
+    // The pictures presented since the last sleep show at its time; after a
+    // pause or a new speed the Host keeps its pace from now on, and what it
+    // presents next shows at once.
+    if (!wait_until(m_due_us)) {
+        show_now();
+        m_due_us = -1;
+        return;
+    }
+    show_now();
+    m_due_us = when;
+    if (!wait_until(when - most_ahead_us))
+        m_due_us = -1;
 }
 
 void PageClock::wait(double ms)
@@ -333,7 +344,7 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
             m_clock.let_page_run();
         return Input::Open;
     }
-    m_clock.show_now();
+    m_clock.flush();
     if (!typed) {
         double wait_ms = wait == Wait::Briefly ? brief_wait_ms : wait_for_event_ms;
         if (m_cursor.shown) {

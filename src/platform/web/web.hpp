@@ -31,11 +31,11 @@ namespace ormit::platform {
 // on by at most a quarter of a second between two readings, so that the
 // program does not rush to catch up once the page is seen again.
 //
-// A picture presented goes to the page when the clock has slept until its
-// time; the changes of a few presents go together. While nothing new is to
-// be shown the program may run ahead of the page's time, up to a quarter of
-// a second: the thread goes back to the browser about once a frame of the
-// animation rather than at every present.
+// The program runs ahead of the page's time, up to a quarter of a second: a
+// sleep ends that much early, and the pictures presented after it are held
+// until its time, which the next sleep waits for before it shows them. So
+// the thread goes to the browser once for each picture that changed, at
+// its time, and the browser draws it then.
 class PageClock final : public Clock {
 public:
     RealUs now_us() const override;
@@ -46,6 +46,8 @@ public:
     void show_when_due(const std::uint8_t* pixels, int width, int first, int last);
     // Gives the page the pixels waiting, if any.
     void show_now();
+    // Gives the page the pixels waiting when their time has come.
+    void flush();
     // The run's controls, which a pause or a new speed from the page reaches
     // at once, in the middle of a sleep.
     void hand_controls_to(Controls& controls) { m_controls = &controls; }
@@ -57,6 +59,11 @@ public:
     void let_page_run();
 
 private:
+    // Waits until the time (none: -1); false when a pause or a new speed
+    // came meanwhile, which the run has taken in (the wait lasting while
+    // paused).
+    bool wait_until(RealUs when);
+
     mutable RealUs m_program_us = 0;
     mutable double m_page_ms = -1.0; // the page's time when last read
     double m_yielded_ms = 0.0;
@@ -64,7 +71,8 @@ private:
     int m_width = 0;
     int m_first = 0; // the rows changed, first > last when none
     int m_last = -1;
-    RealUs m_first_due_us = -1; // the time of the first change waiting, or -1
+    // The time at which the pixels waiting are due, or -1: at once.
+    RealUs m_due_us = -1;
     Controls* m_controls = nullptr;
 };
 
