@@ -328,13 +328,14 @@ void PageFrontend::paint_cursor(const Frame& shown)
 
 Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
 {
-    bool typed = false;
+    // Whether a key or a control came: the Host then has something to do.
+    bool came = false;
     const auto take_all = [&] {
-        take_page_controls(controls());
+        came = take_page_controls(controls()) || came;
         for (int taken = page_take_key(); taken != no_key; taken = page_take_key()) {
             if (const auto key = key_of(taken)) {
                 keys.type(*key);
-                typed = true;
+                came = true;
             }
         }
     };
@@ -345,7 +346,7 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
         return Input::Open;
     }
     m_clock.flush();
-    if (!typed) {
+    if (!came) {
         double wait_ms = wait == Wait::Briefly ? brief_wait_ms : wait_for_event_ms;
         if (m_cursor.shown) {
             const double since_ms = emscripten_get_now() - m_cursor_since_ms;
