@@ -57,7 +57,53 @@ std::uint32_t argb(Rgb colour)
     return 0xFF000000U | (std::uint32_t { colour.r } << 16) | (std::uint32_t { colour.g } << 8) | colour.b;
 }
 
+// Whether format keeps a pixel as the stretch makes it: four bytes, red,
+// green and blue where ARGB8888 has them, the fourth byte unused or opaque
+// alpha (which the stretch always sets).
+bool keeps_argb(const SDL_PixelFormat& format)
+{
+    return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000U && format.Gmask == 0x0000FF00U
+        && format.Bmask == 0x000000FFU && (format.Amask == 0 || format.Amask == 0xFF000000U);
+}
+
 } // namespace
+
+void copy_to_surface(
+    const std::uint32_t* pixels, int width, int height, const Rect& from, SDL_Surface& surface, int x, int y)
+{
+    // The area, clipped to the pixels and to the surface as SDL's blit would.
+    int left = std::max({ from.x, 0, from.x - x });
+    int top = std::max({ from.y, 0, from.y - y });
+    const int right = std::min({ from.x + from.width, width, from.x + surface.w - x });
+    const int bottom = std::min({ from.y + from.height, height, from.y + surface.h - y });
+    if (left >= right || top >= bottom)
+        return;
+    if (!keeps_argb(*surface.format)) {
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (picture == nullptr)
+            return;
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+        SDL_Rect area { left, top, right - left, bottom - top };
+        SDL_Rect target { x + left - from.x, y + top - from.y, area.w, area.h };
+        SDL_BlitSurface(picture, &area, &surface, &target);
+        SDL_FreeSurface(picture);
+        return;
+    }
+    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0)
+        return;
+    const auto row_bytes = static_cast<std::size_t>(right - left) * 4;
+    auto* target = static_cast<std::uint8_t*>(surface.pixels);
+    for (int row = top; row < bottom; ++row) {
+        const std::size_t at
+            = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(left);
+        std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y + row - from.y) * surface.pitch
+            + static_cast<std::ptrdiff_t>(x + left - from.x) * 4;
+        std::memcpy(to, &pixels[at], row_bytes);
+    }
+    if (SDL_MUSTLOCK(&surface))
+        SDL_UnlockSurface(&surface);
+}
 
 WindowRenderer::WindowRenderer(WindowSession& session, DisplayShape shape, bool crt, ScaleMode scale_mode)
     : m_session(session)
@@ -273,35 +319,28 @@ void WindowRenderer::draw_into_surface(const Rect& rect, const Rect& changed, bo
     if (surface == nullptr)
         return;
     whole = whole || surface != m_drawn_surface || rect != m_drawn_rect;
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels().data()), rect.width,
-        rect.height, 32, rect.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (picture != nullptr) {
-        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-        if (whole)
-            send_whole(*surface, *picture, rect);
-        else if (changed.width > 0)
-            send_changed(*surface, *picture, rect, changed);
-        SDL_FreeSurface(picture);
-    }
+    if (whole)
+        send_whole(*surface, rect);
+    else if (changed.width > 0)
+        send_changed(*surface, rect, changed);
     m_drawn_surface = surface;
     m_drawn_rect = rect;
     if (out != nullptr)
         read_surface(*surface, *out);
 }
 
-void WindowRenderer::send_whole(SDL_Surface& surface, SDL_Surface& picture, const Rect& rect)
+void WindowRenderer::send_whole(SDL_Surface& surface, const Rect& rect)
 {
     SDL_FillRect(&surface, nullptr, SDL_MapRGB(surface.format, 0, 0, 0));
-    SDL_Rect target = sdl_rect(rect);
-    SDL_BlitSurface(&picture, nullptr, &surface, &target);
+    copy_to_surface(
+        pixels().data(), rect.width, rect.height, Rect { 0, 0, rect.width, rect.height }, surface, rect.x, rect.y);
     SDL_UpdateWindowSurface(m_session.window());
 }
 
-void WindowRenderer::send_changed(SDL_Surface& surface, SDL_Surface& picture, const Rect& rect, const Rect& changed)
+void WindowRenderer::send_changed(SDL_Surface& surface, const Rect& rect, const Rect& changed)
 {
-    SDL_Rect from = sdl_rect(changed);
+    copy_to_surface(pixels().data(), rect.width, rect.height, changed, surface, rect.x + changed.x, rect.y + changed.y);
     SDL_Rect target { rect.x + changed.x, rect.y + changed.y, changed.width, changed.height };
-    SDL_BlitSurface(&picture, &from, &surface, &target);
     SDL_UpdateWindowSurfaceRects(m_session.window(), &target, 1);
 }
 

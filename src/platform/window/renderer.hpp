@@ -26,6 +26,12 @@ struct WindowPixels {
     std::vector<Rgb> pixels;
 };
 
+// Copies the area from of pixels (width by height, ARGB8888, row by row) to
+// surface with its corner at x, y, clipped as SDL's blit clips: a row at a
+// time where the surface keeps pixels the same way, else through the blit.
+void copy_to_surface(
+    const std::uint32_t* pixels, int width, int height, const Rect& from, SDL_Surface& surface, int x, int y);
+
 class WindowRenderer {
 public:
     WindowRenderer(
@@ -63,8 +69,8 @@ private:
     void show(SDL_Texture* texture, const Rect& rect, WindowPixels* out);
     void update_texture(const Rect& rect, const Rect& changed);
     void draw_into_surface(const Rect& rect, const Rect& changed, bool whole, WindowPixels* out);
-    void send_whole(SDL_Surface& surface, SDL_Surface& picture, const Rect& rect);
-    void send_changed(SDL_Surface& surface, SDL_Surface& picture, const Rect& rect, const Rect& changed);
+    void send_whole(SDL_Surface& surface, const Rect& rect);
+    void send_changed(SDL_Surface& surface, const Rect& rect, const Rect& changed);
 
     WindowSession& m_session;
     DisplayShape m_shape;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ormit::platform {
 namespace {
@@ -308,6 +309,72 @@ TEST_P(RendererTest, ThePictureComesBackWholeAfterThePictureTubesLook)
     const int difference = largest_difference(shown, last.dots, renderer.shown_rect());
     EXPECT_GE(difference, 0);
     EXPECT_LE(difference, tolerance);
+}
+
+// A surface's pixels as ARGB8888, row by row.
+std::vector<std::uint32_t> surface_argb(const SDL_Surface& surface)
+{
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(surface.w) * static_cast<std::size_t>(surface.h));
+    SDL_ConvertPixels(surface.w, surface.h, surface.format->format, surface.pixels, surface.pitch,
+        SDL_PIXELFORMAT_ARGB8888, argb.data(), surface.w * 4);
+    return argb;
+}
+
+// The copy puts the same pixels where SDL's blit would, in the window's own
+// formats (copied row by row) and in others (blitted), clipped at every
+// edge, into rows longer than the surface is wide.
+TEST(CopyToSurfaceTest, PutsWhatTheBlitPutsInEveryFormat)
+{
+    constexpr int width = 23;
+    constexpr int height = 17;
+    std::vector<std::uint32_t> pixels(width * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000U | static_cast<std::uint32_t>(i * 0x9E3779U & 0xFFFFFFU);
+    struct AreaCase {
+        const char* what;
+        Rect from;
+        int x;
+        int y;
+    };
+    const AreaCase areas[] = {
+        { "the whole picture inside", { 0, 0, width, height }, 4, 3 },
+        { "a part inside", { 5, 2, 7, 9 }, 9, 1 },
+        { "past the right and lower edges", { 3, 4, 20, 13 }, 18, 11 },
+        { "before the left and upper edges", { 2, 1, 15, 12 }, -6, -4 },
+        { "beyond the picture", { 19, 14, 10, 10 }, 0, 0 },
+        { "wholly outside", { 0, 0, 5, 5 }, 40, 2 },
+        { "nothing", { 3, 3, 0, 4 }, 2, 2 },
+    };
+    for (const std::uint32_t format : { SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888,
+             SDL_PIXELFORMAT_RGBA8888, SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_RGB24 }) {
+        for (const AreaCase& c : areas) {
+            SCOPED_TRACE(std::string(SDL_GetPixelFormatName(format)) + ", " + c.what);
+            constexpr int surface_width = 30;
+            constexpr int surface_height = 20;
+            constexpr int pitch = (surface_width + 3) * 4;
+            std::vector<std::uint8_t> copied(pitch * surface_height, 0x5A);
+            std::vector<std::uint8_t> blitted(copied);
+            const auto surface = [&](std::vector<std::uint8_t>& bytes) {
+                return std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>(
+                    SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), surface_width, surface_height, 32, pitch, format),
+                    SDL_FreeSurface);
+            };
+            const auto copy = surface(copied);
+            const auto blit = surface(blitted);
+            const auto picture = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>(
+                SDL_CreateRGBSurfaceWithFormatFrom(
+                    pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888),
+                SDL_FreeSurface);
+            ASSERT_TRUE(copy && blit && picture) << SDL_GetError();
+            SDL_SetSurfaceBlendMode(picture.get(), SDL_BLENDMODE_NONE);
+            copy_to_surface(pixels.data(), width, height, c.from, *copy, c.x, c.y);
+            SDL_Rect from { c.from.x, c.from.y, c.from.width, c.from.height };
+            SDL_Rect target { c.x, c.y, c.from.width, c.from.height };
+            if (c.from.width > 0)
+                SDL_BlitSurface(picture.get(), &from, blit.get(), &target);
+            EXPECT_EQ(surface_argb(*copy), surface_argb(*blit));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
