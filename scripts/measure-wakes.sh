@@ -11,8 +11,12 @@
 #   scripts/measure-wakes.sh PROGRAM [SECONDS]
 #
 # PROGRAM is a built ormit-demo (say build-tests/src/app/ormit-demo);
-# SECONDS defaults to 15, so that the animation's cycle lasts the whole
-# stretch. The terminals are tmux (half blocks), xterm as a
+# SECONDS defaults to 15. The animation plays for the whole stretch whatever
+# its length: a cycle lasts 21 s and then waits at the prompt, so the
+# animating runs start with a Return queued for every cycle the stretch
+# (and the settling before it) can reach, and one more; each queued Return
+# waits for the prompt at the cycle's end and starts the next cycle at
+# once. The terminals are tmux (half blocks), xterm as a
 # VT340 (sixel) and kitty (software GL), the last two and the window (sharp
 # and with --crt) on a
 # virtual display of their own (Xvfb). The runs go side by side: a count of
@@ -22,6 +26,9 @@ set -euo pipefail
 program=$(realpath "$1")
 seconds=${2:-15}
 settle=4
+cycle=21
+returns=
+for _ in $(seq $(((settle + seconds) / cycle + 2))); do returns+='\r'; done
 work=$(mktemp -d)
 display=:$((100 + RANDOM % 50))
 socket="wakes-$$"
@@ -54,9 +61,10 @@ started=()
 start() {
     local name=$1
     shift
-    # Return starts a cycle (21 s); a prompt waits with no key typed, on the
-    # headless display (which has no keyboard) for --attract's time.
-    local keys=('--keys=\r')
+    # Returns start the cycles one after another; a prompt waits with no key
+    # typed, on the headless display (which has no keyboard) for --attract's
+    # time.
+    local keys=("--keys=$returns")
     case $name in *prompt) keys=() ;; esac
     case $name in headless-prompt | *-unattended) keys=(--attract=1000) ;; esac
     local command=("$program" "$@" "${keys[@]}")

@@ -8,7 +8,8 @@
 // the processor touches only the changed dots. Elsewhere, and for the
 // picture tube's look, the processor stretches the picture and sends the
 // changed part to a texture at the shown size, or straight into the
-// window's own surface where there is no renderer. The picture tube's look,
+// window's own surface where there is no renderer (row by row where the
+// surface keeps pixels as the stretch makes them). The picture tube's look,
 // when chosen, is drawn by CrtLook in place of the sharp stretch.
 
 #include "platform/window/crt.hpp"
