@@ -124,6 +124,14 @@ int run(int argc, char** argv)
         recorder.emplace(*options.record, options.recording, files_palette);
         host.watch(*recorder);
     }
+    // A recording started from the window's key records as --record would,
+    // from the frame shown then.
+    platform::RecordSettings on_demand = options.recording;
+    on_demand.start = platform::RecordStart::Beginning;
+    if (platform::can_record(platform::RecordFormat::Gif))
+        host.record_on_demand([on_demand, files_palette](const std::string& path) {
+            return std::make_unique<platform::Recorder>(path, on_demand, files_palette);
+        });
     Screen screen(host);
     demo::Demo demo(screen);
     int status = 0;

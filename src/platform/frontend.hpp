@@ -62,6 +62,18 @@ public:
     // again; at a prompt, where nothing changes, it stays paused.
     virtual void step_frame() {}
     virtual State state() const = 0;
+
+    // Whether a recording can be started while the run goes.
+    virtual bool can_record() const { return false; }
+    // Starts a recording into path from the frame shown now, kept whole
+    // after every frame under a temporary name; throws PlatformError when it
+    // cannot be made.
+    virtual void start_recording(const std::string& /*path*/) {}
+    // Ends the recording started last: it is finished and renamed into
+    // place. True when it was written; a failure is told as the watchers'
+    // failures are.
+    virtual bool stop_recording() { return false; }
+    virtual bool recording() const { return false; }
 };
 
 // The speed as people write it: "1×", "2×", "½×", "0.25×", or "max".

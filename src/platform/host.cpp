@@ -44,6 +44,61 @@ bool Frontend::can_show(AdapterMode mode) const
     return is_text_mode(mode) || mode == AdapterMode::Graphics320 || mode == AdapterMode::Graphics320Mono;
 }
 
+// A recording started while the run goes: it sees what a watcher sees
+// until it is stopped, then only tells what it wrote and what failed.
+class Host::OnDemand final : public Watcher {
+public:
+    explicit OnDemand(std::unique_ptr<Watcher> watcher)
+        : m_watcher(std::move(watcher))
+    {
+    }
+    bool going() const { return !m_stopped; }
+    // Ends the recording on frame, at the emulated time at.
+    void stop(const Frame& frame, EmulatedUs at)
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        if (frame.number > 0)
+            m_watcher->program_ends(frame, at);
+        m_watcher->finish();
+    }
+
+    void presented(const Frame& frame, EmulatedUs at) override
+    {
+        if (!m_stopped)
+            m_watcher->presented(frame, at);
+    }
+    void key_awaited(const Frame& frame, EmulatedUs at) override
+    {
+        if (!m_stopped)
+            m_watcher->key_awaited(frame, at);
+    }
+    void pause_begins(const Frame& frame, long pause, EmulatedUs at) override
+    {
+        if (!m_stopped)
+            m_watcher->pause_begins(frame, pause, at);
+    }
+    void program_ends(const Frame& frame, EmulatedUs at) override
+    {
+        if (!m_stopped)
+            m_watcher->program_ends(frame, at);
+    }
+    void finish() override
+    {
+        if (!m_stopped) {
+            m_stopped = true;
+            m_watcher->finish();
+        }
+    }
+    std::vector<std::string> failures() const override { return m_watcher->failures(); }
+    std::vector<WrittenFile> files_written() const override { return m_watcher->files_written(); }
+
+private:
+    std::unique_ptr<Watcher> m_watcher;
+    bool m_stopped = false;
+};
+
 Host::Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& scripted_keys, Clock* clock)
     : m_frontend(frontend)
     , m_pace(pace)
@@ -96,6 +151,31 @@ void Host::end_step()
     m_stepping = false;
     if (!m_paused)
         toggle_pause();
+}
+
+bool Host::recording() const { return !m_recordings.empty() && m_recordings.back()->going(); }
+
+void Host::start_recording(const std::string& path)
+{
+    if (!m_make_recording || recording() || m_watchers_saw_end)
+        return;
+    auto watcher = std::make_unique<OnDemand>(m_make_recording(path));
+    OnDemand& taken = *watcher;
+    m_recordings.push_back(std::move(watcher));
+    watch(taken);
+    // It starts on the frame shown now, which a pause may hold for long.
+    if (m_frames.frame().number > 0)
+        taken.presented(m_frames.frame(), m_emulated_us);
+}
+
+bool Host::stop_recording()
+{
+    if (!recording())
+        return false;
+    OnDemand& last = *m_recordings.back();
+    last.stop(m_frames.frame(), m_emulated_us);
+    tell_new_failures();
+    return !last.files_written().empty();
 }
 
 void Host::step_speed(int steps)

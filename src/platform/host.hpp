@@ -21,7 +21,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ormit::platform {
@@ -81,6 +84,10 @@ struct UnattendedSettings {
     long cycles = 0;
 };
 
+// Makes the watcher of a recording into path that starts while the run
+// goes; throws PlatformError when it cannot.
+using RecordingMaker = std::function<std::unique_ptr<Watcher>(const std::string& path)>;
+
 class Host final : public Machine, public Controls {
 public:
     Host(Frontend& frontend, PaceSettings pace, const std::vector<Key>& scripted_keys = {}, Clock* clock = nullptr);
@@ -103,6 +110,10 @@ public:
         m_frame_every_present = m_frame_every_present || watcher.sees_every_present();
     }
 
+    // The back end's key for a recording starts one made by make, taken on
+    // as a watcher from then on; the run's end finishes one still going.
+    void record_on_demand(RecordingMaker make) { m_make_recording = std::move(make); }
+
     StartupDisplay startup_display() const override { return m_frontend.startup_display(); }
     const Font& font() const override;
     bool can_show(AdapterMode mode) const override { return m_frontend.can_show(mode); }
@@ -119,6 +130,10 @@ public:
     void step_frame() override;
     // A step from a pause counts as paused.
     State state() const override { return State { m_pace.pacing, m_pace.speed_factor, m_paused || m_stepping }; }
+    bool can_record() const override { return static_cast<bool>(m_make_recording); }
+    void start_recording(const std::string& path) override;
+    bool stop_recording() override;
+    bool recording() const override;
 
     EmulatedUs emulated_us() const { return m_emulated_us; }
     long pauses_begun() const { return m_pauses; }
@@ -179,8 +194,14 @@ private:
     // where it stands now (or when the pause began) at the present speed.
     void anchor_pace();
 
+    class OnDemand;
+
     Frontend& m_frontend;
     PaceSettings m_pace;
+    RecordingMaker m_make_recording;
+    // The recordings started while the run went, each among the watchers
+    // from its start on; the last one may still be going.
+    std::vector<std::unique_ptr<OnDemand>> m_recordings;
     KeyQueue m_keys;
     SteadyClock m_steady_clock;
     Clock& m_clock;

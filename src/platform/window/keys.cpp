@@ -37,7 +37,7 @@ HotKey hot_key_of(const SDL_Keysym& key)
     if (key.sym == SDLK_F1)
         return HotKey::Help;
     if (key.sym == SDLK_F12)
-        return HotKey::Screenshot;
+        return (key.mod & KMOD_SHIFT) != 0 ? HotKey::Record : HotKey::Screenshot;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
     const bool alt = (key.mod & KMOD_ALT) != 0;
     if (alt && !ctrl && key.sym == SDLK_m)

@@ -20,6 +20,7 @@ enum class HotKey : std::uint8_t {
     Help,
     FullScreen,
     Screenshot,
+    Record,
     Pause,
     StepFrame,
     Faster,
@@ -30,7 +31,7 @@ enum class HotKey : std::uint8_t {
 
 // F1 shows the keys over the picture and hides them again (the program
 // ignores function keys), F11 or Alt+Enter toggles full screen, F12 takes
-// a screenshot, Pause or
+// a screenshot, Shift+F12 starts and stops a recording, Pause or
 // Ctrl+P halts and resumes the run, Ctrl+N steps on to the next picture
 // while it is halted, Ctrl with + (or =, or the keypad's +)
 // makes it faster and Ctrl with - (or the keypad's -) slower. Alt+M

@@ -116,20 +116,33 @@ std::string fallback_folder(std::string& why)
     return folder + "/";
 }
 
-// A name in the current folder that is not taken yet. Nothing here throws:
-// the folder may be gone or unreadable, and writing the file then says why.
-std::string screenshot_name(const std::string& folder)
+// A name in folder (the current one when empty) that is not taken yet,
+// with the ending given. Nothing here throws: the folder may be gone or
+// unreadable, and writing the file then says why.
+std::string file_name_in(const std::string& folder, std::string_view ending)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string name = folder + "ormit-demo-" + stamp + ".png";
+    const std::string start = folder + "ormit-demo-" + stamp;
+    std::string name = start + std::string(ending);
     std::error_code error;
     for (int n = 2; std::filesystem::exists(name, error) && n < 1000; ++n)
-        name = folder + "ormit-demo-" + stamp + "-" + std::to_string(n) + ".png";
+        name = start + "-" + std::to_string(n) + std::string(ending);
     return name;
+}
+
+// Why no file can be written at path; empty when one can.
+std::string reason_not_writable(const std::string& path)
+{
+    try {
+        check_writable(path);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
 }
 
 // The name in full where the current folder can be found.
@@ -144,12 +157,13 @@ std::string full_name(const std::string& name)
 constexpr int dots_per_cell = 8;
 
 // What F1 shows over the picture.
-constexpr std::array<std::string_view, 10> help_lines {
+constexpr std::array<std::string_view, 11> help_lines {
     "Keys of the window",
     "",
     "F1              these keys",
     "F11, Alt+Enter  full screen",
     "F12             screenshot",
+    "Shift+F12       start, stop recording",
     "Pause, Ctrl+P   pause, resume",
     "Ctrl+N          next picture, paused",
     "Ctrl and + -    faster, slower",
@@ -373,6 +387,8 @@ void WindowFrontend::present(const Frame& frame)
 void WindowFrontend::update_title()
 {
     std::string title = controls() != nullptr ? state_title(window_title, controls()->state()) : window_title;
+    if (!m_recording.empty())
+        title += " \u2014 recording " + shown_text(std::filesystem::path(m_recording).filename().string());
     if (!m_failure.empty())
         title += " \u2014 " + m_failure;
     if (!m_notice.empty())
@@ -531,6 +547,8 @@ void WindowFrontend::handle_key(const SDL_KeyboardEvent& event, KeyQueue& keys, 
         switch_monitor(shown);
     } else if (hot == HotKey::CrtLook && event.repeat == 0) {
         switch_crt();
+    } else if (hot == HotKey::Record && event.repeat == 0) {
+        toggle_recording();
     } else if (hot == HotKey::None) {
         if (const std::optional<Key> key = key_of(event.keysym))
             keys.type(*key);
@@ -541,7 +559,7 @@ void WindowFrontend::write_screenshot(const Frame& shown)
 {
     if (shown.dots.indices.empty())
         return;
-    const std::string name = screenshot_name({});
+    const std::string name = file_name_in({}, ".png");
     const Picture picture = screenshot_of(dots_to_draw(shown, m_cursor_drawn_on));
     const auto written = [&](const std::string& path) {
         std::fprintf(stderr, "ormit-demo: screenshot written to %s\n", shown_text(full_name(path)).c_str());
@@ -558,7 +576,7 @@ void WindowFrontend::write_screenshot(const Frame& shown)
         // reason alone.
         std::string no_folder;
         if (const std::string folder = fallback_folder(no_folder); !folder.empty()) {
-            const std::string other = screenshot_name(folder);
+            const std::string other = file_name_in(folder, ".png");
             try {
                 write_png(other, picture);
                 written(other);
@@ -574,6 +592,51 @@ void WindowFrontend::write_screenshot(const Frame& shown)
         const std::string named = "cannot write " + shown_text(name) + ": ";
         show_notice("screenshot failed: " + (message.rfind(named, 0) == 0 ? message.substr(named.size()) : message));
     }
+}
+
+void WindowFrontend::toggle_recording()
+{
+    Controls* run = controls();
+    if (run == nullptr || !run->can_record()) {
+        show_notice("recording failed: this build records no GIF files");
+        return;
+    }
+    const std::string shown_name = shown_text(std::filesystem::path(m_recording).filename().string());
+    if (run->recording()) {
+        // The Host tells a failure as it tells the other files'.
+        const bool written = run->stop_recording();
+        m_recording.clear();
+        if (written)
+            show_notice("recorded " + shown_name);
+        else
+            update_title();
+        return;
+    }
+    // Where a screenshot would go: the current folder, else the pictures
+    // folder; should neither take it, the current folder's reason is given.
+    std::string name = file_name_in({}, ".gif");
+    if (std::string why = reason_not_writable(name); !why.empty()) {
+        std::string no_folder;
+        const std::string folder = fallback_folder(no_folder);
+        const std::string other = folder.empty() ? std::string() : file_name_in(folder, ".gif");
+        if (other.empty() || !reason_not_writable(other).empty()) {
+            std::fprintf(stderr, "ormit-demo: recording failed: %s\n", why.c_str());
+            const std::string named = "cannot write " + shown_text(name) + ": ";
+            show_notice("recording failed: " + (why.rfind(named, 0) == 0 ? why.substr(named.size()) : why));
+            return;
+        }
+        name = other;
+    }
+    try {
+        run->start_recording(name);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ormit-demo: recording failed: %s\n", error.what());
+        show_notice(std::string("recording failed: ") + error.what());
+        return;
+    }
+    m_recording = name;
+    std::fprintf(stderr, "ormit-demo: recording into %s\n", shown_text(full_name(name)).c_str());
+    update_title();
 }
 
 // As shown in a window; at N times 320 x 200 when asked (the text screen's

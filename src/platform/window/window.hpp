@@ -3,7 +3,8 @@
 // shows the frame's dots, enlarged by whole factors and stretched with a
 // smooth filter to the display's shape, centred with black bars; the text
 // cursor blinks on it. Keys typed go into the keyboard queue; F1 (the keys,
-// shown over the picture), F11 and Alt+Enter (full screen), F12 (screenshot), Pause or Ctrl+P (halt and
+// shown over the picture), F11 and Alt+Enter (full screen), F12 (screenshot),
+// Shift+F12 (start and stop a recording), Pause or Ctrl+P (halt and
 // resume), Ctrl with + and - (faster, slower), Alt+M (the next monitor),
 // Alt+C (the picture tube's look on or off) and closing the window are
 // handled here and never reach the program; the title shows the speed and
@@ -11,8 +12,10 @@
 // still for two seconds. A screenshot goes into the current folder, or the desktop's
 // pictures folder when the current one cannot be written (made when missing,
 // but only inside a home that exists); one that cannot be written is said
-// on standard error and in the window's title, and the
-// program goes on. When the display is lost, the program's files are
+// on standard error and in the window's title, and the program goes on. A
+// recording goes where a screenshot would, as a GIF; the title says
+// "recording" while it goes. When the window closes, the
+// program's files are finished as at any end. When the display is lost, they are
 // finished through the Host's last words before the process ends.
 
 #include "platform/clock.hpp"
@@ -84,6 +87,8 @@ private:
     void handle(const SDL_Event& event, KeyQueue& keys, const Frame& shown);
     void handle_key(const SDL_KeyboardEvent& event, KeyQueue& keys, const Frame& shown);
     void write_screenshot(const Frame& shown);
+    // Starts a recording, or stops the one going.
+    void toggle_recording();
     // The screenshot of the picture drawn.
     Picture screenshot_of(const Picture& drawn) const;
     // Shows notice in the title for a few seconds.
@@ -120,6 +125,8 @@ private:
     std::string m_notice;
     std::string m_failure;
     std::string m_title;
+    // The recording going, empty when none is.
+    std::string m_recording;
     TimePoint m_pointer_moved {};
     bool m_pointer_shown = true;
     // A control key was pressed with Ctrl: the text input of its character

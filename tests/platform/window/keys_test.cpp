@@ -70,6 +70,8 @@ TEST(WindowKeysTest, HotKeysAreFullScreenAndScreenshot)
     EXPECT_EQ(hot_key_of(keysym(SDLK_RETURN, KMOD_LALT)), HotKey::FullScreen);
     EXPECT_EQ(hot_key_of(keysym(SDLK_KP_ENTER, KMOD_RALT)), HotKey::FullScreen);
     EXPECT_EQ(hot_key_of(keysym(SDLK_F12)), HotKey::Screenshot);
+    EXPECT_EQ(hot_key_of(keysym(SDLK_F12, KMOD_LSHIFT)), HotKey::Record);
+    EXPECT_EQ(hot_key_of(keysym(SDLK_F12, KMOD_RSHIFT)), HotKey::Record);
     EXPECT_EQ(hot_key_of(keysym(SDLK_RETURN)), HotKey::None);
 }
 

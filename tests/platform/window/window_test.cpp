@@ -9,6 +9,7 @@
 #include "platform/error.hpp"
 #include "platform/font.hpp"
 #include "platform/record/record.hpp"
+#include "platform/record_playback.hpp"
 #include "platform/shots.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -757,6 +760,103 @@ TEST_F(WindowTest, AScreenshotThatCannotBeWrittenIsSaidAndTheRunGoesOn)
     EXPECT_EQ(std::filesystem::is_regular_file(recording), can_record(RecordFormat::Gif));
     std::filesystem::remove_all(folder);
 }
+
+#ifdef ORMIT_WITH_GIF
+
+// Shift+F12 at the still picture starts a recording; Shift+F12 at pause
+// stop_at stops it, or with stop_at 0 the window closes while it goes. Notes
+// the title while it goes and at the end, and the pictures of the run from
+// the key on.
+class RecordByKey final : public Watcher {
+public:
+    RecordByKey(WindowFrontend& frontend, long stop_at)
+        : m_frontend(frontend)
+        , m_stop_at(stop_at)
+    {
+    }
+    void presented(const Frame& frame, EmulatedUs) override
+    {
+        if (!m_keyed)
+            return;
+        const Picture picture = recorded_picture(frame, 1, RecordAspect::Square);
+        std::vector<Rgb> rgb(picture.indices.size());
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = picture.palette[picture.indices[i]];
+        run_pictures.insert(playback::hash_of(rgb));
+    }
+    void pause_begins(const Frame& frame, long pause, EmulatedUs at) override
+    {
+        if (pause == 1 || pause == m_stop_at) {
+            m_keyed = true;
+            presented(frame, at);
+            push(key_down(SDLK_F12, KMOD_LSHIFT));
+            SDL_Delay(20); // the events are looked at before the next pause
+        }
+        if (pause == 3)
+            title_while = title();
+        if (pause == 6) {
+            title_after = title();
+            push(SDL_Event { SDL_QUIT });
+        }
+    }
+    std::string title_while;
+    std::string title_after;
+    std::set<std::uint64_t> run_pictures;
+
+private:
+    std::string title() const { return SDL_GetWindowTitle(SDL_GetWindowFromID(m_frontend.window_id())); }
+    WindowFrontend& m_frontend;
+    long m_stop_at;
+    bool m_keyed = false;
+};
+
+// The recording goes into the current folder under the screenshot's kind of
+// name, holds the run's pictures from the key on, and is whole whether the
+// key or the window's closing ended it.
+TEST_F(WindowTest, ShiftF12RecordsTheRunUntilItIsPressedAgainOrTheRunEnds)
+{
+    for (const long stop_at : { 4L, 0L }) {
+        SCOPED_TRACE(stop_at);
+        const std::filesystem::path folder
+            = std::filesystem::temp_directory_path() / ("ormit-window-rec-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        RecordByKey presser = [&] {
+            WindowFrontend frontend(settings(640, 480));
+            Host host(frontend, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r') });
+            host.record_on_demand([](const std::string& path) { return std::make_unique<Recorder>(path); });
+            RecordByKey watcher(frontend, stop_at);
+            host.watch(watcher);
+            Screen screen(host);
+            demo::Demo demo(screen);
+            EXPECT_EQ(frontend.exit_status(demo.run()), 0);
+            EXPECT_TRUE(host.failures().empty());
+            EXPECT_EQ(host.files_written().size(), 1U);
+            return watcher;
+        }();
+        std::filesystem::current_path(before);
+
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1U); // no temporary left
+        const std::string name = files[0].filename().string();
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(ormit-demo-\d{8}-\d{6}\.gif)"))) << name;
+        EXPECT_EQ(presser.title_while, "ormit-demo \u2014 max \u2014 recording " + name);
+        EXPECT_EQ(presser.title_after,
+            stop_at != 0 ? "ormit-demo \u2014 max \u2014 recorded " + name : presser.title_while);
+        const playback::Playback played = playback::play_gif(files[0].string());
+        EXPECT_EQ(played.width, 640);
+        EXPECT_EQ(played.height, 400);
+        EXPECT_GE(played.hashes.size(), stop_at != 0 ? 3U : 5U);
+        for (std::size_t i = 0; i < played.hashes.size(); ++i)
+            EXPECT_EQ(presser.run_pictures.count(played.hashes[i]), 1U) << "frame " << i;
+        std::filesystem::remove_all(folder);
+    }
+}
+
+#endif
 
 TEST_F(WindowTest, EndingSignalsEndTheProgramWithTheirStatus)
 {
