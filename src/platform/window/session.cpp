@@ -261,6 +261,22 @@ WindowSize within_usable(WindowSize size, DisplayShape shape)
     return WindowSize { std::clamp(size.width, 1, room.width), std::clamp(size.height, 1, room.height) };
 }
 
+// A place for a window of size: on the display whose usable part holds the
+// window's middle, moved so that all of it is there; none when no display
+// holds it.
+std::optional<SDL_Point> place_within_usable(SDL_Point place, WindowSize size)
+{
+    const SDL_Point middle { place.x + size.width / 2, place.y + size.height / 2 };
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect usable {};
+        if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || SDL_PointInRect(&middle, &usable) == SDL_FALSE)
+            continue;
+        return SDL_Point { std::clamp(place.x, usable.x, std::max(usable.x, usable.x + usable.w - size.width)),
+            std::clamp(place.y, usable.y, std::max(usable.y, usable.y + usable.h - size.height)) };
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 WindowSize window_size_for_scale(int scale, DisplayShape shape)
@@ -289,13 +305,15 @@ bool window_display_available()
     return available;
 }
 
-WindowSession::WindowSession(std::optional<WindowSize> size, DisplayShape shape)
+WindowSession::WindowSession(std::optional<WindowSize> size, DisplayShape shape, std::optional<SDL_Point> place)
     : m_shape(shape)
 {
     {
         const QuietLibraries quiet;
         start_video();
         const WindowSize opened = within_usable(size ? *size : size_for_desktop(m_shape), m_shape);
+        if (place)
+            m_place = place_within_usable(*place, opened);
         create(opened, true);
         if (m_renderer != nullptr && !has_value("SDL_RENDER_DRIVER") && renders_in_software(m_renderer))
             prefer_window_surface(opened);
@@ -335,7 +353,9 @@ void WindowSession::start_video()
 
 void WindowSession::create(WindowSize size, bool with_renderer)
 {
-    m_window = SDL_CreateWindow("ormit-demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+    const int x = m_place ? m_place->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    const int y = m_place ? m_place->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    m_window = SDL_CreateWindow("ormit-demo", x, y, size.width, size.height,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (m_window != nullptr && with_renderer)
         m_renderer = SDL_CreateRenderer(m_window, -1, 0);
@@ -438,6 +458,19 @@ void WindowSession::toggle_full_screen()
     }
     const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+SDL_Point WindowSession::frame_place() const
+{
+    SDL_Point place {};
+    SDL_GetWindowPosition(m_window, &place.x, &place.y);
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(m_window, &top, &left, nullptr, nullptr) == 0) {
+        place.x -= left;
+        place.y -= top;
+    }
+    return place;
 }
 
 WindowSize WindowSession::desktop_size() const

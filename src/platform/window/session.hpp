@@ -37,9 +37,11 @@ constexpr WindowSize largest_window { largest_picture_side, largest_picture_side
 
 class WindowSession {
 public:
-    // Opens the window, size or a size for the desktop; throws PlatformError
-    // when it cannot.
-    WindowSession(std::optional<WindowSize> size, DisplayShape shape);
+    // Opens the window, size or a size for the desktop, at place (the top
+    // left corner of its frame, as window managers place a new window; moved within the usable part
+    // of the display it is on; centred when it is on none) or centred;
+    // throws PlatformError when it cannot.
+    WindowSession(std::optional<WindowSize> size, DisplayShape shape, std::optional<SDL_Point> place = {});
     // The display's loss is no longer this session's to handle.
     ~WindowSession();
     WindowSession(const WindowSession&) = delete;
@@ -62,6 +64,9 @@ public:
 
     void toggle_full_screen();
     bool full_screen() const;
+    // Where a window of this size and place opens again: the top left
+    // corner of the window manager's frame around it.
+    SDL_Point frame_place() const;
 
     // The desktop's size at the window's display, at most largest_window.
     WindowSize desktop_size() const;
@@ -88,6 +93,7 @@ private:
     void toggle_own_full_screen();
 
     DisplayShape m_shape;
+    std::optional<SDL_Point> m_place;
     // The window's place and size before a full screen of its own.
     std::optional<SDL_Rect> m_own_full_screen_from;
     SDL_Window* m_window = nullptr;

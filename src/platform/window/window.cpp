@@ -5,6 +5,7 @@
 #include "platform/signals.hpp"
 #include "platform/utf8.hpp"
 #include "platform/window/keys.hpp"
+#include "platform/window/state.hpp"
 
 #include <algorithm>
 #include <array>
@@ -227,7 +228,7 @@ bool same_place(const CursorMark& a, const CursorMark& b)
 WindowFrontend::WindowFrontend(const WindowSettings& settings, const Clock* clock)
     : m_clock(clock != nullptr ? *clock : m_steady_clock)
     , m_settings(settings)
-    , m_session(settings.size, settings.shape)
+    , m_session(settings.size, settings.shape, settings.place)
     , m_renderer(m_session, settings.shape, settings.crt, settings.scale_mode)
 {
     m_session.on_display_lost([this] { say_last_words(); });
@@ -235,6 +236,8 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, const Clock* cloc
     m_pointer_moved = now;
     m_last_events = now;
     m_last_render = now - render_interval;
+    if (first_start(m_settings.state_folder))
+        show_notice("F1: keys");
 }
 
 WindowFrontend::TimePoint WindowFrontend::clock_now() const
@@ -455,6 +458,14 @@ Input WindowFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
 
 void WindowFrontend::give_back(const Frame&)
 {
+    if (!m_settings.state_folder.empty() && m_session.window() != nullptr && !m_session.full_screen()) {
+        WindowPlace place;
+        const SDL_Point corner = m_session.frame_place();
+        place.x = corner.x;
+        place.y = corner.y;
+        SDL_GetWindowSize(m_session.window(), &place.width, &place.height);
+        write_window_place(m_settings.state_folder, place);
+    }
     m_renderer.drop_texture();
     m_session.close();
 }
@@ -673,8 +684,14 @@ extern "C" const ormit::platform::Backend* ormit_window_module_backend()
         [](const BackendSettings& given) -> std::unique_ptr<Frontend> {
             WindowSettings settings;
             settings.shape = given.shape;
-            if (given.window_scale)
+            settings.state_folder = window_state_folder();
+            // The window comes back where it was, unless a scale is asked for.
+            if (given.window_scale) {
                 settings.size = window_size_for_scale(*given.window_scale, given.shape);
+            } else if (const std::optional<WindowPlace> kept = read_window_place(settings.state_folder)) {
+                settings.size = WindowSize { kept->width, kept->height };
+                settings.place = SDL_Point { kept->x, kept->y };
+            }
             settings.crt = given.crt;
             settings.scale_mode = given.scale_mode;
             settings.screenshot_scale = given.screenshot_scale;

@@ -39,6 +39,12 @@ struct WindowSettings {
     ScaleMode scale_mode = ScaleMode::Sharp;
     // Screenshots at N times 320 x 200 (see BackendSettings).
     std::optional<int> screenshot_scale;
+    // The top left corner of the window's frame at start; no value: centred.
+    std::optional<SDL_Point> place;
+    // Where the window keeps its place and size between runs (written when
+    // it is given back, outside full screen) and the mark of the first
+    // start, which shows "F1: keys" in the title; empty: nothing is kept.
+    std::string state_folder;
 };
 
 class WindowFrontend final : public Frontend {
