@@ -22,7 +22,7 @@ package_packages=(
 )
 test_packages=(
   python3 libgtest-dev libgmock-dev libbenchmark-dev libwebm-dev
-  tmux xvfb libgl1-mesa-dri imagemagick gifsicle webp apngdis ffmpeg python3-pil xterm kitty xdotool x11-apps x11-utils xdg-user-dirs
+  tmux xvfb openbox libgl1-mesa-dri imagemagick gifsicle webp apngdis ffmpeg python3-pil xterm kitty xdotool x11-apps x11-utils xdg-user-dirs
   strace
   clang libclang-rt-14-dev clang-tidy clang-format
   lintian man-db desktop-file-utils bash-completion appstream

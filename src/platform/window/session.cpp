@@ -355,8 +355,8 @@ void WindowSession::create(WindowSize size, bool with_renderer)
 {
     const int x = m_place ? m_place->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     const int y = m_place ? m_place->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    m_window = SDL_CreateWindow("ormit-demo", x, y, size.width, size.height,
-        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    m_window = SDL_CreateWindow(
+        "ormit-demo", x, y, size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (m_window != nullptr && with_renderer)
         m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     // Each present waits for the display's next refresh where the renderer

@@ -24,10 +24,10 @@ constexpr int largest_side = 4096;
 constexpr int farthest_place = 100'000;
 
 // At most size bytes of a regular file; none for anything else (a folder, a
-// pipe that would never end, a device).
+// pipe that would never end, a device, a link to somewhere else).
 std::optional<std::string> read_small_file(const std::string& path, std::size_t size)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     struct stat status {};
@@ -99,6 +99,12 @@ std::optional<WindowPlace> read_window_place(const std::string& folder)
 void write_window_place(const std::string& folder, const WindowPlace& place)
 {
     if (folder.empty() || !make_folder(folder))
+        return;
+    // Only a plain file is replaced: never what a link points at, nor a
+    // pipe or a device put in its place.
+    std::error_code error;
+    const auto kind = std::filesystem::symlink_status(folder + place_file, error).type();
+    if (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found)
         return;
     try {
         PendingFile file(folder + place_file);

@@ -28,7 +28,7 @@ std::string window_state_folder();
 // a place within 100000 of the origin.
 std::optional<WindowPlace> read_window_place(const std::string& folder);
 // Keeps place in folder (made when missing), under a temporary name until
-// it is whole.
+// it is whole; anything but a plain file in its place is left alone.
 void write_window_place(const std::string& folder, const WindowPlace& place);
 
 // True when the program had not started with folder before; marks it as

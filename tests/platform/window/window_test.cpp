@@ -844,8 +844,8 @@ TEST_F(WindowTest, ShiftF12RecordsTheRunUntilItIsPressedAgainOrTheRunEnds)
         const std::string name = files[0].filename().string();
         EXPECT_TRUE(std::regex_match(name, std::regex(R"(ormit-demo-\d{8}-\d{6}\.gif)"))) << name;
         EXPECT_EQ(presser.title_while, "ormit-demo \u2014 max \u2014 recording " + name);
-        EXPECT_EQ(presser.title_after,
-            stop_at != 0 ? "ormit-demo \u2014 max \u2014 recorded " + name : presser.title_while);
+        EXPECT_EQ(
+            presser.title_after, stop_at != 0 ? "ormit-demo \u2014 max \u2014 recorded " + name : presser.title_while);
         const playback::Playback played = playback::play_gif(files[0].string());
         EXPECT_EQ(played.width, 640);
         EXPECT_EQ(played.height, 400);

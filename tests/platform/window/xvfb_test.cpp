@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,23 @@ using ormit::testing::stop;
 using ormit::testing::VirtualDisplay;
 using ormit::testing::wait_for;
 using ormit::testing::wait_until;
+
+// Every program started here keeps the window's state in a folder of the
+// tests' own, marked as started before: the user's is never touched, and
+// the title starts as on any start after the first.
+const std::filesystem::path state_home = [] {
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("ormit-xvfb-state-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "ormit-demo");
+    std::ofstream(folder / "ormit-demo" / "started").flush();
+    ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(
+            std::filesystem::temp_directory_path() / ("ormit-xvfb-state-" + std::to_string(::getpid())), error);
+    });
+    return folder;
+}();
 
 // Programs see the display given, and never the SDL driver of the test's own
 // environment.
@@ -593,6 +612,158 @@ TEST(WindowOnXvfbTest, TheWindowManagerReadsTheTitleWithItsNoticesInUtf8)
     if (!status)
         stop(pid);
     EXPECT_EQ(status, 143);
+}
+
+// Starts openbox on display and waits until it says it runs; false when it
+// does not come.
+bool start_window_manager(const std::string& display, pid_t& pid)
+{
+    ormit::testing::Child child;
+    child.display = display;
+    pid = ormit::testing::start_child({ "openbox" }, child);
+    return wait_until(
+        [&] {
+            return run_program({ "sh", "-c",
+                       "xprop -display " + display + " -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" })
+                == 0;
+        },
+        20s, 100ms);
+}
+
+// The window opens where the file of the last run says, with and without a
+// window manager, and leaves the same line when it ends (a frame around it
+// must not move it on at every start); a place off the desktop is moved
+// onto it; a file that is not one line of four fitting numbers, or not a
+// file, is passed over: the window opens at the size for the desktop,
+// centred, and only a plain file is written again.
+TEST(WindowOnXvfbTest, TheWindowComesBackAtTheSizeAndPlaceItHad)
+{
+    if (xvfb_missing() || !on_path("xwininfo") || !on_path("xprop"))
+        GTEST_SKIP() << "Xvfb, xwininfo or xprop is missing";
+    struct Case {
+        const char* kept; // nullptr: a folder, "|": a named pipe in its place
+        int x, y, width, height; // the inside, without a window manager
+    };
+    const std::vector<Case> cases {
+        { "100 150 700 500\n", 100, 150, 700, 500 }, { "500 400 640 480", 384, 288, 640, 480 }, // moved to fit
+        { "900 700 640 480\n", 192, 144, 640, 480 }, // off the desktop: centred
+        { "", 192, 144, 640, 480 }, { "100 150 700\n", 192, 144, 640, 480 },
+        { "100 150 700 500 9\n", 192, 144, 640, 480 }, { "100 150 99999 500\n", 192, 144, 640, 480 },
+        { "-9999999 0 640 480\n", 192, 144, 640, 480 }, { "100 150 700 500\n\n", 192, 144, 640, 480 },
+        { "\x01\xff\x80 junk", 192, 144, 640, 480 }, { nullptr, 192, 144, 640, 480 }, { "|", 192, 144, 640, 480 },
+        { "@", 192, 144, 640, 480 }, // a link to a file elsewhere
+    };
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const Folder folder("ormit-xvfb-place");
+    const std::string kept_folder = folder / "ormit-demo";
+    const std::string kept_file = kept_folder + "/window";
+    const auto run_once = [&](std::optional<WindowPlace>& seen) {
+        ormit::testing::Child child;
+        child.display = display.name();
+        child.environment = { { "SDL_VIDEODRIVER", std::nullopt }, { "XDG_STATE_HOME", folder / "" } };
+        const pid_t pid = ormit::testing::start_child({ ORMIT_DEMO_PROGRAM, "--display=window" }, child);
+        wait_until(
+            [&] {
+                seen = window_place(display.name());
+                return seen.has_value();
+            },
+            30s);
+        std::this_thread::sleep_for(300ms); // a window manager may still move it
+        seen = window_place(display.name());
+        ::kill(pid, SIGTERM);
+        const std::optional<int> status = wait_for(pid, 20s);
+        if (!status)
+            stop(pid);
+        EXPECT_EQ(status, 143);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept != nullptr ? c.kept : "a folder");
+        std::filesystem::remove_all(kept_folder);
+        std::filesystem::create_directories(kept_folder);
+        std::ofstream(kept_folder + "/started").flush();
+        if (c.kept == nullptr)
+            std::filesystem::create_directories(kept_file + "/inside");
+        else if (std::string_view(c.kept) == "|")
+            ASSERT_EQ(::mkfifo(kept_file.c_str(), 0600), 0);
+        else if (std::string_view(c.kept) == "@") {
+            std::ofstream(folder / "elsewhere") << "100 150 700 500\n";
+            std::filesystem::create_symlink(folder / "elsewhere", kept_file);
+        } else
+            std::ofstream(kept_file, std::ios::binary) << c.kept;
+        std::optional<WindowPlace> seen;
+        run_once(seen);
+        ASSERT_TRUE(seen.has_value()) << "no window";
+        EXPECT_EQ(seen->x, c.x);
+        EXPECT_EQ(seen->y, c.y);
+        EXPECT_EQ(seen->width, c.width);
+        EXPECT_EQ(seen->height, c.height);
+        if (c.kept != nullptr && std::string_view(c.kept) == "@") {
+            EXPECT_TRUE(std::filesystem::is_symlink(kept_file));
+            EXPECT_EQ(read_file(folder / "elsewhere"), "100 150 700 500\n");
+        } else if (c.kept != nullptr && std::string_view(c.kept) != "|") {
+            EXPECT_EQ(read_file(kept_file),
+                std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.width) + " "
+                    + std::to_string(c.height) + "\n");
+        }
+    }
+
+    if (!on_path("openbox"))
+        GTEST_SKIP() << "openbox is missing: the place is not checked in a window manager";
+    pid_t manager = 0;
+    ASSERT_TRUE(start_window_manager(display.name(), manager)) << "openbox did not start";
+    std::filesystem::remove_all(kept_folder);
+    std::filesystem::create_directories(kept_folder);
+    std::ofstream(kept_folder + "/started").flush();
+    std::ofstream(kept_file) << "100 150 700 500\n";
+    for (int run = 0; run < 2; ++run) {
+        std::optional<WindowPlace> seen;
+        run_once(seen);
+        ASSERT_TRUE(seen.has_value()) << "no window";
+        // The frame's corner is where it was; the inside below its title.
+        EXPECT_GE(seen->x, 100);
+        EXPECT_LT(seen->x, 120);
+        EXPECT_GT(seen->y, 150);
+        EXPECT_LT(seen->y, 200);
+        EXPECT_EQ(seen->width, 700);
+        EXPECT_EQ(seen->height, 500);
+        EXPECT_EQ(read_file(kept_file), "100 150 700 500\n") << "run " << run;
+    }
+    stop(manager);
+}
+
+// The first start in a state folder says in the title that F1 shows the
+// keys; the next start does not.
+TEST(WindowOnXvfbTest, TheFirstStartTellsF1InTheTitle)
+{
+    if (xvfb_missing() || !on_path("xwininfo") || !on_path("xprop"))
+        GTEST_SKIP() << "Xvfb, xwininfo or xprop is missing";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const Folder folder("ormit-xvfb-first");
+    for (const std::string wanted : { "ormit-demo \u2014 F1: keys", "ormit-demo" }) {
+        ormit::testing::Child child;
+        child.display = display.name();
+        child.environment = { { "SDL_VIDEODRIVER", std::nullopt }, { "XDG_STATE_HOME", folder / "state" } };
+        const pid_t pid = ormit::testing::start_child({ ORMIT_DEMO_PROGRAM, "--display=window" }, child);
+        std::string read;
+        wait_until(
+            [&] {
+                const std::string id = window_id(display.name());
+                read = id.empty() ? std::string()
+                                  : output_of("LC_ALL=C.UTF-8 xprop -display " + display.name() + " -id " + id
+                                      + " _NET_WM_NAME 2>/dev/null");
+                return !read.empty();
+            },
+            30s);
+        EXPECT_EQ(read, "_NET_WM_NAME(UTF8_STRING) = \"" + wanted + "\"\n");
+        ::kill(pid, SIGTERM);
+        const std::optional<int> status = wait_for(pid, 20s);
+        if (!status)
+            stop(pid);
+        EXPECT_EQ(status, 143);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "state/ormit-demo/started"));
 }
 
 // --display=auto on a bare X server whose only client it is. Such a server
