@@ -5,6 +5,7 @@
 // and the recording and names them on standard error, and a window made
 // huge by another program is brought back within the desktop.
 #include "support/processes.hpp"
+#include "support/screenshots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,7 @@ TEST(WindowOnXvfbTest, ShowsTheScreenAtFourToThreeInItsColours)
         },
         30s, 300ms);
     ASSERT_TRUE(shown.has_value()) << "the window could not be taken";
+    ormit::testing::keep_screenshot("rgb:" + screen_rgb, "window-bare-x", "1024x768");
     EXPECT_LE(shown->differing, 64);
     EXPECT_TRUE(shown->four_colours);
 
@@ -658,7 +660,7 @@ TEST(WindowOnXvfbTest, TheWindowComesBackAtTheSizeAndPlaceItHad)
     const Folder folder("ormit-xvfb-place");
     const std::string kept_folder = folder / "ormit-demo";
     const std::string kept_file = kept_folder + "/window";
-    const auto run_once = [&](std::optional<WindowPlace>& seen) {
+    const auto run_once = [&](std::optional<WindowPlace>& seen, const std::string& shot = {}) {
         ormit::testing::Child child;
         child.display = display.name();
         child.environment = { { "SDL_VIDEODRIVER", std::nullopt }, { "XDG_STATE_HOME", folder / "" } };
@@ -671,6 +673,8 @@ TEST(WindowOnXvfbTest, TheWindowComesBackAtTheSizeAndPlaceItHad)
             30s);
         std::this_thread::sleep_for(300ms); // a window manager may still move it
         seen = window_place(display.name());
+        if (!shot.empty() && !screen_picture(display.name(), folder / "screen.rgb").empty())
+            ormit::testing::keep_screenshot("rgb:" + (folder / "screen.rgb"), shot, "1024x768");
         ::kill(pid, SIGTERM);
         const std::optional<int> status = wait_for(pid, 20s);
         if (!status)
@@ -718,7 +722,7 @@ TEST(WindowOnXvfbTest, TheWindowComesBackAtTheSizeAndPlaceItHad)
     std::ofstream(kept_file) << "100 150 700 500\n";
     for (int run = 0; run < 2; ++run) {
         std::optional<WindowPlace> seen;
-        run_once(seen);
+        run_once(seen, run == 1 ? "window-openbox" : "");
         ASSERT_TRUE(seen.has_value()) << "no window";
         // The frame's corner is where it was; the inside below its title.
         EXPECT_GE(seen->x, 100);

@@ -9,6 +9,7 @@
 // terminal, the tests are skipped.
 
 #include "support/processes.hpp"
+#include "support/screenshots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,8 @@ TEST_P(GraphicsTerminalTest, ShowsTheStillPictureInPixelsAtFourToThreeAndGivesTh
                            << shot.width << " x " << shot.height;
         if (!shown)
             break;
+        ormit::testing::keep_screenshot((terminal.folder() / "shot.ppm").string(),
+            std::string("terminal-") + kind().name + "-scale-" + std::to_string(scale));
         // Centred: the terminal's text area may have a border of a few
         // pixels, and sixel keeps the bottom row free.
         const int width = 320 * found.scale;
@@ -394,6 +397,58 @@ TEST_P(GraphicsTerminalTest, NAtTheFirstPromptEndsAndGivesTheTerminalBack)
     terminal.keys("n Return");
     EXPECT_EQ(terminal.wait_for_file("status", 10s), "0");
     EXPECT_EQ(terminal.wait_for_file("after", 5s), terminal.file("before")) << "the terminal's settings are back";
+}
+
+// In tmux, which passes no pixels on, inside xterm: the still picture in
+// half blocks, in its colours over most of the window.
+TEST(TmuxInXtermTest, ShowsTheStillPictureInHalfBlocks)
+{
+    for (const char* tool : { "Xvfb", "import", "convert", "xdotool", "xterm", "tmux" }) {
+        if (!on_path(tool))
+            GTEST_SKIP() << tool << " is missing; scripts/setup.sh --tests installs it";
+    }
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const std::string server = "ormit-shot-" + std::to_string(::getpid());
+    const TerminalKind tmux_in_xterm { "tmux", "xterm", "xterm",
+        { "env", "-u", "TMUX", "xterm", "-geometry", "110x45+0+0", "-e", "tmux", "-L", server, "-f", "/dev/null",
+            "new-session" } };
+    long shares[3] = {};
+    {
+        GraphicsTerminal terminal(tmux_in_xterm, display.name());
+        ASSERT_TRUE(terminal.has_window()) << "xterm shows no window";
+        ASSERT_TRUE(terminal.wait_for_file("before", 20s).has_value());
+        std::this_thread::sleep_for(1s);
+        terminal.keys("Return");
+        // Green, red and brown each fill a part of the window.
+        constexpr std::array<std::array<std::uint8_t, 3>, 3> colours { { { 0, 170, 0 }, { 170, 0, 0 },
+            { 170, 85, 0 } } };
+        const auto close = [](std::array<std::uint8_t, 3> a, std::array<std::uint8_t, 3> b) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (std::abs(a[c] - b[c]) > 12)
+                    return false;
+            }
+            return true;
+        };
+        const bool shown = wait_until(
+            [&] {
+                const Image shot = terminal.shot();
+                if (shot.width == 0)
+                    return false;
+                for (std::size_t k = 0; k < colours.size(); ++k) {
+                    long count = 0;
+                    for (int y = 0; y < shot.height; ++y)
+                        for (int x = 0; x < shot.width; ++x)
+                            count += close(shot.at(x, y), colours[k]) ? 1 : 0;
+                    shares[k] = count * 1000 / (static_cast<long>(shot.width) * shot.height);
+                }
+                return std::all_of(std::begin(shares), std::end(shares), [](long share) { return share >= 10; });
+            },
+            40s);
+        EXPECT_TRUE(shown) << "per mille green, red, brown: " << shares[0] << ", " << shares[1] << ", " << shares[2];
+        ormit::testing::keep_screenshot((terminal.folder() / "shot.ppm").string(), "terminal-tmux-in-xterm");
+    }
+    output_of("tmux -L " + server + " kill-server 2>&1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, GraphicsTerminalTest, ::testing::Values("xterm", "kitty"),
