@@ -646,6 +646,8 @@ void WindowFrontend::toggle_recording()
         return;
     }
     m_recording = name;
+    m_notice.clear(); // the last recording's
+    m_notice_until.reset();
     std::fprintf(stderr, "ormit-demo: recording into %s\n", shown_text(full_name(name)).c_str());
     update_title();
 }
