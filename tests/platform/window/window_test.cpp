@@ -15,13 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -842,7 +842,14 @@ TEST_F(WindowTest, ShiftF12RecordsTheRunUntilItIsPressedAgainOrTheRunEnds)
             files.push_back(entry.path());
         ASSERT_EQ(files.size(), 1U); // no temporary left
         const std::string name = files[0].filename().string();
-        EXPECT_TRUE(std::regex_match(name, std::regex(R"(ormit-demo-\d{8}-\d{6}\.gif)"))) << name;
+        // ormit-demo-DATE-TIME.gif: a digit at each #.
+        const std::string pattern = "ormit-demo-########-######.gif";
+        EXPECT_TRUE(name.size() == pattern.size()
+            && std::equal(name.begin(), name.end(), pattern.begin(),
+                [](char c, char wanted) {
+                    return wanted == '#' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == wanted;
+                }))
+            << name;
         EXPECT_EQ(presser.title_while, "ormit-demo \u2014 max \u2014 recording " + name);
         EXPECT_EQ(
             presser.title_after, stop_at != 0 ? "ormit-demo \u2014 max \u2014 recorded " + name : presser.title_while);
