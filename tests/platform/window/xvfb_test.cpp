@@ -640,8 +640,8 @@ bool start_window_manager(const std::string& display, pid_t& pid)
 // centred, and only a plain file is written again.
 TEST(WindowOnXvfbTest, TheWindowComesBackAtTheSizeAndPlaceItHad)
 {
-    if (xvfb_missing() || !on_path("xwininfo") || !on_path("xprop"))
-        GTEST_SKIP() << "Xvfb, xwininfo or xprop is missing";
+    if (xvfb_missing() || !on_path("xwininfo") || !on_path("xprop") || !on_path("import"))
+        GTEST_SKIP() << "Xvfb, xwininfo, xprop or ImageMagick is missing";
     struct Case {
         const char* kept; // nullptr: a folder, "|": a named pipe in its place
         int x, y, width, height; // the inside, without a window manager
@@ -665,15 +665,22 @@ TEST(WindowOnXvfbTest, TheWindowComesBackAtTheSizeAndPlaceItHad)
         child.display = display.name();
         child.environment = { { "SDL_VIDEODRIVER", std::nullopt }, { "XDG_STATE_HOME", folder / "" } };
         const pid_t pid = ormit::testing::start_child({ ORMIT_DEMO_PROGRAM, "--display=window" }, child);
+        // Once the prompt shows, the window is open and its ending handled;
+        // a window manager may have moved it until then.
         wait_until(
             [&] {
                 seen = window_place(display.name());
-                return seen.has_value();
+                const std::string screen = seen ? screen_picture(display.name(), folder / "screen.rgb") : "";
+                for (int y = std::max(0, seen ? seen->y : 0);
+                     !screen.empty() && y < screen_height && y < seen->y + seen->height; ++y)
+                    for (int x = std::max(0, seen->x); x < screen_width && x < seen->x + seen->width; ++x)
+                        if (screen[static_cast<std::size_t>((y * screen_width + x) * 3 + 1)] != 0)
+                            return true;
+                return false;
             },
-            30s);
-        std::this_thread::sleep_for(300ms); // a window manager may still move it
+            30s, 100ms);
         seen = window_place(display.name());
-        if (!shot.empty() && !screen_picture(display.name(), folder / "screen.rgb").empty())
+        if (!shot.empty())
             ormit::testing::keep_screenshot("rgb:" + (folder / "screen.rgb"), shot, "1024x768");
         ::kill(pid, SIGTERM);
         const std::optional<int> status = wait_for(pid, 20s);
@@ -757,7 +764,7 @@ TEST(WindowOnXvfbTest, TheFirstStartTellsF1InTheTitle)
                 read = id.empty() ? std::string()
                                   : output_of("LC_ALL=C.UTF-8 xprop -display " + display.name() + " -id " + id
                                       + " _NET_WM_NAME 2>/dev/null");
-                return !read.empty();
+                return read == "_NET_WM_NAME(UTF8_STRING) = \"" + wanted + "\"\n";
             },
             30s);
         EXPECT_EQ(read, "_NET_WM_NAME(UTF8_STRING) = \"" + wanted + "\"\n");
