@@ -43,7 +43,7 @@ using ormit::testing::wait_until;
 // tests' own, marked as started before: the user's is never touched, and
 // the title starts as on any start after the first.
 const std::filesystem::path state_home = [] {
-    const std::filesystem::path folder
+    std::filesystem::path folder
         = std::filesystem::temp_directory_path() / ("ormit-xvfb-state-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "ormit-demo");
     std::ofstream(folder / "ormit-demo" / "started").flush();
