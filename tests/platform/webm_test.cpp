@@ -126,7 +126,7 @@ protected:
     {
         for (std::size_t i = 0; i < delays_cs.size(); ++i) {
             const int top = i == 0 ? 0 : static_cast<int>(i % 4) * 8;
-            const FrameRect rect { 0, top, width, i == 0 ? height : 8 };
+            const Rect rect { 0, top, width, i == 0 ? height : 8 };
             std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rect.width * rect.height), transparent_pixel);
             for (std::size_t p = 0; p < pixels.size(); p += 1 + i % 3)
                 pixels[p] = static_cast<std::uint8_t>((i + p) % 16);

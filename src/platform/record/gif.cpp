@@ -65,7 +65,7 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    void add(const FrameRect& rect, const std::uint8_t* pixels, int delay_cs) override
+    void add(const Rect& rect, const std::uint8_t* pixels, int delay_cs) override
     {
         const int colours_before = m_colours;
         // Local copies: a store of a byte could alias the rectangle, which
@@ -122,7 +122,7 @@ public:
             ++bits;
         m_gif->SColorMap->BitsPerPixel = bits;
         if (EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK
-            || EGifPutImageDesc(m_gif, rect.left, rect.top, rect.width, rect.height, false, nullptr) != GIF_OK)
+            || EGifPutImageDesc(m_gif, rect.x, rect.y, rect.width, rect.height, false, nullptr) != GIF_OK)
             fail();
         std::array<GifPixelType, 17> index_of {};
         for (std::size_t colour = 0; colour < 16; ++colour)

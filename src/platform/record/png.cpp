@@ -61,15 +61,15 @@ public:
         chunk("tRNS", alpha);
     }
 
-    void add(const FrameRect& rect, const std::uint8_t* pixels, int delay_cs) override
+    void add(const Rect& rect, const std::uint8_t* pixels, int delay_cs) override
     {
         const bool first = m_frames == 0;
         std::vector<std::uint8_t> control;
         put_u32(control, m_sequence++);
         put_u32(control, static_cast<std::uint32_t>(rect.width));
         put_u32(control, static_cast<std::uint32_t>(rect.height));
-        put_u32(control, static_cast<std::uint32_t>(rect.left));
-        put_u32(control, static_cast<std::uint32_t>(rect.top));
+        put_u32(control, static_cast<std::uint32_t>(rect.x));
+        put_u32(control, static_cast<std::uint32_t>(rect.y));
         put_u16(control, static_cast<std::uint32_t>(delay_cs));
         put_u16(control, delays_per_second);
         control.push_back(0); // nothing disposed: the next frame is drawn over this one

@@ -410,7 +410,7 @@ void Recorder::emit(int delay_cs)
 {
     if (m_failed)
         return;
-    const bool first = m_shown.empty();
+    const bool first = !m_shown.holds(m_width, m_height);
     int left = m_width;
     int right = -1;
     int top = m_height;
@@ -420,20 +420,14 @@ void Recorder::emit(int delay_cs)
         if (!m_dirty[row] && !first)
             continue;
         m_dirty[row] = false;
+        // The recorded rows of a dot row are alike: the first stands for all.
         const int y = m_first_row[row];
-        const std::uint8_t* now = &m_screen[static_cast<std::size_t>(y * m_width)];
         if (!first) {
-            const std::uint8_t* seen = &m_shown[static_cast<std::size_t>(y * m_width)];
-            if (std::memcmp(now, seen, static_cast<std::size_t>(m_width)) == 0)
+            const ColumnSpan span = m_shown.changed_in_row(m_screen.data(), y);
+            if (span.empty())
                 continue;
-            int x = 0;
-            while (now[x] == seen[x])
-                ++x;
-            left = std::min(left, x);
-            x = m_width - 1;
-            while (now[x] == seen[x])
-                --x;
-            right = std::max(right, x);
+            left = std::min(left, span.first);
+            right = std::max(right, span.last);
         } else {
             left = 0;
             right = m_width - 1;
@@ -451,21 +445,18 @@ void Recorder::emit(int delay_cs)
                 continue;
             }
             write_held();
-            m_held = Held { FrameRect { 0, 0, 1, 1 }, { transparent_pixel }, 0 };
+            m_held = Held { Rect { 0, 0, 1, 1 }, { transparent_pixel }, 0 };
         }
         return;
     }
     write_held();
-    if (first)
-        m_shown.resize(m_screen.size());
-    Held held { FrameRect { left, top, right - left + 1, bottom - top + 1 }, {},
-        std::min(delay_cs, max_frame_delay_cs) };
+    Held held { Rect { left, top, right - left + 1, bottom - top + 1 }, {}, std::min(delay_cs, max_frame_delay_cs) };
     held.pixels.resize(static_cast<std::size_t>(held.rect.width) * static_cast<std::size_t>(held.rect.height));
     choose_transparent(held, first);
-    for (int y = top; y <= bottom; ++y) {
-        const auto start = static_cast<std::size_t>(y * m_width + left);
-        std::memcpy(&m_shown[start], &m_screen[start], static_cast<std::size_t>(held.rect.width));
-    }
+    if (first)
+        m_shown.show_all(m_screen.data(), m_width, m_height);
+    else
+        m_shown.show(m_screen.data(), held.rect);
     m_held = std::move(held);
     if (delay_cs > max_frame_delay_cs)
         emit(delay_cs - max_frame_delay_cs);
@@ -479,11 +470,11 @@ void Recorder::emit(int delay_cs)
 // transparent) and a pass back through the choices; ties go to transparent.
 void Recorder::choose_transparent(Held& held, bool first)
 {
-    const FrameRect& rect = held.rect;
+    const Rect& rect = held.rect;
     const std::size_t count = held.pixels.size();
     std::uint8_t* out = held.pixels.data();
     for (int y = 0; y < rect.height; ++y) {
-        const auto start = static_cast<std::size_t>((rect.top + y) * m_width + rect.left);
+        const auto start = static_cast<std::size_t>((rect.y + y) * m_width + rect.x);
         std::memcpy(out + static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.width), &m_screen[start],
             static_cast<std::size_t>(rect.width));
     }
@@ -494,13 +485,13 @@ void Recorder::choose_transparent(Held& held, bool first)
     m_came_from.resize(count);
     // Through local pointers, which no store of a pixel can alias.
     std::uint8_t* const came_from = m_came_from.data();
-    const std::uint8_t* const shown = m_shown.data();
+    const std::uint8_t* const shown = m_shown.pixels();
     const int width = m_width;
     std::uint8_t state = unreachable_state;
     std::uint8_t before = out[0];
     std::size_t i = 0;
     for (int y = 0; y < rect.height; ++y) {
-        const auto start = static_cast<std::size_t>((rect.top + y) * width + rect.left);
+        const auto start = static_cast<std::size_t>((rect.y + y) * width + rect.x);
         const std::uint8_t* seen = shown + start;
         for (int x = 0; x < rect.width; ++x, ++i) {
             const std::uint8_t colour = out[i];

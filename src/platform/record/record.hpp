@@ -19,6 +19,7 @@
 // is renamed into place when the program has ended; until then it is, after every frame, a whole recording of the
 // frames so far, which is what a killed run leaves under the temporary name.
 
+#include "platform/changes.hpp"
 #include "platform/error.hpp"
 #include "platform/files.hpp"
 #include "platform/frontend.hpp"
@@ -139,7 +140,7 @@ private:
     // A frame written once the next differs: its rectangle, its pixels
     // (colour numbers, or transparent_pixel), its delay.
     struct Held {
-        FrameRect rect;
+        Rect rect;
         std::vector<std::uint8_t> pixels;
         int delay_cs = 0;
     };
@@ -184,7 +185,7 @@ private:
     // The latest screen (the pending frame's picture) and what a viewer sees
     // after the frames given to the writer and the held one.
     std::vector<std::uint8_t> m_screen;
-    std::vector<std::uint8_t> m_shown;
+    ShownPicture m_shown;
     // Dot rows of m_screen that may differ from m_shown.
     std::array<bool, screen_height> m_dirty {};
     std::vector<std::uint8_t> m_under_cursor;

@@ -183,11 +183,11 @@ public:
     WebmWriter(const WebmWriter&) = delete;
     WebmWriter& operator=(const WebmWriter&) = delete;
 
-    void add(const FrameRect& rect, const std::uint8_t* pixels, int delay_cs) override
+    void add(const Rect& rect, const std::uint8_t* pixels, int delay_cs) override
     {
         for (int y = 0; y < rect.height; ++y) {
             const std::uint8_t* from = pixels + static_cast<std::ptrdiff_t>(y) * rect.width;
-            const int row = rect.top + y;
+            const int row = rect.y + y;
             std::uint8_t* green = m_image.planes[VPX_PLANE_Y] + static_cast<std::ptrdiff_t>(row) * m_image.stride[0];
             std::uint8_t* blue = m_image.planes[VPX_PLANE_U] + static_cast<std::ptrdiff_t>(row) * m_image.stride[1];
             std::uint8_t* red = m_image.planes[VPX_PLANE_V] + static_cast<std::ptrdiff_t>(row) * m_image.stride[2];
@@ -195,7 +195,7 @@ public:
                 if (from[x] == transparent_pixel)
                     continue;
                 const Rgb colour = m_rgb[from[x]];
-                const int at = rect.left + x;
+                const int at = rect.x + x;
                 green[at] = colour.g;
                 blue[at] = colour.b;
                 red[at] = colour.r;

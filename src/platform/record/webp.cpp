@@ -87,20 +87,20 @@ public:
     WebpWriter(const WebpWriter&) = delete;
     WebpWriter& operator=(const WebpWriter&) = delete;
 
-    void add(const FrameRect& given, const std::uint8_t* pixels, int delay_cs) override
+    void add(const Rect& given, const std::uint8_t* pixels, int delay_cs) override
     {
-        FrameRect rect = given;
-        const int dx = rect.left % 2;
-        const int dy = rect.top % 2;
-        rect.left -= dx;
-        rect.top -= dy;
+        Rect rect = given;
+        const int dx = rect.x % 2;
+        const int dy = rect.y % 2;
+        rect.x -= dx;
+        rect.y -= dy;
         rect.width += dx;
         rect.height += dy;
 
         // A view of the one picture kept for every frame, whose rows are as
         // long as the recording's.
         WebPPicture picture;
-        if (WebPPictureView(&m_canvas, rect.left, rect.top, rect.width, rect.height, &picture) == 0)
+        if (WebPPictureView(&m_canvas, rect.x, rect.y, rect.width, rect.height, &picture) == 0)
             throw PlatformError("cannot set up a WebP frame");
         for (int y = 0; y < rect.height; ++y) {
             std::uint32_t* out = picture.argb + static_cast<std::ptrdiff_t>(y) * picture.argb_stride;
@@ -128,8 +128,8 @@ public:
         const std::size_t image_size = memory.size > riff_head ? memory.size - riff_head : 0;
         std::vector<std::uint8_t> frame { 'A', 'N', 'M', 'F' };
         put_u32(frame, static_cast<std::uint32_t>(16 + image_size));
-        put_u24(frame, static_cast<std::uint32_t>(rect.left / 2));
-        put_u24(frame, static_cast<std::uint32_t>(rect.top / 2));
+        put_u24(frame, static_cast<std::uint32_t>(rect.x / 2));
+        put_u24(frame, static_cast<std::uint32_t>(rect.y / 2));
         put_u24(frame, static_cast<std::uint32_t>(rect.width - 1));
         put_u24(frame, static_cast<std::uint32_t>(rect.height - 1));
         put_u24(frame, static_cast<std::uint32_t>(delay_cs) * 10);

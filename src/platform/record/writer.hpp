@@ -7,6 +7,7 @@
 // format must write at the end.
 
 #include "platform/palette.hpp"
+#include "platform/rect.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,18 +19,11 @@ constexpr std::uint8_t transparent_pixel = 16;
 // The longest delay of one frame; a longer one is split.
 constexpr int max_frame_delay_cs = 65535;
 
-struct FrameRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
 class RecordWriter {
 public:
     virtual ~RecordWriter() = default;
     // pixels: rect.width * rect.height, row by row. Throws PlatformError.
-    virtual void add(const FrameRect& rect, const std::uint8_t* pixels, int delay_cs) = 0;
+    virtual void add(const Rect& rect, const std::uint8_t* pixels, int delay_cs) = 0;
     // Writes what ends the file; throws PlatformError.
     virtual void close() = 0;
 };

@@ -111,28 +111,30 @@ void KittyRenderer::draw_picture(const Frame& frame, std::string& out)
     append_key(keys, "v", at.height);
     append_key(keys, "X", at.left % at.cell_width);
     append_key(keys, "Y", at.top % at.cell_height);
-    keys += pack(frame, PixelRect { at.left, at.top, at.left + at.width, at.top + at.height });
+    keys += pack(frame, Rect { at.left, at.top, at.width, at.height });
     send(keys, out);
 }
 
-void KittyRenderer::draw_change(const Frame& frame, PixelRect changed, std::string& out)
+void KittyRenderer::draw_change(const Frame& frame, Rect changed, std::string& out)
 {
     edit(frame, scaled_rect(layout(), frame.dots.height, changed), out);
 }
 
-void KittyRenderer::edit(const Frame& frame, PixelRect area, std::string& out)
+void KittyRenderer::edit(const Frame& frame, Rect area, std::string& out)
 {
     const PixelLayout& at = layout();
     const std::string_view packing = pack(frame, area);
     // An edit is never sent in chunks (terminals lose the rectangle of a
     // chunked edit): a rectangle whose pixels take more is sent in halves.
-    if (m_base64.size() > kitty_chunk && (area.bottom - area.top > 1 || area.right - area.left > 1)) {
-        PixelRect first = area;
-        PixelRect second = area;
-        if (area.bottom - area.top > 1) {
-            first.bottom = second.top = (area.top + area.bottom) / 2;
+    if (m_base64.size() > kitty_chunk && (area.height > 1 || area.width > 1)) {
+        Rect first = area;
+        Rect second = area;
+        if (area.height > 1) {
+            first.height = area.height / 2;
+            second = rect_between(area.x, area.y + first.height, area.right(), area.bottom());
         } else {
-            first.right = second.left = (area.left + area.right) / 2;
+            first.width = area.width / 2;
+            second = rect_between(area.x + first.width, area.y, area.right(), area.bottom());
         }
         edit(frame, first, out);
         edit(frame, second, out);
@@ -141,32 +143,32 @@ void KittyRenderer::edit(const Frame& frame, PixelRect area, std::string& out)
     // Replaces the rectangle in the image's own frame (X=1: no blending).
     std::string keys = "a=f,r=1,f=24,X=1,q=2";
     append_key(keys, "i", kitty_image_id);
-    append_key(keys, "x", area.left - at.left);
-    append_key(keys, "y", area.top - at.top);
-    append_key(keys, "s", area.right - area.left);
-    append_key(keys, "v", area.bottom - area.top);
+    append_key(keys, "x", area.x - at.left);
+    append_key(keys, "y", area.y - at.top);
+    append_key(keys, "s", area.width);
+    append_key(keys, "v", area.height);
     keys += packing;
     send(keys, out);
 }
 
-std::string_view KittyRenderer::pack(const Frame& frame, PixelRect area)
+std::string_view KittyRenderer::pack(const Frame& frame, Rect area)
 {
     const PixelLayout& at = layout();
     // A row of the picture is enlarged and coloured once, then repeated.
-    const auto width = static_cast<std::size_t>(area.right - area.left);
+    const auto width = static_cast<std::size_t>(area.width);
     const std::size_t row_bytes = width * 3;
-    m_rgb.resize(row_bytes * static_cast<std::size_t>(area.bottom - area.top));
+    m_rgb.resize(row_bytes * static_cast<std::size_t>(area.height));
     m_indices.resize(width);
     int source_before = -2;
-    for (int y = area.top; y < area.bottom; ++y) {
-        std::uint8_t* row = m_rgb.data() + static_cast<std::size_t>(y - area.top) * row_bytes;
+    for (int y = area.y; y < area.bottom(); ++y) {
+        std::uint8_t* row = m_rgb.data() + static_cast<std::size_t>(y - area.y) * row_bytes;
         const int source = area_source_row(frame, at, y);
         if (source == source_before) {
             std::copy_n(row - row_bytes, row_bytes, row);
             continue;
         }
         source_before = source;
-        area_row(frame, at, y, area.left, area.right, m_indices.data());
+        area_row(frame, at, y, area.x, area.right(), m_indices.data());
         for (std::size_t x = 0; x < width; ++x) {
             const Rgb rgb = frame.dots.palette[m_indices[x]];
             row[x * 3] = rgb.r;

@@ -32,14 +32,14 @@ public:
 
 private:
     void draw_picture(const Frame& frame, std::string& out) override;
-    void draw_change(const Frame& frame, PixelRect changed, std::string& out) override;
+    void draw_change(const Frame& frame, Rect changed, std::string& out) override;
     void remove_picture(std::string& out) override;
     // The RGB pixels of an area rectangle, compressed where the build can,
     // in base64 in m_base64; the keys that say how they are packed.
-    std::string_view pack(const Frame& frame, PixelRect area);
+    std::string_view pack(const Frame& frame, Rect area);
     // Appends the commands of the edit of a rectangle of the picture: one,
     // or halves where its pixels take more than one chunk.
-    void edit(const Frame& frame, PixelRect area, std::string& out);
+    void edit(const Frame& frame, Rect area, std::string& out);
     // Appends the command, in chunks, with the pixels in m_base64.
     void send(std::string_view keys, std::string& out);
 

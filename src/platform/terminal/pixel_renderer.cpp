@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 
 namespace ormit::platform::terminal {
 
@@ -47,12 +48,12 @@ PixelLayout pixel_layout(
     return PixelLayout {};
 }
 
-PixelRect scaled_rect(const PixelLayout& layout, int picture_height, PixelRect picture)
+Rect scaled_rect(const PixelLayout& layout, int picture_height, Rect picture)
 {
     // The first shown row of picture row y is the first whose source is y.
     const auto row = [&](int y) { return (y * layout.height + picture_height - 1) / picture_height; };
-    return PixelRect { layout.left + picture.left * layout.scale, layout.top + row(picture.top),
-        layout.left + picture.right * layout.scale, layout.top + row(picture.bottom) };
+    return rect_between(layout.left + picture.x * layout.scale, layout.top + row(picture.y),
+        layout.left + picture.right() * layout.scale, layout.top + row(picture.bottom()));
 }
 
 std::uint8_t area_pixel(const Frame& frame, const PixelLayout& layout, int x, int y)
@@ -146,7 +147,7 @@ void PixelRenderer::draw(const Frame& frame, TerminalSize size, bool anew, std::
         return;
     }
     const bool full = anew || !m_pixels_shown || !(layout == m_layout) || frame.dots.palette != m_shown_colours
-        || m_shown.size() != frame.dots.indices.size();
+        || !m_shown.holds(frame.dots.width, frame.dots.height);
     m_layout = layout;
     if (full) {
         out += escapes.begin_update;
@@ -165,7 +166,7 @@ void PixelRenderer::draw(const Frame& frame, TerminalSize size, bool anew, std::
         out += escapes.reset_colours;
         draw_picture(frame, out);
         out += escapes.end_update;
-        m_shown = frame.dots.indices;
+        m_shown.show_all(frame.dots.indices.data(), frame.dots.width, frame.dots.height);
         m_shown_colours = frame.dots.palette;
         m_pixels_shown = true;
         m_shown_number = frame.number;
@@ -176,18 +177,11 @@ void PixelRenderer::draw(const Frame& frame, TerminalSize size, bool anew, std::
     if (m_changes.empty())
         return;
     out += escapes.begin_update;
-    for (const PixelRect& changed : m_changes)
+    for (const Rect& changed : m_changes)
         draw_change(frame, changed, out);
     out += escapes.end_update;
-    const auto width = static_cast<std::size_t>(frame.dots.width);
-    for (const PixelRect& changed : m_changes) {
-        for (int y = changed.top; y < changed.bottom; ++y) {
-            const auto begin
-                = frame.dots.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width);
-            std::copy(begin + changed.left, begin + changed.right,
-                m_shown.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width) + changed.left);
-        }
-    }
+    for (const Rect& changed : m_changes)
+        m_shown.show(frame.dots.indices.data(), changed);
 }
 
 void PixelRenderer::find_changes(const Frame& frame)
@@ -197,26 +191,20 @@ void PixelRenderer::find_changes(const Frame& frame)
     m_changes.clear();
     // After the frame shown, only the rows the frame says changed can differ.
     const bool follows = frame.number == m_shown_number + 1 && !frame.everything_changed;
-    const auto width = static_cast<std::size_t>(frame.dots.width);
+    const std::span<const std::uint8_t> look_at
+        = follows ? std::span<const std::uint8_t>(frame.changed_rows) : std::span<const std::uint8_t> {};
+    if (m_shown.compare(frame.dots.indices.data(), look_at).empty())
+        return;
+    const std::vector<ColumnSpan>& rows = m_shown.rows();
     for (int y = 0; y < frame.dots.height; ++y) {
-        if (follows && static_cast<std::size_t>(y) < frame.changed_rows.size()
-            && frame.changed_rows[static_cast<std::size_t>(y)] == 0)
+        const ColumnSpan span = rows[static_cast<std::size_t>(y)];
+        if (span.empty())
             continue;
-        const std::uint8_t* now = frame.dots.indices.data() + static_cast<std::size_t>(y) * width;
-        const std::uint8_t* shown = m_shown.data() + static_cast<std::size_t>(y) * width;
-        if (std::equal(now, now + width, shown))
-            continue;
-        int first = 0;
-        while (now[first] == shown[first])
-            ++first;
-        int last = frame.dots.width;
-        while (now[last - 1] == shown[last - 1])
-            --last;
-        if (!m_changes.empty() && y - m_changes.back().bottom < apart) {
-            PixelRect& band = m_changes.back();
-            band = PixelRect { std::min(band.left, first), band.top, std::max(band.right, last), y + 1 };
+        if (!m_changes.empty() && y - m_changes.back().bottom() < apart) {
+            Rect& band = m_changes.back();
+            band = rect_between(std::min(band.x, span.first), band.y, std::max(band.right(), span.last + 1), y + 1);
         } else {
-            m_changes.push_back(PixelRect { first, y, last, y + 1 });
+            m_changes.push_back(Rect { span.first, y, span.last - span.first + 1, 1 });
         }
     }
 }

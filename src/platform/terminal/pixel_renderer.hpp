@@ -6,6 +6,8 @@
 // frame drawn last. The text screen, and a graphics screen in a terminal too
 // small for the picture, are left to the half-block renderer.
 
+#include "platform/changes.hpp"
+#include "platform/rect.hpp"
 #include "platform/terminal/half_block_renderer.hpp"
 #include "platform/terminal/renderer.hpp"
 
@@ -37,18 +39,8 @@ struct PixelLayout {
 PixelLayout pixel_layout(
     PixelSize pixels, TerminalSize size, int picture_width, int picture_height, int spare_rows, PixelSize largest = {});
 
-// A rectangle of pixels; right and bottom are one past the last.
-struct PixelRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool empty() const { return right <= left || bottom <= top; }
-    friend constexpr bool operator==(PixelRect, PixelRect) = default;
-};
-
 // The pixels of the text area that show a rectangle of picture pixels.
-PixelRect scaled_rect(const PixelLayout& layout, int picture_height, PixelRect picture);
+Rect scaled_rect(const PixelLayout& layout, int picture_height, Rect picture);
 
 // The index of Frame::dots that a pixel of the text area shows: the picture
 // in the layout, index 0 (the background) around it.
@@ -79,7 +71,7 @@ protected:
     // the whole picture.
     virtual void draw_picture(const Frame& frame, std::string& out) = 0;
     // Appends what draws the picture pixels in changed (picture pixels) again.
-    virtual void draw_change(const Frame& frame, PixelRect changed, std::string& out) = 0;
+    virtual void draw_change(const Frame& frame, Rect changed, std::string& out) = 0;
     // Appends what removes the renderer's pictures before the half-block
     // renderer takes over.
     virtual void remove_picture(std::string&) {}
@@ -96,11 +88,11 @@ private:
     PixelLayout m_layout {};
     // What the terminal shows, when it shows pixels.
     bool m_pixels_shown = false;
-    std::vector<std::uint8_t> m_shown;
+    ShownPicture m_shown;
     // The number of the frame m_shown holds.
     std::uint64_t m_shown_number = 0;
     std::vector<Rgb> m_shown_colours;
-    std::vector<PixelRect> m_changes;
+    std::vector<Rect> m_changes;
 };
 
 } // namespace ormit::platform::terminal

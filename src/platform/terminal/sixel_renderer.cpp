@@ -60,23 +60,23 @@ void SixelRenderer::set_largest_image(PixelSize largest)
 void SixelRenderer::draw_picture(const Frame& frame, std::string& out)
 {
     const PixelLayout& at = layout();
-    draw_cells(frame, PixelRect { at.left, at.top, at.left + at.width, at.top + at.height }, out);
+    draw_cells(frame, Rect { at.left, at.top, at.width, at.height }, out);
 }
 
-void SixelRenderer::draw_change(const Frame& frame, PixelRect changed, std::string& out)
+void SixelRenderer::draw_change(const Frame& frame, Rect changed, std::string& out)
 {
     draw_cells(frame, scaled_rect(layout(), frame.dots.height, changed), out);
 }
 
-void SixelRenderer::draw_cells(const Frame& frame, PixelRect area, std::string& out)
+void SixelRenderer::draw_cells(const Frame& frame, Rect area, std::string& out)
 {
     const PixelLayout& at = layout();
-    const int first_column = area.left / at.cell_width;
-    int first_row = area.top / at.cell_height;
+    const int first_column = area.x / at.cell_width;
+    int first_row = area.y / at.cell_height;
     const int left = first_column * at.cell_width;
     int top = first_row * at.cell_height;
-    int width = (area.right + at.cell_width - 1) / at.cell_width * at.cell_width - left;
-    int height = (area.bottom + at.cell_height - 1) / at.cell_height * at.cell_height - top;
+    int width = (area.right() + at.cell_width - 1) / at.cell_width * at.cell_width - left;
+    int height = (area.bottom() + at.cell_height - 1) / at.cell_height * at.cell_height - top;
     if (height < band) {
         // Cells lower than a band: as many more as make one, upwards where
         // the bottom has no room.

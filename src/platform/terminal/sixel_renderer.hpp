@@ -24,9 +24,9 @@ public:
 
 private:
     void draw_picture(const Frame& frame, std::string& out) override;
-    void draw_change(const Frame& frame, PixelRect changed, std::string& out) override;
+    void draw_change(const Frame& frame, Rect changed, std::string& out) override;
     // Appends the cells that hold the area rectangle as one sixel image.
-    void draw_cells(const Frame& frame, PixelRect area, std::string& out);
+    void draw_cells(const Frame& frame, Rect area, std::string& out);
 
     struct Encoder;
     std::unique_ptr<Encoder> m_encoder;

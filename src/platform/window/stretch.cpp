@@ -150,18 +150,10 @@ bool SharpStretch::find_changes(const Picture& picture)
     m_changed.assign(static_cast<std::size_t>(picture.height), Span {});
     bool any = false;
     for (int y = 0; y < picture.height; ++y) {
-        const std::uint8_t* now = &picture.indices[static_cast<std::size_t>(y * picture.width)];
-        const std::uint8_t* before = &m_picture.indices[static_cast<std::size_t>(y * picture.width)];
-        if (std::memcmp(now, before, static_cast<std::size_t>(picture.width)) == 0)
-            continue;
-        Span& span = m_changed[static_cast<std::size_t>(y)];
-        span.first = 0;
-        while (now[span.first] == before[span.first])
-            ++span.first;
-        span.last = picture.width - 1;
-        while (now[span.last] == before[span.last])
-            --span.last;
-        any = true;
+        const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+        const ColumnSpan span = changed_columns(&picture.indices[start], &m_picture.indices[start], picture.width);
+        m_changed[static_cast<std::size_t>(y)] = Span { span.first, span.last };
+        any = any || !span.empty();
     }
     return any;
 }

@@ -5,20 +5,14 @@
 // area, as on the monitor.
 
 #include "platform/backend.hpp"
+#include "platform/changes.hpp"
 #include "platform/frame.hpp"
+#include "platform/rect.hpp"
 
 #include <cstdint>
 #include <vector>
 
 namespace ormit::platform {
-
-struct Rect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    friend constexpr bool operator==(Rect, Rect) = default;
-};
 
 // The largest rectangle of the display's shape inside width x height,
 // centred; at least one pixel each way. Whole: the largest whole multiple of

@@ -43,11 +43,11 @@ constexpr TerminalSize small_area { 40, 10 };
 constexpr PixelSize small_pixels { 40, 10 };
 
 // The RGB of the area's pixels in a rectangle, as the layout shows the frame.
-std::vector<std::uint8_t> expected_rgb(const Frame& frame, const PixelLayout& layout, PixelRect area)
+std::vector<std::uint8_t> expected_rgb(const Frame& frame, const PixelLayout& layout, Rect area)
 {
     std::vector<std::uint8_t> rgb;
-    for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
+    for (int y = area.y; y < area.bottom(); ++y) {
+        for (int x = area.x; x < area.right(); ++x) {
             const Rgb colour = frame.dots.palette[area_pixel(frame, layout, x, y)];
             rgb.insert(rgb.end(), { colour.r, colour.g, colour.b });
         }
@@ -115,7 +115,7 @@ TEST(PixelLayoutTest, TheLargestWholeScaleOfFourToThreeCentred)
     // Each shown row of a 200-row picture at 240: rows 0..4 of the picture
     // begin at shown rows 0, 2, 3, 4, 5 (ceil of y * 6 / 5).
     const PixelLayout layout { 1, 10, 20, 320, 240, 10, 20, 480 };
-    EXPECT_EQ(scaled_rect(layout, 200, PixelRect { 3, 1, 5, 4 }), (PixelRect { 13, 22, 15, 25 }));
+    EXPECT_EQ(scaled_rect(layout, 200, rect_between(3, 1, 5, 4)), rect_between(13, 22, 15, 25));
 }
 
 TEST(PixelLayoutTest, ARowOfTheAreaIsWhatItsPixelsShowOneByOne)
@@ -129,18 +129,19 @@ TEST(PixelLayoutTest, ARowOfTheAreaIsWhatItsPixelsShowOneByOne)
         { 3, 5, 1, 24, 18, 10, 20, 20 },
         { 5, 1, 0, 40, 30, 10, 20, 40 },
     };
-    const PixelRect areas[] { { 0, 0, 40, 10 }, { 6, 0, 28, 20 }, { 7, 3, 8, 4 }, { 20, 2, 21, 19 } };
+    const Rect areas[] { rect_between(0, 0, 40, 10), rect_between(6, 0, 28, 20), rect_between(7, 3, 8, 4),
+        rect_between(20, 2, 21, 19) };
     for (const PixelLayout& layout : layouts) {
-        for (const PixelRect& area : areas) {
-            for (int y = area.top; y < area.bottom; ++y) {
-                std::vector<std::uint8_t> row(static_cast<std::size_t>(area.right - area.left), 9);
-                area_row(frame, layout, y, area.left, area.right, row.data());
-                for (int x = area.left; x < area.right; ++x)
-                    ASSERT_EQ(row[static_cast<std::size_t>(x - area.left)], area_pixel(frame, layout, x, y))
+        for (const Rect& area : areas) {
+            for (int y = area.y; y < area.bottom(); ++y) {
+                std::vector<std::uint8_t> row(static_cast<std::size_t>(area.width), 9);
+                area_row(frame, layout, y, area.x, area.right(), row.data());
+                for (int x = area.x; x < area.right(); ++x)
+                    ASSERT_EQ(row[static_cast<std::size_t>(x - area.x)], area_pixel(frame, layout, x, y))
                         << "scale " << layout.scale << " at " << x << ", " << y;
-                if (y > area.top && area_source_row(frame, layout, y) == area_source_row(frame, layout, y - 1)) {
+                if (y > area.y && area_source_row(frame, layout, y) == area_source_row(frame, layout, y - 1)) {
                     std::vector<std::uint8_t> above(row.size());
-                    area_row(frame, layout, y - 1, area.left, area.right, above.data());
+                    area_row(frame, layout, y - 1, area.x, area.right(), above.data());
                     EXPECT_EQ(row, above);
                 }
             }
@@ -165,7 +166,7 @@ TEST(KittyRendererTest, AWholePictureThenOnlyWhatChangedDecodeToTheFrame)
     ASSERT_EQ(out.substr(0, head.size()), head);
     ASSERT_EQ(out.substr(out.size() - tail.size()), tail);
     EXPECT_EQ(kitty_pixels(out.substr(head.size(), out.size() - head.size() - tail.size()), 8 * 6 * 3),
-        expected_rgb(frame, layout, PixelRect { 16, 2, 24, 8 }));
+        expected_rgb(frame, layout, rect_between(16, 2, 24, 8)));
 
     // One pixel changes: one edit of the image's own frame, in place. Picture
     // row 2 of 5 shows in row 3 of 6.
@@ -214,7 +215,7 @@ TEST(KittyRendererTest, LargePicturesGoInChunksOfAtMost4096AndEditsInPiecesOfOne
     }
     EXPECT_GT(commands, 2U);
     EXPECT_EQ(
-        kitty_pixels(payload, 640 * 480 * 3), expected_rgb(frame, renderer.layout(), PixelRect { 80, 0, 720, 480 }));
+        kitty_pixels(payload, 640 * 480 * 3), expected_rgb(frame, renderer.layout(), rect_between(80, 0, 720, 480)));
 
     // Changed rows across the picture: edits, none chunked.
     for (int y = 100; y < 120; ++y) {
@@ -316,7 +317,7 @@ TEST(SixelRendererTest, AWholePictureThenTheChangedCellsDecodeToTheFrameInFourRe
     DecodedSixel decoded = decoded_sixel(image);
     EXPECT_EQ(decoded.width, 8);
     EXPECT_EQ(decoded.height, 6);
-    expect_near(decoded.rgb, expected_rgb(frame, layout, PixelRect { 16, 1, 24, 7 }));
+    expect_near(decoded.rgb, expected_rgb(frame, layout, rect_between(16, 1, 24, 7)));
 
     // One pixel changes: the cells that show it, here its one shown pixel
     // (area row 4), and as many below as make the six rows of a band, but
@@ -332,7 +333,7 @@ TEST(SixelRendererTest, AWholePictureThenTheChangedCellsDecodeToTheFrameInFourRe
     decoded = decoded_sixel(update);
     EXPECT_EQ(decoded.width, 1);
     EXPECT_EQ(decoded.height, 6);
-    expect_near(decoded.rgb, expected_rgb(frame, layout, PixelRect { 21, 3, 22, 9 }));
+    expect_near(decoded.rgb, expected_rgb(frame, layout, rect_between(21, 3, 22, 9)));
 }
 
 #endif

@@ -1,0 +1,95 @@
+#include "platform/changes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ormit::platform {
+namespace {
+
+// A picture of 5 x 4 written as its rows, one character a pixel.
+std::vector<std::uint8_t> picture(const char* rows)
+{
+    const std::string text(rows);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+const char* const before = "abcde"
+                           "fghij"
+                           "klmno"
+                           "pqrst";
+
+TEST(ShownPictureTest, EachRowGivesItsFirstAndLastChangedColumnAndTheBandHoldsThemAll)
+{
+    struct Case {
+        const char* now;
+        std::vector<ColumnSpan> rows;
+        Rect band;
+    };
+    const ColumnSpan none {};
+    const Case cases[] {
+        { before, { none, none, none, none }, Rect {} },
+        { "abcde"
+          "fgXij"
+          "klmno"
+          "pqrst",
+            { none, { 2, 2 }, none, none }, Rect { 2, 1, 1, 1 } },
+        // The first and last columns; a row changed at both ends and
+        // between them unchanged is one span.
+        { "Xbcde"
+          "fghij"
+          "klmno"
+          "XqrsX",
+            { { 0, 0 }, none, none, { 0, 4 } }, Rect { 0, 0, 5, 4 } },
+        { "abcde"
+          "fghiX"
+          "kXmno"
+          "pqrst",
+            { none, { 4, 4 }, { 1, 1 }, none }, Rect { 1, 1, 4, 2 } },
+        { "XXXXX"
+          "XXXXX"
+          "XXXXX"
+          "XXXXX",
+            { { 0, 4 }, { 0, 4 }, { 0, 4 }, { 0, 4 } }, Rect { 0, 0, 5, 4 } },
+    };
+    for (const Case& c : cases) {
+        ShownPicture shown;
+        shown.show_all(picture(before).data(), 5, 4);
+        const std::vector<std::uint8_t> now = picture(c.now);
+        EXPECT_EQ(shown.compare(now.data()), c.band) << c.now;
+        EXPECT_EQ(shown.rows(), c.rows) << c.now;
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(shown.changed_in_row(now.data(), y), c.rows[static_cast<std::size_t>(y)]) << c.now << " " << y;
+    }
+}
+
+TEST(ShownPictureTest, OnlyTheAreaShownIsTakenIntoTheCopy)
+{
+    ShownPicture shown;
+    EXPECT_FALSE(shown.holds(5, 4));
+    shown.show_all(picture(before).data(), 5, 4);
+    EXPECT_TRUE(shown.holds(5, 4));
+    EXPECT_FALSE(shown.holds(4, 5));
+    const std::vector<std::uint8_t> now = picture("XXXXX"
+                                                  "XXXXX"
+                                                  "XXXXX"
+                                                  "XXXXX");
+    // Rows 1 and 2, columns 1 to 3, then an area partly off the picture.
+    shown.show(now.data(), Rect { 1, 1, 3, 2 });
+    EXPECT_EQ(shown.compare(now.data()), (Rect { 0, 0, 5, 4 }));
+    EXPECT_EQ(shown.rows(), (std::vector<ColumnSpan> { { 0, 4 }, { 0, 4 }, { 0, 4 }, { 0, 4 } }));
+    shown.show(now.data(), Rect { -2, 2, 9, 7 });
+    EXPECT_EQ(shown.compare(now.data()), (Rect { 0, 0, 5, 2 }));
+    EXPECT_EQ(shown.rows(), (std::vector<ColumnSpan> { { 0, 4 }, { 0, 4 }, {}, {} }));
+    EXPECT_EQ(std::vector<std::uint8_t>(shown.pixels(), shown.pixels() + 20),
+        picture("abcde"
+                "fXXXj"
+                "XXXXX"
+                "XXXXX"));
+    shown.clear();
+    EXPECT_FALSE(shown.holds(5, 4));
+}
+
+} // namespace
+} // namespace ormit::platform
