@@ -473,6 +473,50 @@ PngImage read_png(const std::string& path)
     return PngImage { png.width, png.height, png.pixels() };
 }
 
+// F12 in a window whose current folder is gone, with HOME set to home and
+// XDG_CONFIG_HOME to folder/config, where user-dirs.dirs holds dirs (none
+// when empty): what standard error says. The folder, the home and the
+// environment are given back after.
+std::string f12_where_the_folder_is_gone(
+    const std::filesystem::path& folder, const std::filesystem::path& home, const std::string& dirs)
+{
+    const std::filesystem::path gone = folder / "gone";
+    std::filesystem::create_directories(folder / "config");
+    std::filesystem::create_directories(gone);
+    if (!dirs.empty()) {
+        std::FILE* file = std::fopen((folder / "config" / "user-dirs.dirs").c_str(), "w");
+        if (file == nullptr) {
+            ADD_FAILURE() << "cannot write user-dirs.dirs in " << folder;
+            return {};
+        }
+        std::fputs(dirs.c_str(), file);
+        std::fclose(file);
+    }
+    const std::string saved_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    const Frame frame = frame_of(f.screen, cp866_font());
+    ::testing::internal::CaptureStderr();
+    {
+        WindowFrontend frontend(settings(640, 480));
+        frontend.present(frame);
+        push(key_down(SDLK_F12));
+        KeyQueue keys;
+        frontend.pump(keys, Wait::ForInput, frame);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(before);
+    ::setenv("HOME", saved_home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    return said;
+}
+
 TEST_F(WindowTest, F12WritesTheScreenAsSeenIntoTheCurrentFolder)
 {
     const std::filesystem::path folder
@@ -532,38 +576,7 @@ TEST_F(WindowTest, F12WritesIntoThePicturesFolderWhenTheCurrentOneCannotBeWritte
         SCOPED_TRACE(c.dirs != nullptr ? c.dirs : "no user-dirs.dirs");
         const std::filesystem::path folder
             = std::filesystem::temp_directory_path() / ("ormit-window-xdg-" + std::to_string(::getpid()));
-        const std::filesystem::path gone = folder / "gone";
-        std::filesystem::create_directories(folder / "config");
-        std::filesystem::create_directories(gone);
-        if (c.dirs != nullptr) {
-            std::FILE* dirs = std::fopen((folder / "config" / "user-dirs.dirs").c_str(), "w");
-            ASSERT_NE(dirs, nullptr);
-            std::fputs(c.dirs, dirs);
-            std::fclose(dirs);
-        }
-        const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-        ::setenv("HOME", folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        const std::filesystem::path before = std::filesystem::current_path();
-        std::filesystem::current_path(gone);
-        std::filesystem::remove(gone);
-
-        ScreenFixture f;
-        draw_pattern(f.screen);
-        const Frame frame = frame_of(f.screen, cp866_font());
-        ::testing::internal::CaptureStderr();
-        {
-            WindowFrontend frontend(settings(640, 480));
-            frontend.present(frame);
-            push(key_down(SDLK_F12));
-            KeyQueue keys;
-            frontend.pump(keys, Wait::ForInput, frame);
-        }
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        std::filesystem::current_path(before);
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-
+        const std::string said = f12_where_the_folder_is_gone(folder, folder, c.dirs != nullptr ? c.dirs : "");
         EXPECT_EQ(
             said.rfind("ormit-demo: screenshot written to " + (folder / c.written_in / "ormit-demo-").string(), 0), 0U)
             << said;
@@ -578,7 +591,6 @@ TEST_F(WindowTest, F12MakesNoMissingHomeNorAFolderOutsideIt)
 {
     const std::filesystem::path folder
         = std::filesystem::temp_directory_path() / ("ormit-window-nohome-" + std::to_string(::getpid()));
-    const std::filesystem::path gone = folder / "gone";
     const std::filesystem::path home = folder / "home";
     struct Case {
         const char* what;
@@ -593,43 +605,15 @@ TEST_F(WindowTest, F12MakesNoMissingHomeNorAFolderOutsideIt)
         { "pictures outside the home", true, (folder / "elsewhere" / "Bilder").string(),
             "the pictures folder " + (folder / "elsewhere" / "Bilder").string() + " does not exist" },
     };
-    const std::string saved_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    const std::filesystem::path before = std::filesystem::current_path();
     const bool xdg = std::system("command -v xdg-user-dir > /dev/null") == 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.pictures.empty() && !xdg)
             continue;
-        std::filesystem::create_directories(folder / "config");
-        std::filesystem::create_directories(gone);
         if (c.home_exists)
             std::filesystem::create_directories(home);
-        if (!c.pictures.empty()) {
-            std::FILE* dirs = std::fopen((folder / "config" / "user-dirs.dirs").c_str(), "w");
-            ASSERT_NE(dirs, nullptr);
-            std::fprintf(dirs, "XDG_PICTURES_DIR=\"%s\"\n", c.pictures.c_str());
-            std::fclose(dirs);
-        }
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        std::filesystem::current_path(gone);
-        std::filesystem::remove(gone);
-
-        ScreenFixture f;
-        draw_pattern(f.screen);
-        const Frame frame = frame_of(f.screen, cp866_font());
-        ::testing::internal::CaptureStderr();
-        {
-            WindowFrontend frontend(settings(640, 480));
-            frontend.present(frame);
-            push(key_down(SDLK_F12));
-            KeyQueue keys;
-            frontend.pump(keys, Wait::ForInput, frame);
-        }
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        std::filesystem::current_path(before);
-        ::setenv("HOME", saved_home.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
+        const std::string said = f12_where_the_folder_is_gone(
+            folder, home, c.pictures.empty() ? "" : "XDG_PICTURES_DIR=\"" + c.pictures + "\"\n");
 
         EXPECT_EQ(std::filesystem::exists(home), c.home_exists);
         EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere"));
