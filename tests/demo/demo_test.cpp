@@ -37,40 +37,46 @@ TEST(SceneTest, StillPictureKeepsItsLandmarks)
     f.answer_and_draw("");
     const Screen& s = f.screen;
 
-    // All five ellipses share their leftmost and rightmost points.
-    EXPECT_EQ(s.read_pixel(50, 83), 2);
-    EXPECT_EQ(s.read_pixel(210, 83), 2);
-    // The figure was erased from its place: only the logo block keeps it.
-    for (int y = 1; y <= 30; ++y) {
-        for (int x = 80; x <= 124; ++x)
-            ASSERT_EQ(s.read_pixel(x, y), 0) << x << "," << y;
+    struct Area {
+        // The pixels left..right of rows top..bottom.
+        int left;
+        int top;
+        int right;
+        int bottom;
+        int colour;
+        const char* what;
+    };
+    const Area areas[] {
+        // All five ellipses share their leftmost and rightmost points.
+        { 50, 83, 50, 83, 2, "the ellipses' leftmost point" },
+        { 210, 83, 210, 83, 2, "the ellipses' rightmost point" },
+        { 80, 1, 124, 30, 0, "the figure's place, erased: only the logo block keeps it" },
+        { 0, 190, screen_width - 1, screen_height - 1, 1, "the ground line and the strip below, wall to wall" },
+        // The frame: two-pixel right side, top and bottom sides, the extra pixel.
+        { 212, 50, 213, 116, 2, "the frame's right side" },
+        { 180, 49, 180, 49, 2, "the frame's extra pixel" },
+        // Its paint stays inside: colour 3 between frame and disc,
+        // background outside.
+        { 192, 54, 192, 54, 3, "paint at the top of the frame" },
+        { 205, 110, 205, 110, 3, "paint at the bottom of the frame" },
+        { 214, 80, 214, 80, 0, "right of the frame" },
+        { 192, 48, 192, 48, 0, "above the frame" },
+        { 192, 118, 192, 118, 0, "below the frame" },
+        { 300, 20, 300, 20, 0, "the sky" },
+        // Bands 1, 3, 1, 3 from the outside in along the vertical through
+        // the centre, outlines in colour 2.
+        { 130, 45, 130, 45, 1, "the outer band" },
+        { 130, 53, 130, 53, 3, "the second band" },
+        { 130, 61, 130, 61, 1, "the third band" },
+        { 130, 69, 130, 69, 3, "the fourth band" },
+        { 104, 80, 104, 80, 0, "the dots, cells 14..24 of row 11 in colour 3 on 0" },
+    };
+    for (const Area& area : areas) {
+        for (int y = area.top; y <= area.bottom; ++y) {
+            for (int x = area.left; x <= area.right; ++x)
+                ASSERT_EQ(s.read_pixel(x, y), area.colour) << area.what << " at " << x << "," << y;
+        }
     }
-    // The ground strip fills rows 191..199 wall to wall, the ground line row 190.
-    for (int y = 190; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x)
-            ASSERT_EQ(s.read_pixel(x, y), 1) << x << "," << y;
-    }
-    // The frame: two-pixel right side, top and bottom sides, the extra pixel.
-    for (int y = 50; y <= 116; ++y) {
-        EXPECT_EQ(s.read_pixel(212, y), 2);
-        EXPECT_EQ(s.read_pixel(213, y), 2);
-    }
-    EXPECT_EQ(s.read_pixel(180, 49), 2);
-    // Its paint stays inside: colour 3 between frame and disc, background outside.
-    EXPECT_EQ(s.read_pixel(192, 54), 3);
-    EXPECT_EQ(s.read_pixel(205, 110), 3);
-    EXPECT_EQ(s.read_pixel(214, 80), 0);
-    EXPECT_EQ(s.read_pixel(192, 48), 0);
-    EXPECT_EQ(s.read_pixel(192, 118), 0);
-    EXPECT_EQ(s.read_pixel(300, 20), 0);
-    // Bands 1, 3, 1, 3, 1 from the outside in along the vertical through the
-    // centre, outlines in colour 2.
-    EXPECT_EQ(s.read_pixel(130, 45), 1);
-    EXPECT_EQ(s.read_pixel(130, 53), 3);
-    EXPECT_EQ(s.read_pixel(130, 61), 1);
-    EXPECT_EQ(s.read_pixel(130, 69), 3);
-    // The dots replace cells 14..24 of row 11 in colour 3 on 0.
-    EXPECT_EQ(s.read_pixel(104, 80), 0);
 
     EXPECT_EQ(s.graphics_cursor(), (ScreenPoint { 0, 191 }));
     EXPECT_EQ(s.text_cursor(), (TextCursor { 12, 1 }));

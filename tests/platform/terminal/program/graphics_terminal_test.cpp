@@ -228,6 +228,7 @@ public:
         m_folder = pattern;
         {
             std::ofstream script(m_folder / "run.sh");
+            script << "tty > tty\n";
             script << "stty -g > before\n";
             // At a twentieth of the pace the still picture stays for some
             // 50 s before the animation has moved enough of it to tell: a
@@ -291,6 +292,23 @@ public:
         return file(name);
     }
     const fs::path& folder() const { return m_folder; }
+    // Waits until the program has taken the terminal: its settings are no
+    // longer those the script found. Keys typed from then on reach it, also
+    // while it asks the terminal what it can do.
+    bool wait_for_program(std::chrono::milliseconds limit) const
+    {
+        const std::optional<std::string> before = wait_for_file("before", limit);
+        const std::optional<std::string> tty = file("tty");
+        if (!before || !tty)
+            return false;
+        return wait_until(
+            [&] {
+                std::string now = output_of("stty -g < '" + *tty + "' 2>/dev/null");
+                now = now.substr(0, now.find('\n'));
+                return !now.empty() && now != *before;
+            },
+            limit);
+    }
 
 private:
     std::string m_display;
@@ -332,8 +350,7 @@ TEST_P(GraphicsTerminalTest, ShowsTheStillPictureInPixelsAtFourToThreeAndGivesTh
     ASSERT_TRUE(terminal.has_window()) << kind().name << " shows no window";
     const Image still = still_picture(terminal.folder());
     ASSERT_EQ(still.width, 320) << "no still picture from the headless run";
-    ASSERT_TRUE(terminal.wait_for_file("before", 10s).has_value());
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(terminal.wait_for_program(20s)) << "the program does not take the terminal";
     terminal.keys("Return");
 
     // The window holds scale 2 (660 x 585 or 900 x 680 pixels), then, made
@@ -392,8 +409,7 @@ TEST_P(GraphicsTerminalTest, NAtTheFirstPromptEndsAndGivesTheTerminalBack)
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     GraphicsTerminal terminal(kind(), display.name());
     ASSERT_TRUE(terminal.has_window()) << kind().name << " shows no window";
-    ASSERT_TRUE(terminal.wait_for_file("before", 10s).has_value());
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(terminal.wait_for_program(20s)) << "the program does not take the terminal";
     terminal.keys("n Return");
     EXPECT_EQ(terminal.wait_for_file("status", 10s), "0");
     EXPECT_EQ(terminal.wait_for_file("after", 5s), terminal.file("before")) << "the terminal's settings are back";
