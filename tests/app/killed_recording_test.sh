@@ -8,25 +8,10 @@
 # a decoder is missing (scripts/setup.sh --tests installs them).
 set -uo pipefail
 
-program=$(realpath -- "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Debian's python3-pil is there for Debian's own python3, which another
-# python3 on the PATH may hide.
-python=
-for candidate in python3 /usr/bin/python3; do
-    if "$candidate" -c 'import PIL' 2>/dev/null; then
-        python=$candidate
-        break
-    fi
-done
+# shellcheck source=tests/support/script.sh
+. "$(dirname "$0")/../support/script.sh"
+program_under_test "$1"
+find_python_with_pil
 
 # One function a decoder: each prints the number of frames in FILE and fails
 # when a frame does not decode or the decoder says anything on stderr.

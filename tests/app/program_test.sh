@@ -3,15 +3,9 @@
 # it ends. Usage: program_test.sh PATH-TO-ormit-demo
 set -uo pipefail
 
-program=$(realpath -- "$1") # the runs below change folder
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/support/script.sh
+. "$(dirname "$0")/../support/script.sh"
+program_under_test "$1"
 
 # run NAME ARGS...: runs the program, keeping its status, stdout and stderr.
 run() {

@@ -8,26 +8,11 @@
 # --tests installs them).
 set -uo pipefail
 
-program=$(realpath -- "$1")
 here=$(dirname "$(realpath -- "$0")")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Debian's python3-pil is there for Debian's own python3, which another
-# python3 on the PATH may hide.
-python=
-for candidate in python3 /usr/bin/python3; do
-    if "$candidate" -c 'import PIL' 2>/dev/null; then
-        python=$candidate
-        break
-    fi
-done
+# shellcheck source=tests/support/script.sh
+. "$here/../support/script.sh"
+program_under_test "$1"
+find_python_with_pil
 if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null || [ -z "$python" ]; then
     echo "skipped: needs ffmpeg and python3-pil (scripts/setup.sh --tests installs them)"
     exit 77

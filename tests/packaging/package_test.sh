@@ -9,14 +9,8 @@ set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
 build=$1
 jobs=${2:-4}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/support/script.sh
+. tests/support/script.sh
 
 # Made as the README says, which also checks its Depends and manual page.
 ORMIT_JOBS=$jobs scripts/make-package.sh "$build" || exit 1
