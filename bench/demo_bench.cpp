@@ -20,17 +20,28 @@ using namespace ormit;
 // The blank block, the hill, two logos and fourteen glyphs of two bytes on eight lines.
 constexpr std::size_t frame_bytes = 12 * 30 + 15 * 42 + 2 * 13 * 22 + 14 * 2 * 8;
 
+// The still picture drawn after Return at the prompt, where the frames begin.
+// On a line of the cache of its own, as the benchmarks' own locals were, so
+// that the frames' figures do not move with where the stack puts it.
+struct alignas(64) DrawnScene {
+    testing::FakeMachine machine;
+    Screen screen { machine };
+    demo::Demo demo { screen };
+    DrawnScene() { draw(); }
+    void draw()
+    {
+        machine.queue("\r");
+        demo.prompt();
+        demo.draw_scene();
+    }
+};
+
 void BM_WholeCycle(benchmark::State& state)
 {
     for (auto _ : state) {
-        testing::FakeMachine machine;
-        machine.queue("\r");
-        Screen screen(machine);
-        demo::Demo demo(screen);
-        demo.prompt();
-        demo.draw_scene();
-        demo.run_frames();
-        benchmark::DoNotOptimize(screen.bytes().data());
+        DrawnScene scene;
+        scene.demo.run_frames();
+        benchmark::DoNotOptimize(scene.screen.bytes().data());
     }
     state.counters["cycles_per_s"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -41,21 +52,14 @@ BENCHMARK(BM_WholeCycle)->Unit(benchmark::kMillisecond);
 
 void BM_FrameLoop(benchmark::State& state)
 {
-    testing::FakeMachine machine;
-    Screen screen(machine);
-    demo::Demo demo(screen);
-    machine.queue("\r");
-    demo.prompt();
-    demo.draw_scene();
+    DrawnScene scene;
     for (auto _ : state) {
         // The frames of one cycle: 202 frames and the start-over test.
         state.PauseTiming();
-        machine.queue("\r");
-        demo.prompt();
-        demo.draw_scene();
+        scene.draw();
         state.ResumeTiming();
-        demo.run_frames();
-        benchmark::DoNotOptimize(screen.bytes().data());
+        scene.demo.run_frames();
+        benchmark::DoNotOptimize(scene.screen.bytes().data());
     }
     state.counters["frames_per_s"]
         = benchmark::Counter(static_cast<double>(state.iterations()) * 202.0, benchmark::Counter::kIsRate);
@@ -68,12 +72,9 @@ BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMicrosecond);
 // ticker prints: the placements and the print, without the pause.
 void BM_OneFramesWork(benchmark::State& state)
 {
-    testing::FakeMachine machine;
-    Screen screen(machine);
-    demo::Demo demo(screen);
-    machine.queue("\r");
-    demo.prompt();
-    demo.draw_scene();
+    DrawnScene scene;
+    Screen& screen = scene.screen;
+    const demo::Demo& demo = scene.demo;
     const TextString window = "608kb/FDD:2x1.";
     SingleReal frame = 130.0F;
     for (auto _ : state) {
@@ -146,24 +147,34 @@ void add_frame_pieces(std::vector<Piece>& pieces, const demo::Demo& demo, int fr
     }
 }
 
-// The 228 row pieces of one frame, each copied with its own memcpy.
-void BM_MemcpyOfAFramesPieces(benchmark::State& state)
+// The source the pieces count in, with spare bytes after it, its three
+// stores from the scene's blocks.
+std::vector<std::uint8_t> pieces_source(const demo::Demo& demo, std::size_t spare)
 {
-    testing::FakeMachine machine;
-    Screen screen(machine);
-    demo::Demo demo(screen);
-    machine.queue("\r");
-    demo.prompt();
-    demo.draw_scene();
-    std::vector<std::uint8_t> from(3 * image_block_capacity + 14 * 8 * 2);
+    std::vector<std::uint8_t> from(3 * image_block_capacity + 14 * 8 * 2 + spare);
     std::copy(demo.blank_block().bytes.begin(), demo.blank_block().bytes.end(), from.begin());
     std::copy(demo.hill_block().bytes.begin(), demo.hill_block().bytes.end(),
         from.begin() + static_cast<std::ptrdiff_t>(image_block_capacity));
     std::copy(demo.logo_block().bytes.begin(), demo.logo_block().bytes.end(),
         from.begin() + static_cast<std::ptrdiff_t>(2 * image_block_capacity));
+    return from;
+}
+
+// The pieces of the frames the benchmarks cycle through.
+std::vector<Piece> frames_pieces(const demo::Demo& demo)
+{
     std::vector<Piece> pieces;
     for (int frame = 130; frame < 130 + frames_of_pieces; ++frame)
         add_frame_pieces(pieces, demo, frame);
+    return pieces;
+}
+
+// The 228 row pieces of one frame, each copied with its own memcpy.
+void BM_MemcpyOfAFramesPieces(benchmark::State& state)
+{
+    DrawnScene scene;
+    std::vector<std::uint8_t> from = pieces_source(scene.demo, 0);
+    std::vector<Piece> pieces = frames_pieces(scene.demo);
     std::vector<std::uint8_t> to(screen_bytes);
     std::size_t first = 0;
     for (auto _ : state) {
@@ -184,23 +195,11 @@ BENCHMARK(BM_MemcpyOfAFramesPieces);
 // in whole words of 8 bytes, as the put moves them.
 void BM_LoopOfAFramesPieces(benchmark::State& state)
 {
-    testing::FakeMachine machine;
-    Screen screen(machine);
-    demo::Demo demo(screen);
-    machine.queue("\r");
-    demo.prompt();
-    demo.draw_scene();
+    DrawnScene scene;
     constexpr std::uint32_t word = 8;
     // Room for the last word of a piece.
-    std::vector<std::uint8_t> from(3 * image_block_capacity + 14 * 8 * 2 + word);
-    std::copy(demo.blank_block().bytes.begin(), demo.blank_block().bytes.end(), from.begin());
-    std::copy(demo.hill_block().bytes.begin(), demo.hill_block().bytes.end(),
-        from.begin() + static_cast<std::ptrdiff_t>(image_block_capacity));
-    std::copy(demo.logo_block().bytes.begin(), demo.logo_block().bytes.end(),
-        from.begin() + static_cast<std::ptrdiff_t>(2 * image_block_capacity));
-    std::vector<Piece> pieces;
-    for (int frame = 130; frame < 130 + frames_of_pieces; ++frame)
-        add_frame_pieces(pieces, demo, frame);
+    std::vector<std::uint8_t> from = pieces_source(scene.demo, word);
+    std::vector<Piece> pieces = frames_pieces(scene.demo);
     std::vector<std::uint8_t> to(screen_bytes + word);
     std::size_t first = 0;
     for (auto _ : state) {
