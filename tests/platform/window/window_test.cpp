@@ -473,6 +473,25 @@ PngImage read_png(const std::string& path)
     return PngImage { png.width, png.height, png.pixels() };
 }
 
+// The test pattern, as the window is handed it.
+Frame pattern_frame()
+{
+    ScreenFixture f;
+    draw_pattern(f.screen);
+    return frame_of(f.screen, cp866_font());
+}
+
+// F12 in a window made with given that shows frame: the window's title then.
+std::string press_f12(const Frame& frame, const WindowSettings& given)
+{
+    WindowFrontend frontend(given);
+    frontend.present(frame);
+    push(key_down(SDLK_F12));
+    KeyQueue keys;
+    frontend.pump(keys, Wait::ForInput, frame);
+    return SDL_GetWindowTitle(SDL_GetWindowFromID(frontend.window_id()));
+}
+
 // F12 in a window whose current folder is gone, with HOME set to home and
 // XDG_CONFIG_HOME to folder/config, where user-dirs.dirs holds dirs (none
 // when empty): what standard error says. The folder, the home and the
@@ -499,17 +518,8 @@ std::string f12_where_the_folder_is_gone(
     std::filesystem::current_path(gone);
     std::filesystem::remove(gone);
 
-    ScreenFixture f;
-    draw_pattern(f.screen);
-    const Frame frame = frame_of(f.screen, cp866_font());
     ::testing::internal::CaptureStderr();
-    {
-        WindowFrontend frontend(settings(640, 480));
-        frontend.present(frame);
-        push(key_down(SDLK_F12));
-        KeyQueue keys;
-        frontend.pump(keys, Wait::ForInput, frame);
-    }
+    press_f12(pattern_frame(), settings(640, 480));
     const std::string said = ::testing::internal::GetCapturedStderr();
     std::filesystem::current_path(before);
     ::setenv("HOME", saved_home.c_str(), 1);
@@ -524,19 +534,8 @@ TEST_F(WindowTest, F12WritesTheScreenAsSeenIntoTheCurrentFolder)
     std::filesystem::create_directories(folder);
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-
-    ScreenFixture f;
-    draw_pattern(f.screen);
-    const Frame frame = frame_of(f.screen, cp866_font());
-    std::string title;
-    {
-        WindowFrontend frontend(settings(800, 480));
-        frontend.present(frame);
-        push(key_down(SDLK_F12));
-        KeyQueue keys;
-        frontend.pump(keys, Wait::ForInput, frame);
-        title = SDL_GetWindowTitle(SDL_GetWindowFromID(frontend.window_id()));
-    }
+    const Frame frame = pattern_frame();
+    const std::string title = press_f12(frame, settings(800, 480));
     std::filesystem::current_path(before);
 
     std::vector<std::filesystem::path> shots;
@@ -632,17 +631,11 @@ TEST_F(WindowTest, AScreenshotScaleGivesWholeTimesTheDots)
     std::filesystem::create_directories(folder);
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    ScreenFixture f;
-    draw_pattern(f.screen);
-    const Frame frame = frame_of(f.screen, cp866_font());
+    const Frame frame = pattern_frame();
     for (const int scale : { 1, 3 }) {
         WindowSettings given = settings(800, 480);
         given.screenshot_scale = scale;
-        WindowFrontend frontend(given);
-        frontend.present(frame);
-        push(key_down(SDLK_F12));
-        KeyQueue keys;
-        frontend.pump(keys, Wait::ForInput, frame);
+        press_f12(frame, given);
         std::filesystem::path shot;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             shot = entry.path();
