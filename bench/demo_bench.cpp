@@ -21,8 +21,8 @@ using namespace ormit;
 constexpr std::size_t frame_bytes = 12 * 30 + 15 * 42 + 2 * 13 * 22 + 14 * 2 * 8;
 
 // The still picture drawn after Return at the prompt, where the frames begin.
-// On a line of the cache of its own, as the benchmarks' own locals were, so
-// that the frames' figures do not move with where the stack puts it.
+// It starts a line of the cache, so that the frames' figures do not move
+// with where the stack puts it.
 struct alignas(64) DrawnScene {
     testing::FakeMachine machine;
     Screen screen { machine };
