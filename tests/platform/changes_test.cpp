@@ -12,7 +12,8 @@ namespace {
 std::vector<std::uint8_t> picture(const char* rows)
 {
     const std::string text(rows);
-    return std::vector<std::uint8_t>(text.begin(), text.end());
+    std::vector<std::uint8_t> pixels(text.begin(), text.end());
+    return pixels;
 }
 
 const char* const before = "abcde"

@@ -520,7 +520,7 @@ std::string f12_where_the_folder_is_gone(
 
     ::testing::internal::CaptureStderr();
     press_f12(pattern_frame(), settings(640, 480));
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::string said = ::testing::internal::GetCapturedStderr();
     std::filesystem::current_path(before);
     ::setenv("HOME", saved_home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
