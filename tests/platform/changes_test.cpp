@@ -88,6 +88,10 @@ TEST(ShownPictureTest, OnlyTheAreaShownIsTakenIntoTheCopy)
                 "fXXXj"
                 "XXXXX"
                 "XXXXX"));
+    // Rows marked 0 are taken as unchanged; rows past the marks are compared.
+    const std::vector<std::uint8_t> marks { 0, 1 };
+    EXPECT_EQ(shown.compare(picture(before).data(), marks), (Rect { 0, 1, 5, 3 }));
+    EXPECT_EQ(shown.rows(), (std::vector<ColumnSpan> { {}, { 1, 3 }, { 0, 4 }, { 0, 4 } }));
     shown.clear();
     EXPECT_FALSE(shown.holds(5, 4));
 }
