@@ -326,12 +326,18 @@ measure() {
     python3 -c "print(($(switches "$pid") - $s0) / $seconds, ($(run_ns "$pid") - $t0) / $seconds)"
 }
 
-# start_display NAME PIDFILE: the program on display NAME, animating (Return
-# typed; a cycle lasts 21 s), pinned.
+# The Returns the display runs start with: a cycle lasts 21 s and then waits
+# at the prompt, where the next queued Return starts the next cycle at once,
+# so the animation plays for the whole count however long BENCH_SECONDS is.
+returns=''
+for _ in $(seq $(((seconds + 12) / 21 + 2))); do returns+='\r'; done
+
+# start_display NAME PIDFILE: the program on display NAME, animating (the
+# Returns above typed), pinned.
 # start_display NAME PIDFILE [COMMAND...]: with a COMMAND, that on the
 # terminal of NAME instead (pinned as well).
 start_display() {
-    local name=$1 pidfile=$2 command=(taskset -c "$core" "$program" '--keys=\r') quoted
+    local name=$1 pidfile=$2 command=(taskset -c "$core" "$program" "--keys=$returns") quoted
     shift 2
     if [ $# -gt 0 ]; then
         quoted=$(printf '%q ' taskset -c "$core" "$@")
@@ -397,7 +403,7 @@ for name in headless tmux sixel kitty window; do
     replay=false
     if [ "$name" != headless ] && [ "$name" != window ] && command -v strace >/dev/null; then
         start_display "$name" "$work/pid" strace -f -qq -ttt -xx -s 100000000 -e trace=write -o "$work/trace" \
-            "$program" '--keys=\r' --display=terminal "--terminal-graphics=${graphics[$name]}"
+            "$program" "--keys=$returns" --display=terminal "--terminal-graphics=${graphics[$name]}"
         for _ in $(seq 100); do [ -s "$work/pid" ] && break; sleep 0.1; done
         sleep $((seconds + 8))
         # shellcheck disable=SC2046 # one word a process
