@@ -638,6 +638,8 @@ void WindowFrontend::toggle_recording()
         }
         name = other;
     }
+    // Named in full, so the line at the end names it as this one does.
+    name = full_name(name);
     try {
         run->start_recording(name);
     } catch (const std::exception& error) {
@@ -648,7 +650,7 @@ void WindowFrontend::toggle_recording()
     m_recording = name;
     m_notice.clear(); // the last recording's
     m_notice_until.reset();
-    std::fprintf(stderr, "ormit-demo: recording into %s\n", shown_text(full_name(name)).c_str());
+    std::fprintf(stderr, "ormit-demo: recording into %s\n", shown_text(name).c_str());
     update_title();
 }
 
