@@ -186,6 +186,26 @@ void PictureScaler::fill_row(const ColourPicture& picture, CellColour background
     }
 }
 
+void PictureScaler::fill_row_columns(
+    const ColourPicture& picture, CellColour background, CellGrid& grid, int row, int first, int last) const
+{
+    const int upper_half = (row - m_layout.top) * 2;
+    if (upper_half < 0 || upper_half >= m_layout.height)
+        return;
+    for (int x = 0; x < m_layout.width; ++x) {
+        const int x0 = m_xs[static_cast<std::size_t>(x)];
+        if (x0 > last)
+            break;
+        const int x1 = std::max(x0 + 1, m_xs[static_cast<std::size_t>(x) + 1]);
+        const int column = x + m_layout.left;
+        if (x1 <= first || column >= grid.columns())
+            continue;
+        const CellColour upper = half_colour(picture, background, x, upper_half);
+        const CellColour lower = half_colour(picture, background, x, upper_half + 1);
+        grid.at(row, column) = upper == lower ? Cell { U' ', upper, upper } : Cell { upper_half_block, upper, lower };
+    }
+}
+
 void PictureScaler::fill(const ColourPicture& picture, CellColour background, CellGrid& grid) const
 {
     for (int row = 0; row < grid.rows(); ++row)

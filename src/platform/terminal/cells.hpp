@@ -100,6 +100,10 @@ public:
     // first == last when it shows none.
     std::pair<int, int> picture_rows(int row) const;
     void fill_row(const ColourPicture& picture, CellColour background, CellGrid& grid, int row) const;
+    // Only the cells of the row that show any of the picture columns first
+    // to last; the others keep what they hold.
+    void fill_row_columns(
+        const ColourPicture& picture, CellColour background, CellGrid& grid, int row, int first, int last) const;
     void fill(const ColourPicture& picture, CellColour background, CellGrid& grid) const;
 
 private:

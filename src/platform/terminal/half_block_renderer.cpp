@@ -76,6 +76,7 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
         m_scaler.fill(picture, background, m_next);
         if (with_text)
             m_text.draw(frame, layout, m_next);
+        m_scaled.show_all(picture.picture.indices.data(), picture.picture.width, picture.picture.height);
         return true;
     }
     // The frame's changed rows are the changes since the frame drawn last
@@ -105,17 +106,52 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
         if (any)
             m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
     }
+    // A cell row that does not follow the picture shown, or that shows
+    // characters read again (whose runs may have moved or gone), is made
+    // again whole.
+    m_whole_rows.assign(static_cast<std::size_t>(m_next.rows()), follows ? 0 : 1);
     // A character shows at the row of its middle, whatever row of it changed.
     if (with_text) {
         for (int cell_row = 0; cell_row * 8 < frame.dots.height; ++cell_row) {
             const int row = glyph_row(layout, frame.dots.height, cell_row);
-            if (row >= 0 && row < m_next.rows() && m_text.row_read(cell_row))
+            if (row >= 0 && row < m_next.rows() && m_text.row_read(cell_row)) {
                 m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
+                m_whole_rows[static_cast<std::size_t>(row)] = 1;
+            }
         }
     }
+    // In the other rows only the cells that show changed columns of the
+    // picture scaled are made again: the rest hold what the terminal shows.
+    const Picture& scaled = picture.picture;
+    const bool columns_known = m_scaled.holds(scaled.width, scaled.height);
+    if (columns_known) {
+        m_look_at.assign(static_cast<std::size_t>(scaled.height), follows ? 0 : 1);
+        for (int picture_row = 0; follows && picture_row < scaled.height; ++picture_row)
+            m_look_at[static_cast<std::size_t>(picture_row)] = changed(picture_row) ? 1 : 0;
+        const Rect area = m_scaled.compare(scaled.indices.data(), m_look_at);
+        m_scaled.show(scaled.indices.data(), area);
+    } else {
+        m_scaled.show_all(scaled.indices.data(), scaled.width, scaled.height);
+    }
     for (int row = 0; row < m_next.rows(); ++row) {
-        if (m_changed_cell_rows[static_cast<std::size_t>(row)] != 0)
+        if (m_changed_cell_rows[static_cast<std::size_t>(row)] == 0)
+            continue;
+        if (!columns_known || m_whole_rows[static_cast<std::size_t>(row)] != 0) {
             m_scaler.fill_row(picture, background, m_next, row);
+            continue;
+        }
+        ColumnSpan columns {};
+        const auto [first, last] = m_scaler.picture_rows(row);
+        for (int picture_row = first; picture_row < last; ++picture_row) {
+            const ColumnSpan span = m_scaled.rows()[static_cast<std::size_t>(picture_row)];
+            if (span.empty())
+                continue;
+            columns = columns.empty()
+                ? span
+                : ColumnSpan { std::min(columns.first, span.first), std::max(columns.last, span.last) };
+        }
+        if (!columns.empty())
+            m_scaler.fill_row_columns(picture, background, m_next, row, columns.first, columns.last);
     }
     if (with_text)
         m_text.draw(frame, layout, m_next, m_changed_cell_rows);

@@ -5,6 +5,7 @@
 // Where the picture is scaled down, the characters on it are drawn as
 // characters; a terminal too small for the prompt shows a notice instead.
 
+#include "platform/changes.hpp"
 #include "platform/font.hpp"
 #include "platform/terminal/cells.hpp"
 #include "platform/terminal/frame_writer.hpp"
@@ -39,6 +40,11 @@ private:
     PictureScaler m_scaler;
     PictureText m_text;
     std::vector<std::uint8_t> m_changed_cell_rows;
+    // The picture the scaler made the cells shown from, to tell the
+    // columns of a changed row that need making again.
+    ShownPicture m_scaled;
+    std::vector<std::uint8_t> m_look_at;
+    std::vector<std::uint8_t> m_whole_rows;
     // What the cells shown were made from.
     std::uint64_t m_drawn = 0;
     bool m_graphics = false;

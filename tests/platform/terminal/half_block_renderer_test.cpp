@@ -168,6 +168,39 @@ TEST(HalfBlockRendererTest, TheTextOnAScaledDownPictureReadsAsCharacters)
     EXPECT_EQ(full.terminal.row_text(36).find('R'), std::string::npos);
 }
 
+TEST(HalfBlockRendererTest, ChangesOfAFewDotsRedrawTheCellsThatShowThem)
+{
+    // Single dots at the edges of the cells' boxes, a narrow band, and a
+    // run of characters whose first column moves, at sizes that scale the
+    // picture down, show every pixel and stretch its rows.
+    for (const TerminalSize size :
+        { TerminalSize { 80, 24 }, TerminalSize { 57, 19 }, TerminalSize { 100, 40 }, TerminalSize { 320, 120 } }) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        RendererRun run(ColourDepth::TrueColour, adapter_palette, size);
+        Screen& screen = run.f.screen;
+        screen.set_screen_mode(1, 0);
+        screen.set_colours(0, 0, {});
+        screen.set_text_colour(3);
+        screen.fill_rect(0, 100, 319, 140, 1);
+        run.present(true);
+        for (int step = 0; step < 12; ++step) {
+            const int x = step * 29 % 320;
+            screen.plot_pixel(x, 3 * step + 5, static_cast<ColourIndex>(2 + step % 2));
+            screen.plot_pixel(319 - x, 120, 0);
+            screen.fill_rect(x, 60, std::min(x + 5, 319), 61, 2);
+            const std::string text = "Ticker";
+            for (int column = 1; column <= 40; ++column)
+                screen.draw_glyph(22, column, ' ');
+            for (std::size_t i = 0; i < text.size(); ++i)
+                screen.draw_glyph(22, static_cast<int>(1 + step * 3 + i), static_cast<std::uint8_t>(text[i]));
+            run.present();
+            run.expect_shown("step " + std::to_string(step));
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
 TEST(HalfBlockRendererTest, TooSmallATerminalSaysHowLargeItMustBeUntilItGrows)
 {
     RendererRun run(ColourDepth::TrueColour, adapter_palette, TerminalSize { 39, 9 });
