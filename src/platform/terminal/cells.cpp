@@ -242,9 +242,11 @@ void PictureText::read(const Frame& frame, const Font& font, std::span<const std
 {
     const int cell_rows = frame.dots.height / dots_per_glyph;
     const int columns = frame.dots.width / dots_per_glyph;
-    const bool all = dot_rows.empty() || m_picture.width != frame.dots.width || m_picture.height != frame.dots.height;
-    if (all) {
+    const bool fresh = m_picture.width != frame.dots.width || m_picture.height != frame.dots.height;
+    const bool all = dot_rows.empty() || fresh;
+    if (all)
         m_picture = frame.dots;
+    if (fresh) {
         m_columns = columns;
         m_codes.assign(static_cast<std::size_t>(cell_rows * columns), -1);
     }
@@ -261,7 +263,7 @@ void PictureText::read(const Frame& frame, const Font& font, std::span<const std
                 dots_per_glyph * width,
                 m_picture.indices.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * width));
         }
-        m_read[static_cast<std::size_t>(cell_row)] = 1;
+        m_read[static_cast<std::size_t>(cell_row)] = fresh ? 2 : 1;
         // Whether the cells just before hold characters, blanks among them.
         bool after_text = false;
         for (int column = 0; column < columns; ++column) {
@@ -278,7 +280,10 @@ void PictureText::read(const Frame& frame, const Font& font, std::span<const std
                     code = cursor_code + colour;
             }
             after_text = text || (after_text && code == ' ');
-            m_codes[static_cast<std::size_t>(cell_row * columns + column)] = code;
+            int& kept = m_codes[static_cast<std::size_t>(cell_row * columns + column)];
+            if (kept != code)
+                m_read[static_cast<std::size_t>(cell_row)] = 2;
+            kept = code;
             if (code < 0 || code == ' ')
                 continue;
             for (int line = 0; line < dots_per_glyph; ++line) {

@@ -147,6 +147,9 @@ public:
     ColourPicture picture(const Frame& frame) const { return ColourPicture { m_picture, frame.colour_numbers }; }
     // The character rows whose dots changed in the last read.
     bool row_read(int cell_row) const { return m_read[static_cast<std::size_t>(cell_row)] != 0; }
+    // The character rows whose characters (or their places) changed in the
+    // last read: read, and not found as they were.
+    bool text_changed(int cell_row) const { return m_read[static_cast<std::size_t>(cell_row)] == 2; }
     // Writes the characters into the grid rows marked in grid_rows (all when
     // it is empty).
     void draw(const Frame& frame, const PictureLayout& layout, CellGrid& grid,
@@ -156,6 +159,7 @@ private:
     Picture m_picture;
     // The code of each character cell; -1: no glyph, ' ': blank.
     std::vector<int> m_codes;
+    // Per character row: 0 not read, 1 read, 2 read and its codes changed.
     std::vector<std::uint8_t> m_read;
     int m_columns = 0;
 };

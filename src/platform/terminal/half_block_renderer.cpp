@@ -87,41 +87,17 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
     if (with_text)
         m_text.read(frame, m_font,
             follows ? std::span<const std::uint8_t>(frame.changed_rows) : std::span<const std::uint8_t> {});
-    m_changed_cell_rows.assign(static_cast<std::size_t>(m_next.rows()), 0);
     // A character row read again may have become picture where it was text
     // (or text where it was picture) in every one of its dot rows, those
-    // that did not change too: the cell rows that show any of them are made
-    // again.
+    // that did not change too: they are looked at again.
     const auto changed = [&](int picture_row) {
         return frame.changed_rows[static_cast<std::size_t>(picture_row)] != 0
             || (with_text && m_text.row_read(picture_row / 8));
     };
-    for (int row = 0; row < m_next.rows(); ++row) {
-        const auto [first, last] = m_scaler.picture_rows(row);
-        if (first == last)
-            continue;
-        bool any = !follows;
-        for (int picture_row = first; picture_row < last && !any; ++picture_row)
-            any = changed(picture_row);
-        if (any)
-            m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
-    }
-    // A cell row that does not follow the picture shown, or that shows
-    // characters read again (whose runs may have moved or gone), is made
-    // again whole.
-    m_whole_rows.assign(static_cast<std::size_t>(m_next.rows()), follows ? 0 : 1);
-    // A character shows at the row of its middle, whatever row of it changed.
-    if (with_text) {
-        for (int cell_row = 0; cell_row * 8 < frame.dots.height; ++cell_row) {
-            const int row = glyph_row(layout, frame.dots.height, cell_row);
-            if (row >= 0 && row < m_next.rows() && m_text.row_read(cell_row)) {
-                m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
-                m_whole_rows[static_cast<std::size_t>(row)] = 1;
-            }
-        }
-    }
-    // In the other rows only the cells that show changed columns of the
-    // picture scaled are made again: the rest hold what the terminal shows.
+    // The picture scaled is compared with the one the cells shown were made
+    // from, in the rows that may have changed (every row when the frame does
+    // not follow the one drawn last): only the cells that show changed
+    // columns of it are made again.
     const Picture& scaled = picture.picture;
     const bool columns_known = m_scaled.holds(scaled.width, scaled.height);
     if (columns_known) {
@@ -133,13 +109,8 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
     } else {
         m_scaled.show_all(scaled.indices.data(), scaled.width, scaled.height);
     }
-    for (int row = 0; row < m_next.rows(); ++row) {
-        if (m_changed_cell_rows[static_cast<std::size_t>(row)] == 0)
-            continue;
-        if (!columns_known || m_whole_rows[static_cast<std::size_t>(row)] != 0) {
-            m_scaler.fill_row(picture, background, m_next, row);
-            continue;
-        }
+    // The changed picture columns that a cell row shows.
+    const auto row_columns = [&](int row) {
         ColumnSpan columns {};
         const auto [first, last] = m_scaler.picture_rows(row);
         for (int picture_row = first; picture_row < last; ++picture_row) {
@@ -150,6 +121,42 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
                 ? span
                 : ColumnSpan { std::min(columns.first, span.first), std::max(columns.last, span.last) };
         }
+        return columns;
+    };
+    m_changed_cell_rows.assign(static_cast<std::size_t>(m_next.rows()), 0);
+    // A cell row is made again whole where the columns are not known, or
+    // where it shows characters that changed (whose runs may have moved or
+    // gone).
+    m_whole_rows.assign(static_cast<std::size_t>(m_next.rows()), columns_known ? 0 : 1);
+    for (int row = 0; row < m_next.rows(); ++row) {
+        const auto [first, last] = m_scaler.picture_rows(row);
+        if (first == last)
+            continue;
+        bool any = columns_known ? !row_columns(row).empty() : !follows;
+        for (int picture_row = first; picture_row < last && !any && !columns_known; ++picture_row)
+            any = changed(picture_row);
+        if (any)
+            m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
+    }
+    // A character shows at the row of its middle, whatever row of it changed.
+    if (with_text) {
+        for (int cell_row = 0; cell_row * 8 < frame.dots.height; ++cell_row) {
+            const int row = glyph_row(layout, frame.dots.height, cell_row);
+            if (row >= 0 && row < m_next.rows() && m_text.row_read(cell_row)) {
+                m_changed_cell_rows[static_cast<std::size_t>(row)] = 1;
+                if (m_text.text_changed(cell_row))
+                    m_whole_rows[static_cast<std::size_t>(row)] = 1;
+            }
+        }
+    }
+    for (int row = 0; row < m_next.rows(); ++row) {
+        if (m_changed_cell_rows[static_cast<std::size_t>(row)] == 0)
+            continue;
+        if (m_whole_rows[static_cast<std::size_t>(row)] != 0) {
+            m_scaler.fill_row(picture, background, m_next, row);
+            continue;
+        }
+        const ColumnSpan columns = row_columns(row);
         if (!columns.empty())
             m_scaler.fill_row_columns(picture, background, m_next, row, columns.first, columns.last);
     }
