@@ -171,8 +171,9 @@ TEST(HalfBlockRendererTest, TheTextOnAScaledDownPictureReadsAsCharacters)
 TEST(HalfBlockRendererTest, ChangesOfAFewDotsRedrawTheCellsThatShowThem)
 {
     // Single dots at the edges of the cells' boxes, a narrow band, and a
-    // run of characters whose first column moves, at sizes that scale the
-    // picture down, show every pixel and stretch its rows.
+    // run of characters whose first column moves, drawn frame after frame
+    // and with frames not drawn between, at sizes that scale the picture
+    // down, show every pixel and stretch its rows.
     for (const TerminalSize size :
         { TerminalSize { 80, 24 }, TerminalSize { 57, 19 }, TerminalSize { 100, 40 }, TerminalSize { 320, 120 } }) {
         SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
@@ -186,6 +187,11 @@ TEST(HalfBlockRendererTest, ChangesOfAFewDotsRedrawTheCellsThatShowThem)
         for (int step = 0; step < 12; ++step) {
             const int x = step * 29 % 320;
             screen.plot_pixel(x, 3 * step + 5, static_cast<ColourIndex>(2 + step % 2));
+            // Every other step a frame comes between that is never drawn.
+            if (step % 2 == 1) {
+                run.builder.update(screen);
+                screen.plot_pixel(x / 2, 190 - step, 1);
+            }
             screen.plot_pixel(319 - x, 120, 0);
             screen.fill_rect(x, 60, std::min(x + 5, 319), 61, 2);
             const std::string text = "Ticker";
