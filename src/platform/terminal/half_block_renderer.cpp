@@ -70,9 +70,12 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
     const bool with_text = !every_pixel_shown(layout, frame.dots.width, frame.dots.height);
     const ColourPicture picture = with_text ? m_text.picture(frame) : colour_picture_of(frame);
     const auto background = static_cast<CellColour>(frame.colour_numbers[0]);
+    const Picture& dots = frame.dots;
     if (!some_rows) {
-        if (with_text)
+        if (with_text) {
             m_text.read(frame, m_font);
+            m_dots.show_all(dots.indices.data(), dots.width, dots.height);
+        }
         m_scaler.fill(picture, background, m_next);
         if (with_text)
             m_text.draw(frame, layout, m_next);
@@ -84,9 +87,23 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
     const bool follows = frame.number == m_drawn + 1;
     if (follows && !frame.picture_changed)
         return false;
-    if (with_text)
-        m_text.read(frame, m_font,
-            follows ? std::span<const std::uint8_t>(frame.changed_rows) : std::span<const std::uint8_t> {});
+    if (with_text) {
+        // The rows whose dots changed since they were read last: the frame's
+        // changed rows when it follows, else those found by comparing.
+        std::span<const std::uint8_t> dot_rows;
+        if (m_dots.holds(dots.width, dots.height)) {
+            const Rect area = m_dots.compare(dots.indices.data(),
+                follows ? std::span<const std::uint8_t>(frame.changed_rows) : std::span<const std::uint8_t> {});
+            m_dots.show(dots.indices.data(), area);
+            m_dot_rows.assign(static_cast<std::size_t>(dots.height), 0);
+            for (int y = 0; y < dots.height; ++y)
+                m_dot_rows[static_cast<std::size_t>(y)] = m_dots.rows()[static_cast<std::size_t>(y)].empty() ? 0 : 1;
+            dot_rows = m_dot_rows;
+        } else {
+            m_dots.show_all(dots.indices.data(), dots.width, dots.height);
+        }
+        m_text.read(frame, m_font, dot_rows);
+    }
     // A character row read again may have become picture where it was text
     // (or text where it was picture) in every one of its dot rows, those
     // that did not change too: they are looked at again.

@@ -44,6 +44,10 @@ private:
     // columns of a changed row that need making again.
     ShownPicture m_scaled;
     std::vector<std::uint8_t> m_look_at;
+    // The frame's dots where its characters were read last, to tell the
+    // rows read again after frames that were not drawn.
+    ShownPicture m_dots;
+    std::vector<std::uint8_t> m_dot_rows;
     std::vector<std::uint8_t> m_whole_rows;
     // What the cells shown were made from.
     std::uint64_t m_drawn = 0;
