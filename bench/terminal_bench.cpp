@@ -157,10 +157,10 @@ const FramePair& frame_pair()
     return pair;
 }
 
-// One frame of the animation: the whole picture to cells and the update's
-// bytes. (Between frames that follow each other the renderer makes again
-// only the cell rows of changed picture rows; two frames drawn in turn do
-// not follow each other, so this is the cost when all of them changed.)
+// One frame of the animation: its picture to cells and the update's bytes.
+// (The renderer makes again only the cells that show dots that differ from
+// the picture it shows, whichever frames came between: the two frames drawn
+// in turn differ by one frame's changes.)
 void BM_UpdateOfOneFrame(benchmark::State& state)
 {
     const FramePair& pair = frame_pair();
