@@ -198,7 +198,7 @@ TEST(HalfBlockRendererTest, ChangesOfAFewDotsRedrawTheCellsThatShowThem)
             for (int column = 1; column <= 40; ++column)
                 screen.draw_glyph(22, column, ' ');
             for (std::size_t i = 0; i < text.size(); ++i)
-                screen.draw_glyph(22, static_cast<int>(1 + step * 3 + i), static_cast<std::uint8_t>(text[i]));
+                screen.draw_glyph(22, 1 + step * 3 + static_cast<int>(i), static_cast<std::uint8_t>(text[i]));
             run.present();
             run.expect_shown("step " + std::to_string(step));
             if (::testing::Test::HasFatalFailure())
