@@ -3,10 +3,10 @@
 // keys typed, hands the pause and the speed to the program's controls, and
 // says when the program has ended; the screen's text is there as text too.
 //
-//   program: page.show(heap, pointer, width, first, last) -> the rows that
-//            changed into an ImageData (320 or 640 x 200) -> enlarged at a
-//            whole factor into the canvas -> stretched smoothly by the
-//            browser to the exact 4:3 size
+//   program: page.show(heap, pointer, width, left, top, right, bottom) ->
+//            the rectangle that changed into an ImageData (320 or 640 x
+//            200) -> enlarged at a whole factor into the canvas ->
+//            stretched smoothly by the browser to the exact 4:3 size
 //   keydown -> keys -> page.takeKey() -> the program's keyboard queue
 //   Pause, the speed keys and box -> controls -> page.takeControl() -> the
 //            program's pause and speed; page.controlsAre(paused, speed)
@@ -51,9 +51,12 @@
   const dotsContext = dots.getContext("2d");
   let image = dotsContext.createImageData(320, dotRows);
   let shown = null; // { heap, pointer, width } of the last show
-  // The rows to draw again, first > last when none.
-  let firstRow = 0;
-  let lastRow = dotRows - 1;
+  // The rectangle to draw again, from its left and top to one before its
+  // right and bottom; empty when none.
+  const wholeWidth = 640;
+  const all = () => ({ left: 0, top: 0, right: wholeWidth, bottom: dotRows });
+  const none = () => ({ left: wholeWidth, top: dotRows, right: 0, bottom: 0 });
+  let due = all();
   let drawPending = false;
 
   function pictureRect() {
@@ -66,21 +69,13 @@
   // The dots enlarged by whole factors to at most the canvas's size in
   // device pixels; the browser stretches that smoothly to the exact size, so
   // only the edges of the dots are blended.
-  // Only the rows that changed are copied and drawn.
+  // Only the rectangle that changed is copied and drawn.
   function draw() {
     drawPending = false;
-    if (shown !== null && firstRow <= lastRow) {
-      if (image.width !== shown.width) {
-        dots.width = shown.width;
-        image = dotsContext.createImageData(shown.width, dotRows);
-        firstRow = 0;
-        lastRow = dotRows - 1;
-      }
-      const rowBytes = shown.width * 4;
-      image.data.set(
-        shown.heap.subarray(shown.pointer + firstRow * rowBytes, shown.pointer + (lastRow + 1) * rowBytes),
-        firstRow * rowBytes);
-      dotsContext.putImageData(image, 0, 0, 0, firstRow, shown.width, lastRow + 1 - firstRow);
+    if (shown !== null && image.width !== shown.width) {
+      dots.width = shown.width;
+      image = dotsContext.createImageData(shown.width, dotRows);
+      due = all();
     }
     const rect = pictureRect();
     const ratio = window.devicePixelRatio || 1;
@@ -89,23 +84,33 @@
     if (picture.width !== dots.width * across || picture.height !== dots.height * down) {
       picture.width = dots.width * across;
       picture.height = dots.height * down;
-      firstRow = 0;
-      lastRow = dotRows - 1;
+      due = all();
+    }
+    const left = Math.min(due.left, dots.width);
+    const right = Math.min(due.right, dots.width);
+    const changed = left < right && due.top < due.bottom;
+    if (shown !== null && changed) {
+      const rowBytes = shown.width * 4;
+      for (let y = due.top; y < due.bottom; ++y) {
+        const from = shown.pointer + y * rowBytes;
+        image.data.set(shown.heap.subarray(from + left * 4, from + right * 4), y * rowBytes + left * 4);
+      }
+      dotsContext.putImageData(image, 0, 0, left, due.top, right - left, due.bottom - due.top);
     }
     // The 80 columns of text on fewer device pixels than two a dot: their
     // dots stay whole across, and only the height is stretched.
     const wholeAcross = dots.width === 640 && picture.width < rect.width * ratio;
     picture.style.width = (wholeAcross ? picture.width / ratio : rect.width) + "px";
     picture.style.height = rect.height + "px";
-    if (firstRow <= lastRow) {
+    if (changed) {
       const context = picture.getContext("2d");
       context.imageSmoothingEnabled = false;
-      const rows = lastRow + 1 - firstRow;
-      context.drawImage(dots, 0, firstRow, dots.width, rows, 0, firstRow * down, picture.width, rows * down);
+      const width = right - left;
+      const rows = due.bottom - due.top;
+      context.drawImage(dots, left, due.top, width, rows, left * across, due.top * down, width * across, rows * down);
     }
-    if (crt) drawCrt(rect, ratio, firstRow <= lastRow);
-    firstRow = dotRows;
-    lastRow = -1;
+    if (crt) drawCrt(rect, ratio, changed);
+    due = none();
   }
 
   // With ?crt (or crt=on), the picture tube's look of crt.js in place of the
@@ -126,8 +131,7 @@
   }
 
   function redrawAll() {
-    firstRow = 0;
-    lastRow = dotRows - 1;
+    due = all();
     drawSoon();
   }
 
@@ -306,8 +310,8 @@
     tickerText = "";
     say(readable(text));
   }
-  function followTicker(text) {
-    const row = Array.from((text.split("\n")[tickerRow] ?? "").padEnd(tickerColumn + tickerWidth));
+  function followTicker(rows) {
+    const row = Array.from((rows[tickerRow] ?? "").padEnd(tickerColumn + tickerWidth));
     const visible = row.slice(tickerColumn, tickerColumn + tickerWidth).join("");
     if (visible === tickerWindow) {
       // The window stood still: the ticker's text has run out, and grows.
@@ -323,17 +327,29 @@
 
   // The text screen's rows as text, to be read at the reader's own pace: a
   // row is set again only when its text has changed (while the ticker runs,
-  // its row alone). Not live: the live region above says what happens.
+  // its row alone), as the data of the one text node its line holds. Not
+  // live: the live region above says what happens.
   const rowsArea = document.getElementById("rows");
-  function showRows(text) {
+  let rowsKept = []; // the screen's rows as last set, before they were made readable
+  function rowsOf(text) {
     const rows = text.split("\n");
     if (rows[rows.length - 1] === "") rows.pop();
+    return rows;
+  }
+  function showRows(rows) {
     while (rowsArea.childElementCount > rows.length) rowsArea.lastElementChild.remove();
-    while (rowsArea.childElementCount < rows.length) rowsArea.append(document.createElement("div"));
+    rowsKept.length = Math.min(rowsKept.length, rows.length);
+    while (rowsArea.childElementCount < rows.length) {
+      const line = document.createElement("div");
+      line.append(document.createTextNode(""));
+      rowsArea.append(line);
+    }
     rows.forEach((row, i) => {
+      if (rowsKept[i] === row) return;
+      rowsKept[i] = row;
+      const node = rowsArea.children[i].firstChild;
       const line = readable(row);
-      const element = rowsArea.children[i];
-      if (element.textContent !== line) element.textContent = line;
+      if (node.data !== line) node.data = line;
     });
   }
 
@@ -487,21 +503,22 @@
           wake = resolve;
           if (ms > 0) setTimeout(() => { if (wake === resolve) wakeProgram(); }, ms);
         }),
-      show: (heap, pointer, width, first, last) => {
-        if (shown !== null && shown.width !== width) {
-          first = 0;
-          last = dotRows - 1;
-        }
+      show: (heap, pointer, width, left, top, right, bottom) => {
+        if (shown !== null && shown.width !== width) due = all();
         shown = { heap, pointer, width };
-        firstRow = Math.min(firstRow, first);
-        lastRow = Math.max(lastRow, last);
+        due = {
+          left: Math.min(due.left, left),
+          top: Math.min(due.top, top),
+          right: Math.max(due.right, right),
+          bottom: Math.max(due.bottom, bottom),
+        };
         drawSoon();
       },
       keyAwaited: (text = "") => {
         if (state.promptMs === null) state.promptMs = performance.now();
         state.prompts += 1;
         if (!state.waiting) sayPrompt(text);
-        showRows(text);
+        showRows(rowsOf(text));
         setWaiting(true);
         status.textContent = document.documentElement.classList.contains("touch")
           ? "Tap the picture to type; Return starts the demonstration, No ends it."
@@ -510,8 +527,9 @@
       pauseBegins: (pause, heap, indices, width, height, text = "") => {
         state.pauses += 1;
         setWaiting(false);
-        followTicker(text);
-        showRows(text);
+        const rows = rowsOf(text);
+        followTicker(rows);
+        showRows(rows);
         if (state.pauses === 1) status.textContent = "Typed keys wait for the next prompt.";
       },
       setSpeed: (factor) => {
@@ -519,7 +537,7 @@
         speedSelect.value = String(factor);
         speed = factor;
       },
-      screenLeft: (text) => showRows(text),
+      screenLeft: (text) => showRows(rowsOf(text)),
       ended: () => finish("The program has ended."),
       failed: (message) => finish("The program could not run: " + message),
     };

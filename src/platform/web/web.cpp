@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 // The page's side of the back end: an object `page` handed to the module at
@@ -18,8 +19,8 @@ EM_JS(int, page_take_key, (), { return Module["page"].takeKey(); });
 EM_JS(double, page_take_control, (), { return Module["page"].takeControl(); });
 EM_JS(void, page_controls_are, (int paused, double factor), { Module["page"].controlsAre(paused !== 0, factor); });
 EM_ASYNC_JS(void, page_wait, (double ms), { await Module["page"].wait(ms); });
-EM_JS(void, page_show, (const std::uint8_t* pixels, int width, int first, int last), {
-    Module["page"].show(HEAPU8, pixels, width, first, last);
+EM_JS(void, page_show, (const std::uint8_t* pixels, int width, int left, int top, int right, int bottom), {
+    Module["page"].show(HEAPU8, pixels, width, left, top, right, bottom);
 });
 EM_JS(void, page_pause_begins, (long pause, const std::uint8_t* indices, int width, int height, const char* text), {
     if (Module["page"].pauseBegins) Module["page"].pauseBegins(pause, HEAPU8, indices, width, height, UTF8ToString(text));
@@ -137,24 +138,34 @@ RealUs PageClock::now_us() const
     return m_program_us;
 }
 
-void PageClock::show_when_due(const std::uint8_t* pixels, int width, int first, int last)
+namespace {
+
+// The smallest rectangle that holds both.
+Rect united(Rect a, Rect b)
 {
-    if (m_pixels == nullptr || width != m_width) {
-        m_first = first;
-        m_last = last;
-    } else {
-        m_first = std::min(m_first, first);
-        m_last = std::max(m_last, last);
-    }
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return rect_between(
+        std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom()));
+}
+
+} // namespace
+
+void PageClock::show_when_due(const std::uint8_t* pixels, int width, Rect changed)
+{
+    m_changed = m_pixels == nullptr || width != m_width ? changed : united(m_changed, changed);
     m_pixels = pixels;
     m_width = width;
 }
 
 void PageClock::show_now()
 {
-    if (m_pixels != nullptr && m_first <= m_last)
-        page_show(m_pixels, m_width, m_first, m_last);
+    if (m_pixels != nullptr && !m_changed.empty())
+        page_show(m_pixels, m_width, m_changed.x, m_changed.y, m_changed.right(), m_changed.bottom());
     m_pixels = nullptr;
+    m_changed = Rect {};
 }
 
 bool PageClock::wait_until(RealUs when)
@@ -223,18 +234,25 @@ PageFrontend::PageFrontend(PageClock& clock)
 {
 }
 
-void PageFrontend::paint_row(const Picture& picture, int y)
+ColumnSpan PageFrontend::paint_row(const Picture& picture, int y)
 {
     const auto width = static_cast<std::size_t>(picture.width);
     const std::uint8_t* in = &picture.indices[static_cast<std::size_t>(y) * width];
     std::uint8_t* out = &m_pixels[static_cast<std::size_t>(y) * width * 4];
+    ColumnSpan changed;
     for (std::size_t x = 0; x < width; ++x) {
         const std::uint32_t rgba = m_colours[in[x]];
-        out[x * 4] = static_cast<std::uint8_t>(rgba);
-        out[x * 4 + 1] = static_cast<std::uint8_t>(rgba >> 8);
-        out[x * 4 + 2] = static_cast<std::uint8_t>(rgba >> 16);
-        out[x * 4 + 3] = 0xFF;
+        std::uint8_t* pixel = &out[x * 4];
+        const std::uint8_t now[4] = { static_cast<std::uint8_t>(rgba), static_cast<std::uint8_t>(rgba >> 8),
+            static_cast<std::uint8_t>(rgba >> 16), 0xFF };
+        if (std::memcmp(pixel, now, 4) != 0) {
+            std::memcpy(pixel, now, 4);
+            if (changed.empty())
+                changed.first = static_cast<int>(x);
+            changed.last = static_cast<int>(x);
+        }
     }
+    return changed;
 }
 
 void PageFrontend::present(const Frame& frame)
@@ -257,19 +275,18 @@ void PageFrontend::present(const Frame& frame)
             m_colours.push_back(static_cast<std::uint32_t>(rgb.r) | static_cast<std::uint32_t>(rgb.g) << 8
                 | static_cast<std::uint32_t>(rgb.b) << 16);
     }
-    int first = dots.height;
-    int last = -1;
+    Rect changed = whole ? Rect { 0, 0, dots.width, dots.height } : Rect {};
     for (int y = 0; y < dots.height; ++y) {
         if (whole || frame.changed_rows[static_cast<std::size_t>(y)] != 0) {
-            paint_row(dots, y);
-            first = std::min(first, y);
-            last = y;
+            const ColumnSpan columns = paint_row(dots, y);
+            if (!columns.empty())
+                changed = united(changed, rect_between(columns.first, y, columns.last + 1, y + 1));
         }
     }
     // The rows under the cursor were drawn without it.
     m_cursor_drawn = CursorMark {};
     paint_cursor(frame);
-    m_clock.show_when_due(m_pixels.data(), m_width, first, last);
+    m_clock.show_when_due(m_pixels.data(), m_width, changed);
 }
 
 void PageFrontend::give_back(const Frame& shown)
@@ -291,7 +308,7 @@ void PageFrontend::show_as_left(const Frame& frame)
     m_cursor = CursorMark {};
     m_cursor_drawn = CursorMark {};
     m_left = true;
-    m_clock.show_when_due(m_pixels.data(), m_width, 0, dots.height - 1);
+    m_clock.show_when_due(m_pixels.data(), m_width, Rect { 0, 0, dots.width, dots.height });
     m_clock.show_now();
 }
 
@@ -318,9 +335,13 @@ void PageFrontend::paint_cursor(const Frame& shown)
     for (const CursorMark* mark : { &old_rows, &rows }) {
         if (mark->shown) {
             const int top = (mark->row - 1) * 8 + 6;
-            paint_row(*picture, top);
-            paint_row(*picture, top + 1);
-            m_clock.show_when_due(m_pixels.data(), m_width, top, top + 1);
+            Rect changed;
+            for (int y = top; y < top + 2; ++y) {
+                const ColumnSpan columns = paint_row(*picture, y);
+                if (!columns.empty())
+                    changed = united(changed, rect_between(columns.first, y, columns.last + 1, y + 1));
+            }
+            m_clock.show_when_due(m_pixels.data(), m_width, changed);
         }
     }
     m_cursor_drawn = wanted;

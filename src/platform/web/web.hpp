@@ -16,6 +16,7 @@
 // Host sleeps or waits for a key, so nothing of the core had to be turned
 // inside out to run here.
 
+#include "platform/changes.hpp"
 #include "platform/clock.hpp"
 #include "platform/frontend.hpp"
 
@@ -41,9 +42,9 @@ public:
     RealUs now_us() const override;
     void sleep_until(RealUs when) override;
 
-    // The pixels to give the page at the end of the next sleep; rows first
-    // to last changed.
-    void show_when_due(const std::uint8_t* pixels, int width, int first, int last);
+    // The pixels to give the page at the end of the next sleep; the area in
+    // them that changed.
+    void show_when_due(const std::uint8_t* pixels, int width, Rect changed);
     // Gives the page the pixels waiting, if any.
     void show_now();
     // Gives the page the pixels waiting when their time has come.
@@ -69,8 +70,8 @@ private:
     double m_yielded_ms = 0.0;
     const std::uint8_t* m_pixels = nullptr; // waiting to be shown
     int m_width = 0;
-    int m_first = 0; // the rows changed, first > last when none
-    int m_last = -1;
+    Rect m_changed; // what changed in them, empty when nothing
+
     // The time at which the pixels waiting are due, or -1: at once.
     RealUs m_due_us = -1;
     Controls* m_controls = nullptr;
@@ -92,7 +93,8 @@ public:
     void show_as_left(const Frame& frame);
 
 private:
-    void paint_row(const Picture& picture, int y);
+    // Paints row y of picture; returns the columns whose pixels it changed.
+    ColumnSpan paint_row(const Picture& picture, int y);
     // Draws the cursor's rows again when it blinked or moved.
     void paint_cursor(const Frame& shown);
     bool cursor_on(double now_ms) const;
