@@ -11,6 +11,8 @@
 #   BENCH_CORE=3 scripts/bench-goals.sh    pin to another core (default 2)
 #   BENCH_ROUNDS=9 scripts/bench-goals.sh  more rounds (default 5)
 #   BENCH_SECONDS=30 scripts/bench-goals.sh  longer runs on the displays (15)
+#   BENCH_ONLY='cpu-(tmux|kitty)' scripts/bench-goals.sh  only the goals whose
+#                                          names the pattern finds
 #
 # The benchmarks are built in their own folder, build-bench (Release).
 set -euo pipefail
@@ -35,6 +37,13 @@ trap cleanup EXIT
 
 goals=0
 missed=0
+
+# wanted NAME...: whether BENCH_ONLY finds any of these goal names.
+wanted() {
+    local name
+    for name in "$@"; do [[ $name =~ ${BENCH_ONLY:-.} ]] && return 0; done
+    return 1
+}
 
 # check_goal NAME RATIO LIMIT [FIGURES]: one line, ok when RATIO <= LIMIT.
 check_goal() {
@@ -75,33 +84,37 @@ paired() {
 }
 
 # The drawing core against memset and loops that move the same bytes.
-paired fill 6 1 fill_bench full_screen_fill fill_bench memset_screen_bytes
+if wanted fill; then paired fill 6 1 fill_bench full_screen_fill fill_bench memset_screen_bytes; fi
 for action in 0 1 2 3 4; do
+    wanted "put-57x42-action-$action" || continue
     paired "put-57x42-action-$action" 1.2 1 image_block_bench "demo_block_put/block:2/action:$action" \
         image_block_bench 'loop_block_rows/w:57/h:42'
 done
-paired frame-work 2 1 demo_bench BM_OneFramesWork demo_bench BM_LoopOfAFramesPieces
+if wanted frame-work; then paired frame-work 2 1 demo_bench BM_OneFramesWork demo_bench BM_LoopOfAFramesPieces; fi
 
 # The frames of a cycle through the Host (the cycle less its prompt and
 # still picture, over its 202 frames) against the frame's work alone.
-ratios=()
-for _ in $(seq "$rounds"); do
-    cycle=$(alone host_bench BM_CycleThroughTheHost)
-    still=$(alone host_bench BM_StillPictureThroughTheHost)
-    frame=$(alone demo_bench BM_OneFramesWork)
-    ratios+=("$(python3 -c "print(($cycle - $still) * 1000 / 202 / $frame)")")
-done
-check_goal host-frames "$(printf '%.2f' "$(median "${ratios[@]}")")" 1.5 \
-    "$(python3 -c "print(f'{($cycle - $still) * 1000 / 202:.4g} ns a frame against {$frame:.4g} ns; the still picture {$still:.4g} us')")"
+if wanted host-frames; then
+    ratios=()
+    for _ in $(seq "$rounds"); do
+        cycle=$(alone host_bench BM_CycleThroughTheHost)
+        still=$(alone host_bench BM_StillPictureThroughTheHost)
+        frame=$(alone demo_bench BM_OneFramesWork)
+        ratios+=("$(python3 -c "print(($cycle - $still) * 1000 / 202 / $frame)")")
+    done
+    check_goal host-frames "$(printf '%.2f' "$(median "${ratios[@]}")")" 1.5 \
+        "$(python3 -c "print(f'{($cycle - $still) * 1000 / 202:.4g} ns a frame against {$frame:.4g} ns; the still picture {$still:.4g} us')")"
+fi
 
 # Start-up to the prompt and out, against a trivial program linked to the
 # same libraries; both timed directly (the timer is pinned, and the commands
 # it starts inherit the core), medians of 101 runs, alternately.
-libraries=$(readelf -d "$program" | sed -n 's/.*Shared library: \[lib\([^.]*\)\.so.*/-l\1/p' | sort -u | tr '\n' ' ')
-echo 'int main() { return 0; }' >"$work/trivial.cpp"
-# shellcheck disable=SC2086 # one word a library
-c++ -O2 "$work/trivial.cpp" -o "$work/trivial" -Wl,--no-as-needed $libraries
-taskset -c "$core" python3 - "$program" "$work/trivial" >"$work/start-up" <<'EOF'
+if wanted start-up; then
+    libraries=$(readelf -d "$program" | sed -n 's/.*Shared library: \[lib\([^.]*\)\.so.*/-l\1/p' | sort -u | tr '\n' ' ')
+    echo 'int main() { return 0; }' >"$work/trivial.cpp"
+    # shellcheck disable=SC2086 # one word a library
+    c++ -O2 "$work/trivial.cpp" -o "$work/trivial" -Wl,--no-as-needed $libraries
+    taskset -c "$core" python3 - "$program" "$work/trivial" >"$work/start-up" <<'EOF'
 import statistics, subprocess, sys, time
 def run(command):
     start = time.perf_counter()
@@ -114,13 +127,15 @@ for _ in range(101):
         times[i].append(run(command))
 print(" ".join(str(statistics.median(t) * 1e6) for t in times))
 EOF
-read -r program_us trivial_us true_us <"$work/start-up"
-check_goal start-up "$(python3 -c "print(f'{$program_us / $trivial_us:.2f}')")" 1.1 \
-    "$(python3 -c "print(f'{$program_us:.4g} us against {$trivial_us:.4g} us; /bin/true {$true_us:.4g} us, {$program_us / $true_us:.2f}x')")"
+    read -r program_us trivial_us true_us <"$work/start-up"
+    check_goal start-up "$(python3 -c "print(f'{$program_us / $trivial_us:.2f}')")" 1.1 \
+        "$(python3 -c "print(f'{$program_us:.4g} us against {$trivial_us:.4g} us; /bin/true {$true_us:.4g} us, {$program_us / $true_us:.2f}x')")"
+fi
 
 # Recording one cycle at scale 1 against the cycle's play time (24 s), and
 # at scale N against scale 1 x N squared, every format (1 GIF, 2 PNG, 3 WebP).
 for format in 1 2 3; do
+    wanted "recording-$format-cycle" "recording-$format-scale-[2-5]" || continue
     ms=()
     for _ in $(seq "$rounds"); do
         ms+=("$(alone record_bench "record_cycle/format:$format/scale:1/screen:0")")
@@ -142,7 +157,7 @@ done
 
 # The GIF recording against gifsicle -O3 optimizing the same GIF: the time
 # of a frame of each (the same frames), alternately.
-if command -v gifsicle >/dev/null 2>&1; then
+if wanted recording-against-gifsicle && command -v gifsicle >/dev/null 2>&1; then
     taskset -c "$core" python3 - "$program" "$work/cycle.gif" "$work/optimized.gif" "$rounds" >"$work/gif" <<'EOF'
 import statistics, subprocess, sys, time
 program, gif, optimized, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
@@ -177,11 +192,13 @@ if status != 0:
     sys.exit(f"{sys.argv[2]} ended with {status}")
 print(usage.ru_minflt)' "$core" "$program" "$@"
 }
-plain_faults=$(faults_of --display=headless '--keys=\r' --cycles=1)
-for format in gif png webp; do
-    faults=$(faults_of --display=headless '--keys=\r' --cycles=1 "--record=$work/cycle.$format")
-    check_goal "recording-faults-$format" "$faults" 2000 "minor page faults, $plain_faults without recording"
-done
+if wanted recording-faults-gif recording-faults-png recording-faults-webp; then
+    plain_faults=$(faults_of --display=headless '--keys=\r' --cycles=1)
+    for format in gif png webp; do
+        faults=$(faults_of --display=headless '--keys=\r' --cycles=1 "--record=$work/cycle.$format")
+        check_goal "recording-faults-$format" "$faults" 2000 "minor page faults, $plain_faults without recording"
+    done
+fi
 
 # The processor time at the original pace on each display, against an idle
 # sleeper that wakes as often: both pinned, each alone for BENCH_SECONDS,
@@ -399,6 +416,7 @@ for name in headless tmux sixel kitty window; do
         || { [ "$name" = kitty ] && ! command -v kitty >/dev/null; }; then
         continue
     fi
+    wanted "cpu-$name" "cpu-$name-against-its-writes" || continue
     # The terminal's bytes, from a run of the program traced apart.
     replay=false
     if [ "$name" != headless ] && [ "$name" != window ] && command -v strace >/dev/null; then
@@ -452,7 +470,7 @@ tmux -L "$socket" kill-server 2>/dev/null || true
 # 320 x 200 ImageData and scales it onto a canvas of the picture's size ten
 # times a second: every process of the browser, a fresh browser for each,
 # alternately, in a private network namespace as the web tests run.
-if command -v "${ORMIT_CHROMIUM:-chromium-headless-shell}" >/dev/null 2>&1 && ORMIT_JOBS=4 "$root/scripts/build-web.sh" >/dev/null 2>&1; then
+if wanted cpu-web-page && command -v "${ORMIT_CHROMIUM:-chromium-headless-shell}" >/dev/null 2>&1 && ORMIT_JOBS=4 "$root/scripts/build-web.sh" >/dev/null 2>&1; then
     netns=(unshare -n)
     [ "$(id -u)" -ne 0 ] && netns=(unshare -rn)
     "${netns[@]}" sh -c "ip link set lo up && exec node '$root/tests/web/cpu.mjs' $display_rounds $seconds" >"$work/web"
