@@ -5,6 +5,7 @@
 // video driver. Items are frames.
 #ifdef ORMIT_WINDOW
 
+#include "demo/demo.hpp"
 #include "platform/font.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/host.hpp"
@@ -72,6 +73,66 @@ void stretch_animation_frame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(stretch_animation_frame)->Arg(640)->Arg(1440);
+
+// Keeps every picture of one cycle, with Return alone, as shown.
+class CycleKeeper final : public Frontend {
+public:
+    StartupDisplay startup_display() const override
+    {
+        return StartupDisplay { AdapterMode::Text80, TextCursor { 1, 1 } };
+    }
+    bool shows_frames() const override { return true; }
+    void present(const Frame& frame) override
+    {
+        if (pictures.empty() || frame.dots.indices != pictures.back().indices
+            || frame.dots.width != pictures.back().width)
+            pictures.push_back(frame.dots);
+    }
+    Input pump(KeyQueue&, Wait, const Frame&) override { return Input::Open; }
+    void give_back(const Frame&) override {}
+    std::vector<Picture> pictures;
+};
+
+const std::vector<Picture>& cycle_pictures()
+{
+    static const std::vector<Picture> pictures = [] {
+        CycleKeeper keeper;
+        Host host(
+            keeper, PaceSettings { Pacing::Unlimited, 1.0, {} }, { char_key('\r'), char_key('N'), char_key('\r') });
+        Screen screen(host);
+        demo::Demo demo(screen);
+        demo.run();
+        return keeper.pictures;
+    }();
+    return pictures;
+}
+
+// Every changed picture of a cycle at the window's 4:3 size; the pixels
+// drawn again and the pixels in their areas, a picture.
+void stretch_cycle(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = width * 3 / 4;
+    const std::vector<Picture>& pictures = cycle_pictures();
+    double areas = 0;
+    double around = 0;
+    for (auto _ : state) {
+        SharpStretch stretch;
+        areas = 0;
+        around = 0;
+        for (const Picture& picture : pictures) {
+            const Rect changed = stretch.update(picture, width, height);
+            around += static_cast<double>(changed.width) * changed.height;
+            for (const Rect& area : stretch.changed_areas())
+                areas += static_cast<double>(area.width) * area.height;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pictures.size()));
+    state.counters["pictures"] = static_cast<double>(pictures.size());
+    state.counters["area_pixels"] = areas / static_cast<double>(pictures.size());
+    state.counters["around_pixels"] = around / static_cast<double>(pictures.size());
+}
+BENCHMARK(stretch_cycle)->Arg(960)->Unit(benchmark::kMillisecond);
 
 // The picture tube's look: drawn whole, and for one frame of animation,
 // which draws again only the pixels that its changed dots reach.

@@ -189,9 +189,11 @@ void WindowRenderer::update_texture(const Rect& rect, const Rect& changed)
     const std::uint32_t* pixels = this->pixels().data();
     if (m_texture != nullptr && m_texture_width == rect.width && m_texture_height == rect.height) {
         if (changed.width > 0) {
-            const SDL_Rect area = sdl_rect(changed);
-            SDL_UpdateTexture(m_texture, &area, &pixels[static_cast<std::size_t>(changed.y * rect.width + changed.x)],
-                rect.width * 4);
+            for (const Rect& area : changed_areas(changed)) {
+                const SDL_Rect target = sdl_rect(area);
+                SDL_UpdateTexture(m_texture, &target, &pixels[static_cast<std::size_t>(area.y * rect.width + area.x)],
+                    rect.width * 4);
+            }
         }
         return;
     }
@@ -339,9 +341,20 @@ void WindowRenderer::send_whole(SDL_Surface& surface, const Rect& rect)
 
 void WindowRenderer::send_changed(SDL_Surface& surface, const Rect& rect, const Rect& changed)
 {
-    copy_to_surface(pixels().data(), rect.width, rect.height, changed, surface, rect.x + changed.x, rect.y + changed.y);
-    SDL_Rect target { rect.x + changed.x, rect.y + changed.y, changed.width, changed.height };
-    SDL_UpdateWindowSurfaceRects(m_session.window(), &target, 1);
+    m_targets.clear();
+    for (const Rect& area : changed_areas(changed)) {
+        copy_to_surface(pixels().data(), rect.width, rect.height, area, surface, rect.x + area.x, rect.y + area.y);
+        m_targets.push_back(SDL_Rect { rect.x + area.x, rect.y + area.y, area.width, area.height });
+    }
+    SDL_UpdateWindowSurfaceRects(m_session.window(), m_targets.data(), static_cast<int>(m_targets.size()));
+}
+
+const std::vector<Rect>& WindowRenderer::changed_areas(const Rect& changed)
+{
+    if (!m_crt)
+        return m_stretch.changed_areas();
+    m_one_area.assign(changed.empty() ? 0 : 1, changed);
+    return m_one_area;
 }
 
 } // namespace ormit::platform

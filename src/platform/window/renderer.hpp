@@ -72,11 +72,16 @@ private:
     void draw_into_surface(const Rect& rect, const Rect& changed, bool whole, WindowPixels* out);
     void send_whole(SDL_Surface& surface, const Rect& rect);
     void send_changed(SDL_Surface& surface, const Rect& rect, const Rect& changed);
+    // The areas drawn again, changed around them all: the sharp stretch's
+    // own, or that one rectangle.
+    const std::vector<Rect>& changed_areas(const Rect& changed);
 
     WindowSession& m_session;
     DisplayShape m_shape;
     ScaleMode m_scale_mode;
     SharpStretch m_stretch;
+    std::vector<Rect> m_one_area;
+    std::vector<SDL_Rect> m_targets;
     bool m_crt;
     CrtLook m_crt_look;
     // The renderer's stretch: the dots as sent, the texture of dots and the

@@ -113,12 +113,39 @@ std::uint32_t argb(Rgb colour)
 
 } // namespace
 
+const std::vector<std::uint32_t>& SharpStretch::mixes_at(int weight)
+{
+    std::vector<std::uint32_t>& mixes = m_mixes[static_cast<std::size_t>(weight)];
+    if (mixes.empty()) {
+        for (const std::uint32_t upper : m_colours)
+            for (const std::uint32_t lower : m_colours)
+                mixes.push_back(mix(upper, lower, weight));
+    }
+    return mixes;
+}
+
 void SharpStretch::draw(int y, int x0, int x1)
 {
     const Tap row = m_rows.taps[static_cast<std::size_t>(y)];
     const std::uint8_t* upper = &m_picture.indices[static_cast<std::size_t>(row.first * m_picture.width)];
     const std::uint8_t* lower = &m_picture.indices[static_cast<std::size_t>(row.second * m_picture.width)];
     std::uint32_t* out = &m_pixels[static_cast<std::size_t>(y * m_width)];
+    const Tap* columns = m_columns.taps.data();
+    if (m_columns_whole) {
+        // Each pixel one dot of the upper row, or one of each row mixed.
+        if (row.weight == 0) {
+            for (int x = x0; x <= x1; ++x)
+                out[x] = m_colours[upper[columns[x].first]];
+            return;
+        }
+        const std::uint32_t* mixes = mixes_at(row.weight).data();
+        const std::size_t colours = m_colours.size();
+        for (int x = x0; x <= x1; ++x) {
+            const int dot = columns[x].first;
+            out[x] = mixes[upper[dot] * colours + lower[dot]];
+        }
+        return;
+    }
     for (int x = x0; x <= x1; ++x) {
         const Tap column = m_columns.taps[static_cast<std::size_t>(x)];
         const std::uint32_t top = mix(m_colours[upper[column.first]], m_colours[upper[column.second]], column.weight);
@@ -142,6 +169,9 @@ void SharpStretch::reset(const Picture& picture, int width, int height)
     m_colours.clear();
     for (const Rgb& colour : picture.palette)
         m_colours.push_back(argb(colour));
+    m_mixes.assign(257, {});
+    m_columns_whole
+        = std::all_of(m_columns.taps.begin(), m_columns.taps.end(), [](const Tap& t) { return t.weight == 0; });
     m_changed.assign(static_cast<std::size_t>(picture.height), Span { 0, picture.width - 1 });
 }
 
@@ -168,8 +198,31 @@ SharpStretch::Span SharpStretch::changed_dots_under(int y) const
         std::max(a.last, b.last) };
 }
 
+namespace {
+
+// More areas than this cost more to send one by one than the pixels between
+// them: they become the one rectangle around them all.
+constexpr std::size_t most_areas = 16;
+
+} // namespace
+
+void SharpStretch::add_to_areas(int y, int x0, int x1)
+{
+    if (!m_areas.empty()) {
+        Rect& last = m_areas.back();
+        if (last.bottom() == y && x0 <= last.right() && x1 >= last.x - 1) {
+            const int left = std::min(last.x, x0);
+            const int right = std::max(last.right(), x1 + 1);
+            last = Rect { left, last.y, right - left, last.height + 1 };
+            return;
+        }
+    }
+    m_areas.push_back(Rect { x0, y, x1 - x0 + 1, 1 });
+}
+
 Rect SharpStretch::draw_changes()
 {
+    m_areas.clear();
     int left = m_width, right = -1, top = m_height, bottom = -1;
     for (int y = 0; y < m_height; ++y) {
         const Span dots = changed_dots_under(y);
@@ -180,6 +233,7 @@ Rect SharpStretch::draw_changes()
         if (x0 > x1)
             continue;
         draw(y, x0, x1);
+        add_to_areas(y, x0, x1);
         left = std::min(left, x0);
         right = std::max(right, x1);
         top = std::min(top, y);
@@ -187,7 +241,10 @@ Rect SharpStretch::draw_changes()
     }
     if (right < 0)
         return Rect {};
-    return Rect { left, top, right - left + 1, bottom - top + 1 };
+    const Rect around { left, top, right - left + 1, bottom - top + 1 };
+    if (m_areas.size() > most_areas)
+        m_areas.assign(1, around);
+    return around;
 }
 
 Rect SharpStretch::update(const Picture& picture, int width, int height)
@@ -196,8 +253,10 @@ Rect SharpStretch::update(const Picture& picture, int width, int height)
         || picture.height != m_picture.height || picture.palette != m_picture.palette;
     if (redraw_all)
         reset(picture, width, height);
-    else if (!find_changes(picture))
+    else if (!find_changes(picture)) {
+        m_areas.clear();
         return Rect {};
+    }
     m_picture = picture;
     return draw_changes();
 }

@@ -32,6 +32,10 @@ public:
     // Draws picture at width x height (0xAARRGGBB pixels, row by row);
     // returns the rectangle that changed, empty when nothing did.
     Rect update(const Picture& picture, int width, int height);
+    // The areas drawn by the last update, together the pixels that changed:
+    // a few rectangles, each of rows next to each other whose changes overlap,
+    // so that far-apart changes are not sent with all that lies between.
+    const std::vector<Rect>& changed_areas() const { return m_areas; }
     const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
 
 private:
@@ -65,13 +69,21 @@ private:
     Span changed_dots_under(int y) const;
     Rect draw_changes();
     void draw(int y, int x0, int x1);
+    // Every pair of colours mixed at weight, the upper one's number times
+    // the palette's size plus the lower's; made when first needed.
+    const std::vector<std::uint32_t>& mixes_at(int weight);
+    // Adds the pixels x0..x1 of row y to the changed areas.
+    void add_to_areas(int y, int x0, int x1);
 
     Axis m_columns;
     Axis m_rows;
     Picture m_picture;
     std::vector<std::uint32_t> m_colours;
+    std::vector<std::vector<std::uint32_t>> m_mixes; // by weight
+    bool m_columns_whole = false; // every column one dot's colour
     std::vector<std::uint32_t> m_pixels;
     std::vector<Span> m_changed; // one a row of dots
+    std::vector<Rect> m_areas;
     int m_width = 0;
     int m_height = 0;
 };

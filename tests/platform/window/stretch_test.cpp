@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace ormit::platform {
@@ -11,14 +12,16 @@ namespace {
 
 TEST(SharpStretchTest, RedrawingOnlyWhatChangedGivesTheSameAsDrawingAnew)
 {
-    // Random boxes of colour, one after another, against a fresh stretch of
-    // the same picture; the rectangle reported holds every changed pixel.
+    // Random boxes of colour, two at a time, one after another, against a
+    // fresh stretch of the same picture; the rectangle reported holds the
+    // areas, and the areas every changed pixel.
     struct Size {
         int dots_width;
         int width;
         int height;
     };
-    const Size sizes[] = { { 320, 640, 480 }, { 320, 1000, 750 }, { 640, 800, 600 }, { 640, 200, 150 } };
+    const Size sizes[]
+        = { { 320, 640, 480 }, { 320, 1000, 750 }, { 320, 960, 720 }, { 640, 800, 600 }, { 640, 200, 150 } };
     std::mt19937 random(7);
     for (const Size size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.dots_width << " dots into " << size.width << "x" << size.height);
@@ -29,23 +32,31 @@ TEST(SharpStretchTest, RedrawingOnlyWhatChangedGivesTheSameAsDrawingAnew)
         kept.update(picture, size.width, size.height);
         for (int round = 0; round < 30; ++round) {
             const std::vector<std::uint32_t> before = kept.pixels();
-            const int x0 = static_cast<int>(random() % static_cast<unsigned>(size.dots_width));
-            const int y0 = static_cast<int>(random() % 200);
-            const int x1 = std::min(size.dots_width - 1, x0 + static_cast<int>(random() % 40));
-            const int y1 = std::min(199, y0 + static_cast<int>(random() % 40));
-            const auto colour = static_cast<std::uint8_t>(random() % 4);
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x)
-                    picture.indices[static_cast<std::size_t>(y * size.dots_width + x)] = colour;
+            for (int box = 0; box < 2; ++box) {
+                const int x0 = static_cast<int>(random() % static_cast<unsigned>(size.dots_width));
+                const int y0 = static_cast<int>(random() % 200);
+                const int x1 = std::min(size.dots_width - 1, x0 + static_cast<int>(random() % 40));
+                const int y1 = std::min(199, y0 + static_cast<int>(random() % 40));
+                const auto colour = static_cast<std::uint8_t>(random() % 4);
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        picture.indices[static_cast<std::size_t>(y * size.dots_width + x)] = colour;
+            }
             const Rect changed = kept.update(picture, size.width, size.height);
             SharpStretch fresh;
             fresh.update(picture, size.width, size.height);
             ASSERT_EQ(kept.pixels(), fresh.pixels()) << "round " << round;
+            const std::vector<Rect>& areas = kept.changed_areas();
+            for (const Rect& area : areas)
+                ASSERT_TRUE(!area.empty() && area.x >= changed.x && area.y >= changed.y
+                    && area.right() <= changed.right() && area.bottom() <= changed.bottom())
+                    << "round " << round;
             for (int y = 0; y < size.height; ++y) {
                 for (int x = 0; x < size.width; ++x) {
                     const auto at = static_cast<std::size_t>(y * size.width + x);
-                    const bool inside = x >= changed.x && x < changed.x + changed.width && y >= changed.y
-                        && y < changed.y + changed.height;
+                    const bool inside = std::any_of(areas.begin(), areas.end(), [&](const Rect& area) {
+                        return x >= area.x && x < area.right() && y >= area.y && y < area.bottom();
+                    });
                     ASSERT_TRUE(inside || before[at] == kept.pixels()[at]) << "pixel " << x << "," << y;
                 }
             }
