@@ -230,6 +230,8 @@ c++ -O2 "$work/sleeper.cpp" -o "$work/sleeper"
 # its floor is the sleeper that also writes the same bytes to the same
 # terminal at the same times, replayed from the writes of a run of the
 # program (taken apart, with strace, whose stops would cost the run itself).
+# The window's is bench/window_floor: a window of the same size that is sent
+# the same areas at the same times, nothing drawn.
 cat >"$work/replayer.cpp" <<'EOF'
 // Wakes argv[2] times a second, and writes to its standard output the writes
 // in the file argv[1] (each an 8-byte time in ns from the first, a 4-byte
@@ -370,6 +372,11 @@ start_display() {
                     -o initial_window_height=24c sh -c "echo \$\$ >$pidfile; exec $quoted" >/dev/null 2>&1 &
                 pids+=($!)
                 ;;
+            window)
+                DISPLAY=$display taskset -c "$core" "$@" >/dev/null 2>&1 &
+                echo $! >"$pidfile"
+                pids+=($!)
+                ;;
         esac
         return
     fi
@@ -416,9 +423,18 @@ for name in headless tmux sixel kitty window; do
         || { [ "$name" = kitty ] && ! command -v kitty >/dev/null; }; then
         continue
     fi
-    wanted "cpu-$name" "cpu-$name-against-its-writes" || continue
+    wanted "cpu-$name" "cpu-$name-against-its-writes" "cpu-$name-against-its-areas" || continue
     # The terminal's bytes, from a run of the program traced apart.
     replay=false
+    floor=("$work/replayer" "$work/writes")
+    floor_goal=against-its-writes
+    floor_says='the sleeper writing the same bytes'
+    if [ "$name" = window ] && [ -x "$build/bench/window_floor" ]; then
+        replay=true
+        floor=("$build/bench/window_floor")
+        floor_goal=against-its-areas
+        floor_says='a window sent the same areas, nothing drawn,'
+    fi
     if [ "$name" != headless ] && [ "$name" != window ] && command -v strace >/dev/null; then
         start_display "$name" "$work/pid" strace -f -qq -ttt -xx -s 100000000 -e trace=write -o "$work/trace" \
             "$program" "--keys=$returns" --display=terminal "--terminal-graphics=${graphics[$name]}"
@@ -435,6 +451,7 @@ for name in headless tmux sixel kitty window; do
     wakes=()
     shares=()
     write_shares=()
+    sleeper_shares=()
     for _ in $(seq "$display_rounds"); do
         start_display "$name" "$work/pid"
         read -r wake ns < <(measure "$work/pid")
@@ -446,9 +463,10 @@ for name in headless tmux sixel kitty window; do
         stop "$work/pid"
         wakes+=("$wake")
         shares+=("$(python3 -c "print($ns / 1e7)")")
+        sleeper_shares+=("$(python3 -c "print($sleeper_ns / 1e7)")")
         ratios+=("$(python3 -c "print($ns / max($sleeper_ns, 1))")")
         if $replay; then
-            start_display "$name" "$work/pid" "$work/replayer" "$work/writes" "$wake"
+            start_display "$name" "$work/pid" "${floor[@]}" "$wake"
             read -r _ writer_ns < <(measure "$work/pid")
             stop "$work/pid"
             tmux -L "$socket" kill-server 2>/dev/null || true
@@ -457,10 +475,11 @@ for name in headless tmux sixel kitty window; do
         fi
     done
     check_goal "cpu-$name" "$(printf '%.2f' "$(median "${ratios[@]}")")" 1.5 \
-        "$(printf '%.1f wakes/s, %.3f %% of a core' "$(median "${wakes[@]}")" "$(median "${shares[@]}")")"
+        "$(printf '%.1f wakes/s, %.3f %% of a core, the sleeper %.3f %%' "$(median "${wakes[@]}")" \
+            "$(median "${shares[@]}")" "$(median "${sleeper_shares[@]}")")"
     if $replay; then
-        check_goal "cpu-$name-against-its-writes" "$(printf '%.2f' "$(median "${replay_ratios[@]}")")" 1.5 \
-            "$(printf 'the sleeper writing the same bytes %.3f %% of a core' "$(median "${write_shares[@]}")")"
+        check_goal "cpu-$name-$floor_goal" "$(printf '%.2f' "$(median "${replay_ratios[@]}")")" 1.5 \
+            "$(printf '%s %.3f %% of a core' "$floor_says" "$(median "${write_shares[@]}")")"
     fi
 done
 tmux -L "$socket" kill-server 2>/dev/null || true
