@@ -176,6 +176,8 @@ void WindowRenderer::draw(const Picture& picture, bool whole, WindowPixels* out)
         drop_texture();
         m_renderer_stretches = false;
     }
+    if (m_session.renderer() == nullptr && !m_crt && draw_straight_into_surface(picture, rect, whole, out))
+        return;
     const Rect changed = m_crt ? m_crt_look.update(picture, rect.width, rect.height)
                                : m_stretch.update(picture, rect.width, rect.height);
     if (m_session.renderer() != nullptr)
@@ -329,6 +331,36 @@ void WindowRenderer::draw_into_surface(const Rect& rect, const Rect& changed, bo
     m_drawn_rect = rect;
     if (out != nullptr)
         read_surface(*surface, *out);
+}
+
+// Where the window's surface keeps pixels as the stretch makes them, the
+// stretch draws straight into it: nothing is copied. False when it cannot.
+bool WindowRenderer::draw_straight_into_surface(const Picture& picture, const Rect& rect, bool whole, WindowPixels* out)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(m_session.window());
+    if (surface == nullptr || !keeps_argb(*surface->format) || SDL_MUSTLOCK(surface) || surface->pitch % 4 != 0
+        || rect.x < 0 || rect.y < 0 || rect.right() > surface->w || rect.bottom() > surface->h)
+        return false;
+    whole = whole || surface != m_drawn_surface || rect != m_drawn_rect;
+    if (whole)
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const std::ptrdiff_t stride = surface->pitch / 4;
+    const SharpStretch::Target target { static_cast<std::uint32_t*>(surface->pixels) + stride * rect.y + rect.x,
+        stride };
+    const Rect changed = m_stretch.update(picture, rect.width, rect.height, target, whole);
+    if (whole) {
+        SDL_UpdateWindowSurface(m_session.window());
+    } else if (!changed.empty()) {
+        m_targets.clear();
+        for (const Rect& area : m_stretch.changed_areas())
+            m_targets.push_back(SDL_Rect { rect.x + area.x, rect.y + area.y, area.width, area.height });
+        SDL_UpdateWindowSurfaceRects(m_session.window(), m_targets.data(), static_cast<int>(m_targets.size()));
+    }
+    m_drawn_surface = surface;
+    m_drawn_rect = rect;
+    if (out != nullptr)
+        read_surface(*surface, *out);
+    return true;
 }
 
 void WindowRenderer::send_whole(SDL_Surface& surface, const Rect& rect)

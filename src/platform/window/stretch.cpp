@@ -129,7 +129,8 @@ void SharpStretch::draw(int y, int x0, int x1)
     const Tap row = m_rows.taps[static_cast<std::size_t>(y)];
     const std::uint8_t* upper = &m_picture.indices[static_cast<std::size_t>(row.first * m_picture.width)];
     const std::uint8_t* lower = &m_picture.indices[static_cast<std::size_t>(row.second * m_picture.width)];
-    std::uint32_t* out = &m_pixels[static_cast<std::size_t>(y * m_width)];
+    std::uint32_t* out
+        = m_target ? m_target->first + m_target->stride * y : &m_pixels[static_cast<std::size_t>(y * m_width)];
     const Tap* columns = m_columns.taps.data();
     if (m_columns_whole) {
         // Each pixel one dot of the upper row, or one of each row mixed.
@@ -159,13 +160,17 @@ void SharpStretch::draw(int y, int x0, int x1)
     }
 }
 
-void SharpStretch::reset(const Picture& picture, int width, int height)
+void SharpStretch::reset(const Picture& picture, int width, int height, std::optional<Target> target)
 {
+    m_target = target;
     m_width = width;
     m_height = height;
     m_columns = axis(picture.width, width);
     m_rows = axis(picture.height, height);
-    m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    if (target)
+        m_pixels = {};
+    else
+        m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     m_colours.clear();
     for (const Rgb& colour : picture.palette)
         m_colours.push_back(argb(colour));
@@ -247,12 +252,13 @@ Rect SharpStretch::draw_changes()
     return around;
 }
 
-Rect SharpStretch::update(const Picture& picture, int width, int height)
+Rect SharpStretch::update(const Picture& picture, int width, int height, std::optional<Target> target, bool again)
 {
-    const bool redraw_all = width != m_width || height != m_height || picture.width != m_picture.width
-        || picture.height != m_picture.height || picture.palette != m_picture.palette;
+    const bool redraw_all = again || target != m_target || width != m_width || height != m_height
+        || picture.width != m_picture.width || picture.height != m_picture.height
+        || picture.palette != m_picture.palette;
     if (redraw_all)
-        reset(picture, width, height);
+        reset(picture, width, height, target);
     else if (!find_changes(picture)) {
         m_areas.clear();
         return Rect {};

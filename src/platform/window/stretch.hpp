@@ -9,7 +9,9 @@
 #include "platform/frame.hpp"
 #include "platform/rect.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ormit::platform {
@@ -29,13 +31,24 @@ constexpr int whole_factor(int shown, int dots) { return shown / dots > 1 ? show
 // that depend on changed dots are drawn again.
 class SharpStretch {
 public:
-    // Draws picture at width x height (0xAARRGGBB pixels, row by row);
-    // returns the rectangle that changed, empty when nothing did.
-    Rect update(const Picture& picture, int width, int height);
+    // Pixels kept elsewhere, such as a window's: the first of width x
+    // height, and how many pixels on the next row starts.
+    struct Target {
+        std::uint32_t* first = nullptr;
+        std::ptrdiff_t stride = 0;
+        friend bool operator==(const Target&, const Target&) = default;
+    };
+    // Draws picture at width x height (0xAARRGGBB pixels, row by row), into
+    // the stretch's own pixels or into target; returns the rectangle that
+    // changed, empty when nothing did. Everything is drawn again when asked
+    // (the target lost what was drawn), at a new size or palette, and into
+    // a target other than the last.
+    Rect update(const Picture& picture, int width, int height, std::optional<Target> target = {}, bool again = false);
     // The areas drawn by the last update, together the pixels that changed:
     // a few rectangles, each of rows next to each other whose changes overlap,
     // so that far-apart changes are not sent with all that lies between.
     const std::vector<Rect>& changed_areas() const { return m_areas; }
+    // The stretch's own pixels, unless it draws into a target.
     const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
 
 private:
@@ -62,7 +75,7 @@ private:
     static Tap tap(int pixel, int dots, int shown);
     static Axis axis(int dots, int shown);
     // Everything is drawn again at a new size or palette.
-    void reset(const Picture& picture, int width, int height);
+    void reset(const Picture& picture, int width, int height, std::optional<Target> target);
     // Marks the dots of picture that differ from the one drawn; false when none do.
     bool find_changes(const Picture& picture);
     // The changed dots that shown row y depends on.
@@ -82,6 +95,7 @@ private:
     std::vector<std::vector<std::uint32_t>> m_mixes; // by weight
     bool m_columns_whole = false; // every column one dot's colour
     std::vector<std::uint32_t> m_pixels;
+    std::optional<Target> m_target;
     std::vector<Span> m_changed; // one a row of dots
     std::vector<Rect> m_areas;
     int m_width = 0;
