@@ -662,9 +662,9 @@ std::string bash_completion()
         if (!rule.value.empty())
             text += completion_case(rule);
         if (rule.value.empty() || !rule.value_alone.empty())
-            names += " " + std::string(rule.name);
+            names.append(" ").append(rule.name);
         if (!rule.value.empty())
-            names += " " + std::string(rule.name) + "=";
+            names.append(" ").append(rule.name).append("=");
     }
     return text
         + "    esac\n"
