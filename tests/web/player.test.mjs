@@ -1,7 +1,8 @@
 // The player around the picture in headless Chromium: full screen holds
 // the picture and the controls, and the window's keys work on the page; a
 // screen reader is told the prompt and the ticker and reads the screen's
-// rows, and axe-core finds nothing amiss, embedded or on a phone too;
+// rows, set again at most once a second while the picture moves, and
+// axe-core finds nothing amiss, embedded or on a phone too;
 // the picture stays put at Return; after the end the canvas keeps the screen
 // as left, and "Picture 4:3" saves the native program's 4:3 shot of it;
 // embedded, the picture is alone; the service worker runs the site offline.
@@ -212,6 +213,29 @@ test("a screen reader hears the prompt and each pass of the ticker, and reads th
     assert.equal(await page.evaluate("document.getElementById('status').textContent"), "The program has ended.");
     const rows = JSON.parse(await page.evaluate("JSON.stringify(Array.from(document.getElementById('rows').children, (row) => row.textContent))"));
     assert.deepEqual(rows.filter((row) => row !== ""), ["Demo program. Return or No?"]);
+  } finally {
+    await page.close();
+  }
+});
+
+test("while the picture moves the screen's rows are set again at most once a second, and still follow it", { timeout: testLimitMs }, async () => {
+  const page = await launch();
+  try {
+    await page.send("Page.addScriptToEvaluateOnNewDocument", {
+      source: `window.ormitRowsSet = [];
+        document.addEventListener('DOMContentLoaded', () => {
+          new MutationObserver(() => window.ormitRowsSet.push(performance.now()))
+            .observe(document.getElementById('rows'), { childList: true, characterData: true, subtree: true });
+        });`,
+    });
+    await page.send("Page.navigate", { url: server.url + "?keys=%0D" });
+    await waitFor(page, "window.ormitPage && window.ormitPage.pauses > 0");
+    const from = JSON.parse(await page.evaluate("JSON.stringify([performance.now(), window.ormitPage.pauses])"));
+    await waitFor(page, `window.ormitPage.pauses >= ${from[1] + 30}`, 60000);
+    const [to, sets] = JSON.parse(await page.evaluate(
+      `JSON.stringify([performance.now(), window.ormitRowsSet.filter((at) => at > ${from[0]}).length])`));
+    const seconds = (to - from[0]) / 1000;
+    assert.ok(sets >= 1 && sets <= Math.ceil(seconds) + 1, `${sets} sets of the rows in ${seconds.toFixed(1)} s of 30 pictures`);
   } finally {
     await page.close();
   }

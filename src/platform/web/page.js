@@ -352,6 +352,28 @@
       if (node.data !== line) node.data = line;
     });
   }
+  // While the picture moves the rows are set at most once a second: the
+  // ticker's row changes with every picture, and each change lays the page
+  // out again. At a prompt and at the end they are set at once.
+  const rowsEveryMs = 1000;
+  let rowsDue = null; // the screen's text waiting to be set, or null
+  let rowsTimer = null;
+  let rowsSetMs = -Infinity;
+  function showRowsNow(text = rowsDue) {
+    clearTimeout(rowsTimer);
+    rowsTimer = null;
+    rowsDue = null;
+    if (text === null) return;
+    rowsSetMs = performance.now();
+    showRows(rowsOf(text));
+  }
+  function showRowsSoon(text) {
+    rowsDue = text;
+    if (rowsTimer !== null) return;
+    const waitMs = rowsSetMs + rowsEveryMs - performance.now();
+    if (waitMs <= 0) showRowsNow();
+    else rowsTimer = setTimeout(showRowsNow, waitMs);
+  }
 
   function stepSpeed(steps) {
     const factors = speeds.filter((factor) => factor > 0).sort((a, b) => a - b);
@@ -518,7 +540,7 @@
         if (state.promptMs === null) state.promptMs = performance.now();
         state.prompts += 1;
         if (!state.waiting) sayPrompt(text);
-        showRows(rowsOf(text));
+        showRowsNow(text);
         setWaiting(true);
         status.textContent = document.documentElement.classList.contains("touch")
           ? "Tap the picture to type; Return starts the demonstration, No ends it."
@@ -527,9 +549,8 @@
       pauseBegins: (pause, heap, indices, width, height, text = "") => {
         state.pauses += 1;
         setWaiting(false);
-        const rows = rowsOf(text);
-        followTicker(rows);
-        showRows(rows);
+        followTicker(rowsOf(text));
+        showRowsSoon(text);
         if (state.pauses === 1) status.textContent = "Typed keys wait for the next prompt.";
       },
       setSpeed: (factor) => {
@@ -537,7 +558,7 @@
         speedSelect.value = String(factor);
         speed = factor;
       },
-      screenLeft: (text) => showRows(rowsOf(text)),
+      screenLeft: (text) => showRowsNow(text),
       ended: () => finish("The program has ended."),
       failed: (message) => finish("The program could not run: " + message),
     };
