@@ -492,11 +492,14 @@ tmux -L "$socket" kill-server 2>/dev/null || true
 if wanted cpu-web-page && command -v "${ORMIT_CHROMIUM:-chromium-headless-shell}" >/dev/null 2>&1 && ORMIT_JOBS=4 "$root/scripts/build-web.sh" >/dev/null 2>&1; then
     netns=(unshare -n)
     [ "$(id -u)" -ne 0 ] && netns=(unshare -rn)
-    "${netns[@]}" sh -c "ip link set lo up && exec node '$root/tests/web/cpu.mjs' $display_rounds $seconds" >"$work/web"
+    # The browser's share moves with the machine's other work: five rounds of
+    # at least 30 s each make the ratio steady enough to decide.
+    "${netns[@]}" sh -c "ip link set lo up && exec node '$root/tests/web/cpu.mjs' $rounds $((seconds > 30 ? seconds : 30))" >"$work/web"
     read -r page_share floor_share web_ratio < <(tail -n1 "$work/web")
     check_goal cpu-web-page "$(printf '%.2f' "$web_ratio")" 1.3 \
-        "$(printf '%.2f %% of a core against %.2f %%; %s' "$page_share" "$floor_share" \
-            "$(sed -n 's/^at the prompt: \([^,]*\),.*/at the prompt \1/p' "$work/web")")"
+        "$(printf '%.2f %% of a core against %.2f %%; %s; %s' "$page_share" "$floor_share" \
+            "$(sed -n 's/^at the prompt: \([^,]*\),.*/at the prompt \1/p' "$work/web")" \
+            "$(sed -n 's/^spread: //p' "$work/web")")"
 fi
 
 if [ "$missed" -eq 0 ]; then
