@@ -200,22 +200,27 @@ int glyph_in_cell(const Frame& frame, const Font& font, int row, int column)
     return -1;
 }
 
+std::string text_row_of(const Frame& frame, const Font& font, int row)
+{
+    std::string line;
+    for (int column = 1; column <= frame.text_columns; ++column) {
+        if (frame.graphics) {
+            const int code = glyph_in_cell(frame, font, row, column);
+            append_utf8(line, code < 0 ? U'\u2592' : cp866_unicode[static_cast<std::size_t>(code)]);
+        } else {
+            append_utf8(line, cp866_unicode[frame.cell(row, column).code]);
+        }
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
 std::string text_of(const Frame& frame, const Font& font)
 {
     std::string out;
     for (int row = 1; row <= text_rows; ++row) {
-        std::string line;
-        for (int column = 1; column <= frame.text_columns; ++column) {
-            if (frame.graphics) {
-                const int code = glyph_in_cell(frame, font, row, column);
-                append_utf8(line, code < 0 ? U'\u2592' : cp866_unicode[static_cast<std::size_t>(code)]);
-            } else {
-                append_utf8(line, cp866_unicode[frame.cell(row, column).code]);
-            }
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        out += line;
+        out += text_row_of(frame, font, row);
         out += '\n';
     }
     return out;

@@ -139,5 +139,7 @@ int glyph_in_cell(const Frame& frame, const Font& font, int row, int column);
 // On the graphics screen a cell that holds exactly one glyph in the text
 // colour on colour 0 reads as that character, any other cell as U+2592.
 std::string text_of(const Frame& frame, const Font& font);
+// Row row (1..25) of it, without its line's end.
+std::string text_row_of(const Frame& frame, const Font& font, int row);
 
 } // namespace ormit::platform

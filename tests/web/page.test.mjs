@@ -202,11 +202,11 @@ const hashingModule = `${readFileSync(path.join(site, "ormit-demo.js"), "utf8")}
 window.ormitHashes = [];
 createOrmitDemo = ((create) => (options) => {
   const pauseBegins = options.page.pauseBegins;
-  options.page.pauseBegins = (pause, heap, indices, width, height, text) => {
+  options.page.pauseBegins = (pause, heap, indices, width, height) => {
     let hash = 0x811c9dc5;
     for (let i = indices; i < indices + width * height; ++i) hash = Math.imul(hash ^ heap[i], 0x01000193) >>> 0;
     window.ormitHashes.push(hash);
-    pauseBegins(pause, heap, indices, width, height, text);
+    pauseBegins(pause, heap, indices, width, height);
   };
   return create(options);
 })(createOrmitDemo);

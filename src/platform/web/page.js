@@ -330,12 +330,11 @@
   // its row alone), as the data of the one text node its line holds. Not
   // live: the live region above says what happens.
   const rowsArea = document.getElementById("rows");
-  let rowsKept = []; // the screen's rows as last set, before they were made readable
-  function rowsOf(text) {
-    const rows = text.split("\n");
-    if (rows[rows.length - 1] === "") rows.pop();
-    return rows;
-  }
+  const textRows = 25;
+  // The screen's rows as the program last gave them, row by row as they
+  // changed; and as last set, before they were made readable.
+  let screenRows = Array(textRows).fill("");
+  let rowsKept = [];
   function showRows(rows) {
     while (rowsArea.childElementCount > rows.length) rowsArea.lastElementChild.remove();
     rowsKept.length = Math.min(rowsKept.length, rows.length);
@@ -356,19 +355,15 @@
   // ticker's row changes with every picture, and each change lays the page
   // out again. At a prompt and at the end they are set at once.
   const rowsEveryMs = 1000;
-  let rowsDue = null; // the screen's text waiting to be set, or null
   let rowsTimer = null;
   let rowsSetMs = -Infinity;
-  function showRowsNow(text = rowsDue) {
+  function showRowsNow() {
     clearTimeout(rowsTimer);
     rowsTimer = null;
-    rowsDue = null;
-    if (text === null) return;
     rowsSetMs = performance.now();
-    showRows(rowsOf(text));
+    showRows(screenRows);
   }
-  function showRowsSoon(text) {
-    rowsDue = text;
+  function showRowsSoon() {
     if (rowsTimer !== null) return;
     const waitMs = rowsSetMs + rowsEveryMs - performance.now();
     if (waitMs <= 0) showRowsNow();
@@ -536,21 +531,24 @@
         };
         drawSoon();
       },
-      keyAwaited: (text = "") => {
+      rowIs: (row, text) => {
+        screenRows[row - 1] = text;
+      },
+      keyAwaited: () => {
         if (state.promptMs === null) state.promptMs = performance.now();
         state.prompts += 1;
-        if (!state.waiting) sayPrompt(text);
-        showRowsNow(text);
+        if (!state.waiting) sayPrompt(screenRows.join("\n"));
+        showRowsNow();
         setWaiting(true);
         status.textContent = document.documentElement.classList.contains("touch")
           ? "Tap the picture to type; Return starts the demonstration, No ends it."
           : "Return starts the demonstration, N and Return end it.";
       },
-      pauseBegins: (pause, heap, indices, width, height, text = "") => {
+      pauseBegins: () => {
         state.pauses += 1;
         setWaiting(false);
-        followTicker(rowsOf(text));
-        showRowsSoon(text);
+        followTicker(screenRows);
+        showRowsSoon();
         if (state.pauses === 1) status.textContent = "Typed keys wait for the next prompt.";
       },
       setSpeed: (factor) => {
@@ -558,7 +556,7 @@
         speedSelect.value = String(factor);
         speed = factor;
       },
-      screenLeft: (text) => showRowsNow(text),
+      screenLeft: () => showRowsNow(),
       ended: () => finish("The program has ended."),
       failed: (message) => finish("The program could not run: " + message),
     };
@@ -602,6 +600,8 @@
   function start(parameters) {
     keys = [];
     controls = [];
+    // A new run gives its rows from blank ones.
+    screenRows = Array(textRows).fill("");
     showPaused(false);
     lines = [];
     loaded = false;

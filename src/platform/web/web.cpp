@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 // The page's side of the back end: an object `page` handed to the module at
 // its start (the page's script, or a test under Node), with these members.
@@ -22,14 +23,17 @@ EM_ASYNC_JS(void, page_wait, (double ms), { await Module["page"].wait(ms); });
 EM_JS(void, page_show, (const std::uint8_t* pixels, int width, int left, int top, int right, int bottom), {
     Module["page"].show(HEAPU8, pixels, width, left, top, right, bottom);
 });
-EM_JS(void, page_pause_begins, (long pause, const std::uint8_t* indices, int width, int height, const char* text), {
-    if (Module["page"].pauseBegins) Module["page"].pauseBegins(pause, HEAPU8, indices, width, height, UTF8ToString(text));
+EM_JS(void, page_row_is, (int row, const char* text), {
+    if (Module["page"].rowIs) Module["page"].rowIs(row, UTF8ToString(text));
 });
-EM_JS(void, page_key_awaited, (const char* text), {
-    if (Module["page"].keyAwaited) Module["page"].keyAwaited(UTF8ToString(text));
+EM_JS(void, page_pause_begins, (long pause, const std::uint8_t* indices, int width, int height), {
+    if (Module["page"].pauseBegins) Module["page"].pauseBegins(pause, HEAPU8, indices, width, height);
 });
-EM_JS(void, page_screen_left, (const char* text), {
-    if (Module["page"].screenLeft) Module["page"].screenLeft(UTF8ToString(text));
+EM_JS(void, page_key_awaited, (), {
+    if (Module["page"].keyAwaited) Module["page"].keyAwaited();
+});
+EM_JS(void, page_screen_left, (), {
+    if (Module["page"].screenLeft) Module["page"].screenLeft();
 });
 EM_JS(void, page_ended, (int status), { Module["page"].ended(status); });
 EM_JS(void, page_failed, (const char* message), { Module["page"].failed(UTF8ToString(message)); });
@@ -382,22 +386,58 @@ Input PageFrontend::pump(KeyQueue& keys, Wait wait, const Frame& shown)
     return Input::Open;
 }
 
+void PageWatcher::take_changes(const Frame& frame)
+{
+    if (frame.number == m_frame_number)
+        return;
+    // A frame made without a present between two the watcher saw changes
+    // rows it did not see.
+    const bool all = frame.everything_changed || frame.number != m_frame_number + 1 || frame.graphics != m_graphics
+        || frame.text_colour != m_text_colour || frame.text_columns != m_text_columns;
+    for (int y = 0; y < screen_height; ++y) {
+        if (all || frame.changed_rows[static_cast<std::size_t>(y)] != 0)
+            m_row_changed[static_cast<std::size_t>(y / dots_per_text_row)] = true;
+    }
+    m_frame_number = frame.number;
+    m_graphics = frame.graphics;
+    m_text_colour = frame.text_colour;
+    m_text_columns = frame.text_columns;
+}
+
+void PageWatcher::hand_rows(const Frame& frame)
+{
+    take_changes(frame);
+    for (int row = 1; row <= text_rows; ++row) {
+        const auto at = static_cast<std::size_t>(row - 1);
+        if (!m_row_changed[at])
+            continue;
+        m_row_changed[at] = false;
+        std::string text = text_row_of(frame, cp866_font(), row);
+        if (text != m_rows[at]) {
+            m_rows[at] = std::move(text);
+            page_row_is(row, m_rows[at].c_str());
+        }
+    }
+}
+
 // The page reads the screen's text out to those who cannot see it.
 void PageWatcher::pause_begins(const Frame& frame, long pause, EmulatedUs)
 {
-    page_pause_begins(
-        pause, frame.dots.indices.data(), frame.dots.width, frame.dots.height, text_of(frame, cp866_font()).c_str());
+    hand_rows(frame);
+    page_pause_begins(pause, frame.dots.indices.data(), frame.dots.width, frame.dots.height);
 }
 
 void PageWatcher::key_awaited(const Frame& frame, EmulatedUs)
 {
-    page_key_awaited(text_of(frame, cp866_font()).c_str());
+    hand_rows(frame);
+    page_key_awaited();
 }
 
 void PageWatcher::program_ends(const Frame& frame, EmulatedUs)
 {
     m_frontend.show_as_left(frame);
-    page_screen_left(text_of(frame, cp866_font()).c_str());
+    hand_rows(frame);
+    page_screen_left();
 }
 
 void tell_page_ended(int status) { page_ended(status); }

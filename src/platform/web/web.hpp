@@ -9,8 +9,8 @@
 //   Pause, the speed keys and box -> page queue -> page.takeControl ->
 //   the Host's Controls, as the window's and the terminal's keys -> the
 //   Host's state back to page.controlsAre
-//   a prompt, a pause, the end -> PageWatcher -> the screen's text -> the
-//   page's rows of text and its live region
+//   a prompt, a pause, the end -> PageWatcher -> the text of the screen's
+//   rows that changed -> the page's rows of text and its live region
 //
 // The core is one blocking loop; the page gets the thread back whenever the
 // Host sleeps or waits for a key, so nothing of the core had to be turned
@@ -18,9 +18,12 @@
 
 #include "platform/changes.hpp"
 #include "platform/clock.hpp"
+#include "platform/frame.hpp"
 #include "platform/frontend.hpp"
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -112,19 +115,35 @@ private:
 
 // Tells the page what the program is at: a counted empty loop begins (the
 // page's tests compare those pictures), a key is awaited, the program ends
-// (on the screen the frontend then keeps); each time with the screen's text.
+// (on the screen the frontend then keeps); each time after the text of the
+// screen's rows that changed since the page last had them, row by row.
 class PageWatcher final : public Watcher {
 public:
     explicit PageWatcher(PageFrontend& frontend)
         : m_frontend(frontend)
     {
+        m_row_changed.fill(true);
     }
+    void presented(const Frame& frame, EmulatedUs) override { take_changes(frame); }
     void pause_begins(const Frame& frame, long pause, EmulatedUs) override;
     void key_awaited(const Frame& frame, EmulatedUs) override;
     void program_ends(const Frame& frame, EmulatedUs) override;
 
 private:
+    static constexpr int dots_per_text_row = 8;
+    // Notes the text rows whose dots changed in the frame.
+    void take_changes(const Frame& frame);
+    // Hands the page the text of each row noted whose text is not the one
+    // it has.
+    void hand_rows(const Frame& frame);
+
     PageFrontend& m_frontend;
+    std::uint64_t m_frame_number = 0; // of the last frame whose changes were noted
+    bool m_graphics = false;
+    ColourIndex m_text_colour = 0; // the ink a graphics cell's glyph is read in
+    int m_text_columns = 0;
+    std::array<bool, text_rows> m_row_changed {};
+    std::array<std::string, text_rows> m_rows; // as the page has them
 };
 
 // The program ended with this exit status; the report line, if any, went to
