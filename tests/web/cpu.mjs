@@ -1,11 +1,11 @@
 // The browser's processor time for the page animating at the original pace,
 // against a floor page in the same browser that puts a whole 320 x 200
 // ImageData and scales it onto a canvas of the page's picture's size ten
-// times a second. A fresh browser each time, page and floor alternately,
-// round after round, the floor first in every other round (the machine's
-// other work drifts over minutes, and a round's ratio is steadier than
-// either share); printed, never asserted. Run inside a private network
-// namespace, like the tests:
+// times a second. Each round the page, the floor and the page at its prompt
+// run at once, each in a fresh browser of its own, and are measured over the
+// same seconds: what else the machine does (which moves one share by half
+// from minute to minute) weighs on all of them alike. Printed, never
+// asserted. Run inside a private network namespace, like the tests:
 //
 //   unshare -n sh -c 'ip link set lo up && node tests/web/cpu.mjs [ROUNDS] [SECONDS]'
 //
@@ -30,20 +30,25 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const spread = (values, digits) => `${Math.min(...values).toFixed(digits)} to ${Math.max(...values).toFixed(digits)}`;
 const floorPage = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "floor.html"));
 
-// The browser's share of a core over seconds, once ready is true.
-async function share(url, ready) {
+// A fresh browser on url, once ready is true there.
+async function opened(url, ready) {
   const page = await launch({ width: 800, height: 660 });
   try {
     await page.send("Page.navigate", { url });
     await waitFor(page, ready, 30000);
-    await sleep(settleMs);
-    const before = cpuSeconds(page.pid);
-    await sleep(seconds * 1000);
-    return { percent: ((cpuSeconds(page.pid) - before) / seconds) * 100, page };
+    return page;
   } catch (error) {
     await page.close();
     throw error;
   }
+}
+
+// The share of a core of each browser, over the same seconds.
+async function shares(pages) {
+  await sleep(settleMs);
+  const before = pages.map((page) => cpuSeconds(page.pid));
+  await sleep(seconds * 1000);
+  return pages.map((page, i) => ((cpuSeconds(page.pid) - before[i]) / seconds) * 100);
 }
 
 const server = await serve(site, { "floor.html": floorPage });
@@ -52,30 +57,27 @@ try {
   const floors = [];
   const prompts = [];
   const ratios = [];
-  // The real page's picture as the floor draws it: its canvas's size and
-  // the size it is shown at, taken from the page's first round.
-  let size = null;
   for (let round = 0; round < rounds; ++round) {
-    const measureFloor = async () => {
-      const floor = await share(server.url + "floor.html?" + new URLSearchParams(size), "window.floorFrames > 0");
-      await floor.page.close();
-      return floor;
-    };
-    const early = round % 2 === 1 ? await measureFloor() : null;
-    const animating = await share(server.url + "?keys=%0D", "window.ormitPage && window.ormitPage.pauses > 0");
-    size ??= JSON.parse(await animating.page.evaluate(`(() => { const p = document.getElementById('picture');
-      return JSON.stringify({ width: p.width, height: p.height, shownWidth: parseFloat(p.style.width),
-        shownHeight: parseFloat(p.style.height) }); })()`));
-    await animating.page.close();
-    const floor = early ?? (await measureFloor());
-    const prompt = await share(server.url, "window.ormitPage && window.ormitPage.promptMs !== null");
-    await prompt.page.close();
-    pages.push(animating.percent);
-    floors.push(floor.percent);
-    prompts.push(prompt.percent);
-    ratios.push(animating.percent / floor.percent);
-    console.log(`round ${round + 1}: page ${animating.percent.toFixed(2)} %, floor ${floor.percent.toFixed(2)} %, ` +
-      `at the prompt ${prompt.percent.toFixed(2)} % of a core (picture ${size.width} x ${size.height})`);
+    const open = [];
+    try {
+      open.push(await opened(server.url + "?keys=%0D", "window.ormitPage && window.ormitPage.pauses > 0"));
+      // The floor draws the real page's picture: its canvas's size and the
+      // size it is shown at.
+      const size = JSON.parse(await open[0].evaluate(`(() => { const p = document.getElementById('picture');
+        return JSON.stringify({ width: p.width, height: p.height, shownWidth: parseFloat(p.style.width),
+          shownHeight: parseFloat(p.style.height) }); })()`));
+      open.push(await opened(server.url + "floor.html?" + new URLSearchParams(size), "window.floorFrames > 0"));
+      open.push(await opened(server.url, "window.ormitPage && window.ormitPage.promptMs !== null"));
+      const [page, floor, prompt] = await shares(open);
+      pages.push(page);
+      floors.push(floor);
+      prompts.push(prompt);
+      ratios.push(page / floor);
+      console.log(`round ${round + 1}: page ${page.toFixed(2)} %, floor ${floor.toFixed(2)} %, ` +
+        `at the prompt ${prompt.toFixed(2)} % of a core (picture ${size.width} x ${size.height})`);
+    } finally {
+      await Promise.all(open.map((page) => page.close()));
+    }
   }
   console.log(`at the prompt: ${median(prompts).toFixed(2)} % of a core, median`);
   console.log(`spread: page ${spread(pages, 2)} %, floor ${spread(floors, 2)} %, ratio ${spread(ratios, 3)}`);
