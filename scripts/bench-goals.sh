@@ -488,12 +488,14 @@ tmux -L "$socket" kill-server 2>/dev/null || true
 # floor page in the same headless browser (software compositing) that puts a
 # 320 x 200 ImageData and scales it onto a canvas of the picture's size ten
 # times a second: every process of the browser, a fresh browser for each,
-# alternately, in a private network namespace as the web tests run.
+# both at once over the same seconds, in a private network namespace as the
+# web tests run.
 if wanted cpu-web-page && command -v "${ORMIT_CHROMIUM:-chromium-headless-shell}" >/dev/null 2>&1 && ORMIT_JOBS=4 "$root/scripts/build-web.sh" >/dev/null 2>&1; then
     netns=(unshare -n)
     [ "$(id -u)" -ne 0 ] && netns=(unshare -rn)
-    # The browser's share moves with the machine's other work: five rounds of
-    # at least 30 s each make the ratio steady enough to decide.
+    # The browser's share moves with the machine's other work, the ratio
+    # much less: five rounds of at least 30 s each make it steady enough to
+    # decide.
     "${netns[@]}" sh -c "ip link set lo up && exec node '$root/tests/web/cpu.mjs' $rounds $((seconds > 30 ? seconds : 30))" >"$work/web"
     read -r page_share floor_share web_ratio < <(tail -n1 "$work/web")
     check_goal cpu-web-page "$(printf '%.2f' "$web_ratio")" 1.3 \
