@@ -20,17 +20,34 @@ struct ColumnSpan {
     friend constexpr bool operator==(ColumnSpan, ColumnSpan) = default;
 };
 
-// The columns in which two rows of width pixels differ.
+// The columns in which two rows of width pixels differ: eight pixels at a
+// time from each end, then pixel by pixel within the eight that differ.
 inline ColumnSpan changed_columns(const std::uint8_t* now, const std::uint8_t* before, int width)
 {
-    if (width <= 0 || std::memcmp(now, before, static_cast<std::size_t>(width)) == 0)
+    if (width <= 0)
         return ColumnSpan {};
-    ColumnSpan span { 0, width - 1 };
-    while (now[span.first] == before[span.first])
-        ++span.first;
-    while (now[span.last] == before[span.last])
-        --span.last;
-    return span;
+    const auto words_differ = [&](int at) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, now + at, sizeof a);
+        std::memcpy(&b, before + at, sizeof b);
+        return a != b;
+    };
+    constexpr int word = 8;
+    int first = 0;
+    while (first + word <= width && !words_differ(first))
+        first += word;
+    while (first < width && now[first] == before[first])
+        ++first;
+    if (first == width)
+        return ColumnSpan {};
+    // A difference is known at first: the search from the right stops there.
+    int last = width - 1;
+    while (last - word + 1 > first && !words_differ(last - word + 1))
+        last -= word;
+    while (now[last] == before[last])
+        --last;
+    return ColumnSpan { first, last };
 }
 
 // Keeps its own copy of the picture shown last (pixels of one byte, row by

@@ -189,12 +189,18 @@ int glyph_in_cell(const Frame& frame, const Font& font, int row, int column)
                 return -1;
         }
     }
-    const auto matches
-        = [&](int code) { return std::memcmp(&font[static_cast<std::size_t>(code) * 8], bits.data(), 8) == 0; };
-    if (matches(' '))
+    // The eight lines of a glyph as one word, compared at once.
+    std::uint64_t wanted = 0;
+    std::memcpy(&wanted, bits.data(), sizeof wanted);
+    const auto glyph = [&](int code) {
+        std::uint64_t lines = 0;
+        std::memcpy(&lines, &font[static_cast<std::size_t>(code) * 8], sizeof lines);
+        return lines;
+    };
+    if (glyph(' ') == wanted)
         return ' ';
     for (int code = 0; code < 256; ++code) {
-        if (matches(code))
+        if (glyph(code) == wanted)
             return code;
     }
     return -1;

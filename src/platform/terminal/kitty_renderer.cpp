@@ -7,6 +7,7 @@
 #include "platform/terminal/escapes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #ifdef ORMIT_HAS_ZLIB
@@ -54,9 +55,12 @@ void append_base64(std::string& out, std::span<const std::uint8_t> bytes)
 
 struct KittyRenderer::Deflater {
 #ifdef ORMIT_HAS_ZLIB
+    // Raw deflate in zlib's wrapping, put on by hand: the checksum of the
+    // pixels is taken as they are made, once for a row repeated, where zlib
+    // would go over every byte again.
     z_stream stream {};
     bool ready = false;
-    Deflater() { ready = deflateInit(&stream, Z_BEST_SPEED) == Z_OK; }
+    Deflater() { ready = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
     ~Deflater()
     {
         if (ready)
@@ -64,21 +68,29 @@ struct KittyRenderer::Deflater {
     }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
-    // bytes compressed whole into packed (resized to them); false when
-    // they could not be.
-    bool compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& packed)
+    // bytes, whose Adler-32 checksum is adler, compressed whole into packed
+    // (resized to them) as zlib's stream; false when they could not be.
+    bool compress(std::span<const std::uint8_t> bytes, uLong adler, std::vector<std::uint8_t>& packed)
     {
+        // What zlib writes first at its fastest level with a 32 KiB window.
+        constexpr std::array<std::uint8_t, 2> header { 0x78, 0x01 };
+        constexpr std::size_t trailer = 4;
         if (!ready || deflateReset(&stream) != Z_OK)
             return false;
-        packed.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
+        const uLong bound = deflateBound(&stream, static_cast<uLong>(bytes.size()));
+        packed.resize(header.size() + bound + trailer);
+        std::copy(header.begin(), header.end(), packed.begin());
         // zlib's input is not const, but deflate only reads it.
         stream.next_in = const_cast<Bytef*>(bytes.data()); // NOLINT(cppcoreguidelines-pro-type-const-cast)
         stream.avail_in = static_cast<uInt>(bytes.size());
-        stream.next_out = packed.data();
-        stream.avail_out = static_cast<uInt>(packed.size());
+        stream.next_out = packed.data() + header.size();
+        stream.avail_out = static_cast<uInt>(bound);
         if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
             return false;
-        packed.resize(stream.total_out);
+        std::uint8_t* end = packed.data() + header.size() + stream.total_out;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *end++ = static_cast<std::uint8_t>(adler >> shift);
+        packed.resize(static_cast<std::size_t>(end - packed.data()));
         return true;
     }
 #endif
@@ -159,26 +171,38 @@ std::string_view KittyRenderer::pack(const Frame& frame, Rect area)
     const std::size_t row_bytes = width * 3;
     m_rgb.resize(row_bytes * static_cast<std::size_t>(area.height));
     m_indices.resize(width);
+#ifdef ORMIT_HAS_ZLIB
+    // The checksum of the rows so far, and of the row made last.
+    uLong adler = adler32(0, nullptr, 0);
+    uLong row_adler = adler;
+    const auto row_length = static_cast<z_off_t>(row_bytes);
+#endif
     int source_before = -2;
     for (int y = area.y; y < area.bottom(); ++y) {
         std::uint8_t* row = m_rgb.data() + static_cast<std::size_t>(y - area.y) * row_bytes;
         const int source = area_source_row(frame, at, y);
         if (source == source_before) {
             std::copy_n(row - row_bytes, row_bytes, row);
-            continue;
+        } else {
+            source_before = source;
+            area_row(frame, at, y, area.x, area.right(), m_indices.data());
+            for (std::size_t x = 0; x < width; ++x) {
+                const Rgb rgb = frame.dots.palette[m_indices[x]];
+                row[x * 3] = rgb.r;
+                row[x * 3 + 1] = rgb.g;
+                row[x * 3 + 2] = rgb.b;
+            }
+#ifdef ORMIT_HAS_ZLIB
+            row_adler = adler32(adler32(0, nullptr, 0), row, static_cast<uInt>(row_bytes));
+#endif
         }
-        source_before = source;
-        area_row(frame, at, y, area.x, area.right(), m_indices.data());
-        for (std::size_t x = 0; x < width; ++x) {
-            const Rgb rgb = frame.dots.palette[m_indices[x]];
-            row[x * 3] = rgb.r;
-            row[x * 3 + 1] = rgb.g;
-            row[x * 3 + 2] = rgb.b;
-        }
+#ifdef ORMIT_HAS_ZLIB
+        adler = adler32_combine(adler, row_adler, row_length);
+#endif
     }
     m_base64.clear();
 #ifdef ORMIT_HAS_ZLIB
-    if (m_deflater->compress(m_rgb, m_packed)) {
+    if (m_deflater->compress(m_rgb, adler, m_packed)) {
         append_base64(m_base64, m_packed);
         return ",o=z";
     }
