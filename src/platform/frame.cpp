@@ -146,6 +146,8 @@ bool FrameBuilder::update_cells(const Screen& screen, bool everything)
 
 const Frame& FrameBuilder::update(const Screen& screen)
 {
+    if (m_frame.number > 0 && m_frame.picture_changed)
+        m_frame.same_picture_since = m_frame.number;
     const bool everything = begin(screen);
     const bool any = m_frame.graphics ? update_pixels(screen, everything) : update_cells(screen, everything);
     m_frame.picture_changed = everything || any;

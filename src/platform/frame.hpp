@@ -93,12 +93,24 @@ struct Frame {
     bool cursor_changed = true;
     // Counts the updates, from 1.
     std::uint64_t number = 0;
+    // The last update before this one that changed the picture (0: none
+    // known): the frames from it to this one's before show the same picture,
+    // so changed_rows tell the changes since any of them.
+    std::uint64_t same_picture_since = 0;
 
     const TextCell& cell(int row, int column) const
     {
         return cells[static_cast<std::size_t>((row - 1) * max_text_columns + (column - 1))];
     }
 };
+
+// Whether the changed rows of frame tell every change since the frame
+// numbered shown: frame is the next one, or those between showed its picture.
+inline bool follows_shown(const Frame& frame, std::uint64_t shown)
+{
+    return frame.number == shown + 1
+        || (frame.same_picture_since > 0 && frame.same_picture_since <= shown && shown < frame.number);
+}
 
 class FrameBuilder {
 public:

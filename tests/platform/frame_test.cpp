@@ -44,7 +44,10 @@ TEST(FrameTest, GraphicsFramesDecodeEveryPixelAndNameTheRowsThatChanged)
     EXPECT_EQ(first.dots.palette,
         (std::vector<Rgb> { adapter_palette[0], adapter_palette[2], adapter_palette[4], adapter_palette[6] }));
 
-    EXPECT_FALSE(builder.update(f.screen).picture_changed);
+    EXPECT_EQ(first.same_picture_since, 0U);
+    const Frame& unchanged = builder.update(f.screen);
+    EXPECT_FALSE(unchanged.picture_changed);
+    EXPECT_EQ(unchanged.same_picture_since, 1U);
     f.screen.plot_pixel(5, 17, 0);
     f.screen.plot_pixel(319, 199, 1);
     const Frame& next = builder.update(f.screen);
@@ -55,6 +58,15 @@ TEST(FrameTest, GraphicsFramesDecodeEveryPixelAndNameTheRowsThatChanged)
     EXPECT_EQ(next.changed_rows[199], 1);
     EXPECT_EQ(next.dots.at(319, 199), 1);
     EXPECT_EQ(next.number, 3U);
+    // Frames 1 and 2 showed the same picture: the rows changed since either.
+    EXPECT_EQ(next.same_picture_since, 1U);
+    EXPECT_TRUE(follows_shown(next, 1));
+    EXPECT_TRUE(follows_shown(next, 2));
+    EXPECT_FALSE(follows_shown(next, 0));
+    EXPECT_FALSE(follows_shown(next, 3));
+    f.screen.plot_pixel(6, 18, 0);
+    EXPECT_EQ(builder.update(f.screen).same_picture_since, 3U);
+    EXPECT_FALSE(follows_shown(builder.frame(), 2)) << "frame 3 changed what 2 showed";
 
     f.screen.set_colours(1, 1, {});
     EXPECT_TRUE(builder.update(f.screen).everything_changed);

@@ -83,8 +83,9 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
         return true;
     }
     // The frame's changed rows are the changes since the frame drawn last
-    // when it follows that one; otherwise any row may have changed.
-    const bool follows = frame.number == m_drawn + 1;
+    // when it follows that one, or frames that showed the same picture as
+    // it; otherwise any row may have changed.
+    const bool follows = follows_shown(frame, m_drawn);
     if (follows && !frame.picture_changed)
         return false;
     if (with_text) {

@@ -189,8 +189,9 @@ void PixelRenderer::find_changes(const Frame& frame)
     // Changed rows further apart than this make bands of their own.
     constexpr int apart = 8;
     m_changes.clear();
-    // After the frame shown, only the rows the frame says changed can differ.
-    const bool follows = frame.number == m_shown_number + 1 && !frame.everything_changed;
+    // After the frame shown (or frames of the same picture), only the rows
+    // the frame says changed can differ.
+    const bool follows = follows_shown(frame, m_shown_number) && !frame.everything_changed;
     const std::span<const std::uint8_t> look_at
         = follows ? std::span<const std::uint8_t>(frame.changed_rows) : std::span<const std::uint8_t> {};
     if (m_shown.compare(frame.dots.indices.data(), look_at).empty())

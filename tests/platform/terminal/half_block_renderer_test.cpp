@@ -185,6 +185,9 @@ TEST(HalfBlockRendererTest, ChangesOfAFewDotsRedrawTheCellsThatShowThem)
         screen.fill_rect(0, 100, 319, 140, 1);
         run.present(true);
         for (int step = 0; step < 12; ++step) {
+            // Every third step a frame that changed nothing comes first.
+            if (step % 3 == 0)
+                run.builder.update(screen);
             const int x = step * 29 % 320;
             screen.plot_pixel(x, 3 * step + 5, static_cast<ColourIndex>(2 + step % 2));
             // Every other step a frame comes between that is never drawn.

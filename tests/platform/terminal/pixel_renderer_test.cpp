@@ -3,10 +3,14 @@
 #include "platform/terminal/sixel_renderer.hpp"
 #endif
 
+#include "platform/font.hpp"
+#include "platform/terminal/screen_fixture.hpp"
 #include "support/base64.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -337,6 +341,53 @@ TEST(SixelRendererTest, AWholePictureThenTheChangedCellsDecodeToTheFrameInFourRe
 }
 
 #endif
+
+TEST(PixelRendererTest, FramesNotDrawnBetweenChangeWhatIsComparedNotWhatIsWritten)
+{
+    // After frames that changed nothing, the renderer compares only the rows
+    // the frame says changed; after one that changed the picture, every
+    // row. Either way it writes what a renderer comparing every row writes.
+    std::vector<std::function<std::unique_ptr<PixelRenderer>()>> kinds {
+        [] { return std::make_unique<KittyRenderer>(ColourDepth::TrueColour, true); },
+#ifdef ORMIT_HAS_SIXEL
+        [] { return std::make_unique<SixelRenderer>(ColourDepth::TrueColour, true); },
+#endif
+    };
+    constexpr TerminalSize size { 80, 24 };
+    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+        SCOPED_TRACE(kind);
+        ScreenFixture f;
+        f.screen.set_screen_mode(1, 0);
+        f.screen.set_colours(0, 0, {});
+        FrameBuilder builder(cp866_font());
+        const std::unique_ptr<PixelRenderer> trusting = kinds[kind]();
+        const std::unique_ptr<PixelRenderer> comparing = kinds[kind]();
+        for (PixelRenderer* renderer : { trusting.get(), comparing.get() })
+            renderer->set_pixel_size(PixelSize { 640, 480 });
+        for (int step = 0; step < 9; ++step) {
+            f.screen.fill_rect(
+                step * 30, 20 + step * 15, step * 30 + 40, 30 + step * 15, static_cast<ColourIndex>(1 + step % 3));
+            // Frames not drawn: none, one of the same picture, one of another.
+            if (step % 3 == 1)
+                builder.update(f.screen);
+            if (step % 3 == 2) {
+                builder.update(f.screen);
+                f.screen.plot_pixel(300 - step * 20, 190 - step * 9, 3);
+                builder.update(f.screen);
+            }
+            f.screen.plot_pixel(step * 35, 5 + step, 2);
+            const Frame& frame = builder.update(f.screen);
+            Frame unknown = frame;
+            unknown.same_picture_since = 0;
+            std::string trusted;
+            std::string compared;
+            trusting->draw(frame, size, step == 0, trusted);
+            comparing->draw(unknown, size, step == 0, compared);
+            EXPECT_FALSE(trusted.empty()) << step;
+            ASSERT_EQ(trusted, compared) << step;
+        }
+    }
+}
 
 } // namespace
 } // namespace ormit::platform::terminal
