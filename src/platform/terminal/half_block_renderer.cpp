@@ -7,6 +7,19 @@
 
 namespace ormit::platform::terminal {
 
+namespace {
+
+// The rows of picture that rows marks are shown: the copy takes them.
+void show_rows(ShownPicture& shown, const std::uint8_t* picture, std::span<const std::uint8_t> rows)
+{
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        if (rows[y] != 0)
+            shown.show(picture, Rect { 0, static_cast<int>(y), shown.width(), 1 });
+    }
+}
+
+} // namespace
+
 HalfBlockRenderer::HalfBlockRenderer(ColourDepth depth, bool text_colours, const Font& font)
     : m_writer(depth, adapter_palette)
     , m_text_colours(text_colours)
@@ -92,13 +105,17 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
         // The rows whose dots changed since they were read last: the frame's
         // changed rows when it follows, else those found by comparing.
         std::span<const std::uint8_t> dot_rows;
-        if (m_dots.holds(dots.width, dots.height)) {
-            const Rect area = m_dots.compare(dots.indices.data(),
-                follows ? std::span<const std::uint8_t>(frame.changed_rows) : std::span<const std::uint8_t> {});
-            m_dots.show(dots.indices.data(), area);
+        if (follows && m_dots.holds(dots.width, dots.height)) {
+            // The dots read last are the frame's before: its changed rows
+            // are exactly those that differ.
+            dot_rows = std::span<const std::uint8_t>(frame.changed_rows).first(static_cast<std::size_t>(dots.height));
+            show_rows(m_dots, dots.indices.data(), dot_rows);
+        } else if (m_dots.holds(dots.width, dots.height)) {
+            m_dots.compare(dots.indices.data());
             m_dot_rows.assign(static_cast<std::size_t>(dots.height), 0);
             for (int y = 0; y < dots.height; ++y)
                 m_dot_rows[static_cast<std::size_t>(y)] = m_dots.rows()[static_cast<std::size_t>(y)].empty() ? 0 : 1;
+            show_rows(m_dots, dots.indices.data(), m_dot_rows);
             dot_rows = m_dot_rows;
         } else {
             m_dots.show_all(dots.indices.data(), dots.width, dots.height);
@@ -122,8 +139,13 @@ bool HalfBlockRenderer::make_picture_cells(const Frame& frame, bool some_rows)
         m_look_at.assign(static_cast<std::size_t>(scaled.height), follows ? 0 : 1);
         for (int picture_row = 0; follows && picture_row < scaled.height; ++picture_row)
             m_look_at[static_cast<std::size_t>(picture_row)] = changed(picture_row) ? 1 : 0;
-        const Rect area = m_scaled.compare(scaled.indices.data(), m_look_at);
-        m_scaled.show(scaled.indices.data(), area);
+        m_scaled.compare(scaled.indices.data(), m_look_at);
+        // Only the changed columns of each row are taken.
+        for (int picture_row = 0; picture_row < scaled.height; ++picture_row) {
+            const ColumnSpan span = m_scaled.rows()[static_cast<std::size_t>(picture_row)];
+            if (!span.empty())
+                m_scaled.show(scaled.indices.data(), Rect { span.first, picture_row, span.last - span.first + 1, 1 });
+        }
     } else {
         m_scaled.show_all(scaled.indices.data(), scaled.width, scaled.height);
     }
