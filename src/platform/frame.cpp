@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace ormit::platform {
 
@@ -173,7 +174,20 @@ Frame in_palette(const Frame& frame, const Palette& palette)
     return out;
 }
 
-int glyph_in_cell(const Frame& frame, const Font& font, int row, int column)
+namespace {
+
+// The eight lines of a font glyph as one word.
+std::uint64_t glyph_lines(const Font& font, int code)
+{
+    std::uint64_t lines = 0;
+    std::memcpy(&lines, &font[static_cast<std::size_t>(code) * 8], sizeof lines);
+    return lines;
+}
+
+// The dots of this cell of the graphics screen in the text colour, as the
+// eight lines of a glyph in one word; none when a dot has another colour
+// than that and colour 0.
+std::optional<std::uint64_t> ink_lines(const Frame& frame, int row, int column)
 {
     std::array<std::uint8_t, 8> bits {};
     const ColourIndex ink = frame.text_colour;
@@ -188,21 +202,25 @@ int glyph_in_cell(const Frame& frame, const Font& font, int row, int column)
                 bits[static_cast<std::size_t>(line)]
                     = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(line)] | (0x80 >> i));
             else if (pixel != 0)
-                return -1;
+                return std::nullopt;
         }
     }
-    // The eight lines of a glyph as one word, compared at once.
-    std::uint64_t wanted = 0;
-    std::memcpy(&wanted, bits.data(), sizeof wanted);
-    const auto glyph = [&](int code) {
-        std::uint64_t lines = 0;
-        std::memcpy(&lines, &font[static_cast<std::size_t>(code) * 8], sizeof lines);
-        return lines;
-    };
-    if (glyph(' ') == wanted)
+    std::uint64_t lines = 0;
+    std::memcpy(&lines, bits.data(), sizeof lines);
+    return lines;
+}
+
+} // namespace
+
+int glyph_in_cell(const Frame& frame, const Font& font, int row, int column)
+{
+    const std::optional<std::uint64_t> lines = ink_lines(frame, row, column);
+    if (!lines)
+        return -1;
+    if (glyph_lines(font, ' ') == *lines)
         return ' ';
     for (int code = 0; code < 256; ++code) {
-        if (glyph(code) == wanted)
+        if (glyph_lines(font, code) == *lines)
             return code;
     }
     return -1;
@@ -222,6 +240,29 @@ std::string text_row_of(const Frame& frame, const Font& font, int row)
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     return line;
+}
+
+GlyphIndex::GlyphIndex(const Font& font)
+    : m_font(font)
+    , m_blank(glyph_lines(font, ' '))
+{
+    for (int code = 0; code < 256; ++code)
+        m_sorted[static_cast<std::size_t>(code)] = Entry { glyph_lines(font, code), code };
+    std::sort(m_sorted.begin(), m_sorted.end(),
+        [](const Entry& a, const Entry& b) { return a.lines != b.lines ? a.lines < b.lines : a.code < b.code; });
+}
+
+int GlyphIndex::code_of(const Frame& frame, int row, int column) const
+{
+    const std::optional<std::uint64_t> lines = ink_lines(frame, row, column);
+    if (!lines)
+        return -1;
+    if (*lines == m_blank)
+        return ' ';
+    // The lowest code of those with these lines, as the search code by code finds.
+    const auto found = std::lower_bound(m_sorted.begin(), m_sorted.end(), *lines,
+        [](const Entry& entry, std::uint64_t want) { return entry.lines < want; });
+    return found != m_sorted.end() && found->lines == *lines ? found->code : -1;
 }
 
 std::string text_of(const Frame& frame, const Font& font)

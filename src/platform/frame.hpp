@@ -147,6 +147,26 @@ Frame in_palette(const Frame& frame, const Palette& palette);
 // the graphics screen; -1 for none.
 int glyph_in_cell(const Frame& frame, const Font& font, int row, int column);
 
+// The glyphs of a font sorted by their lines: glyph_in_cell for cell after
+// cell, found by halves where glyph_in_cell goes through the codes one by one.
+class GlyphIndex {
+public:
+    explicit GlyphIndex(const Font& font);
+    // Whether the index is of a font with these glyphs.
+    bool indexes(const Font& font) const { return font == m_font; }
+    // What glyph_in_cell gives for the font.
+    int code_of(const Frame& frame, int row, int column) const;
+
+private:
+    struct Entry {
+        std::uint64_t lines = 0;
+        int code = 0;
+    };
+    Font m_font;
+    std::uint64_t m_blank;
+    std::array<Entry, 256> m_sorted {};
+};
+
 // The 25 rows of the text grid as UTF-8, trailing blanks cut, one line each.
 // On the graphics screen a cell that holds exactly one glyph in the text
 // colour on colour 0 reads as that character, any other cell as U+2592.

@@ -113,6 +113,38 @@ TEST(FrameTest, TextOfTheGraphicsScreenReadsTheGlyphsInTheTextColour)
     EXPECT_NE(text.find(std::string(39, ' ') + "\u2592\n"), std::string::npos);
 }
 
+TEST(FrameTest, TheGlyphIndexFindsWhatTheSearchCodeByCodeFinds)
+{
+    // Every code in a cell of its own, read in a font where two codes share
+    // a glyph and one more is blank; a cell in another colour, one in the
+    // text colour that is no glyph.
+    Font font = cp866_font();
+    std::copy_n(&font['A' * 8], 8, &font[200 * 8]);
+    std::fill_n(&font[7 * 8], 8, std::uint8_t { 0 });
+    testing::GraphicsFixture f;
+    f.screen.set_text_colour(3);
+    for (int code = 0; code < 256; ++code)
+        f.screen.draw_glyph(1 + code / 40, 1 + code % 40, static_cast<std::uint8_t>(code));
+    f.screen.plot_pixel(8 * 10 + 2, 8 * 20 + 5, 1);
+    f.screen.plot_pixel(8 * 11 + 2, 8 * 20 + 5, 3);
+    const Frame frame = frame_of(f.screen, font);
+    const GlyphIndex index(font);
+    EXPECT_TRUE(index.indexes(font));
+    EXPECT_FALSE(index.indexes(cp866_font()));
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 40; ++column)
+            ASSERT_EQ(index.code_of(frame, row, column), glyph_in_cell(frame, font, row, column))
+                << row << ", " << column;
+    }
+    // The screen draws the machine's own glyphs: its A is the lowest of the
+    // codes that have it, its blank the space, its glyph 200 none of this font.
+    EXPECT_EQ(index.code_of(frame, 1 + 'A' / 40, 1 + 'A' % 40), 'A');
+    EXPECT_EQ(index.code_of(frame, 1, 1), ' ');
+    EXPECT_EQ(index.code_of(frame, 1 + 200 / 40, 1 + 200 % 40), -1);
+    EXPECT_EQ(index.code_of(frame, 21, 11), -1);
+    EXPECT_EQ(index.code_of(frame, 21, 12), -1);
+}
+
 // A 4-pixel graphics screen in the demo's colours, seen on every monitor:
 // the exact RGB of each dot, and the frame's palette for all sixteen.
 TEST(FrameTest, EveryMonitorLookShowsItsOwnColoursOfTheSameDots)

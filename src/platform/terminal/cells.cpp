@@ -251,6 +251,8 @@ void PictureText::read(const Frame& frame, const Font& font, std::span<const std
         m_codes.assign(static_cast<std::size_t>(cell_rows * columns), -1);
     }
     m_read.assign(static_cast<std::size_t>(cell_rows), 0);
+    if (!m_glyphs || !m_glyphs->indexes(font))
+        m_glyphs.emplace(font);
     const auto width = static_cast<std::size_t>(frame.dots.width);
     for (int cell_row = 0; cell_row < cell_rows; ++cell_row) {
         const int first = cell_row * dots_per_glyph;
@@ -267,7 +269,7 @@ void PictureText::read(const Frame& frame, const Font& font, std::span<const std
         // Whether the cells just before hold characters, blanks among them.
         bool after_text = false;
         for (int column = 0; column < columns; ++column) {
-            int code = glyph_in_cell(frame, font, cell_row + 1, column + 1);
+            int code = m_glyphs->code_of(frame, cell_row + 1, column + 1);
             if (code >= 0 && code != ' ' && full_glyph(font, code))
                 code = -1;
             const bool text = code > ' ';

@@ -9,6 +9,7 @@
 #include "screen/machine.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -162,6 +163,8 @@ private:
     // Per character row: 0 not read, 1 read, 2 read and its codes changed.
     std::vector<std::uint8_t> m_read;
     int m_columns = 0;
+    // The glyphs of the font read with last.
+    std::optional<GlyphIndex> m_glyphs;
 };
 
 // The cells of a graphics frame as the half-block renderer shows them: the
