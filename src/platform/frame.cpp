@@ -4,6 +4,7 @@
 #include "screen/colours.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -184,23 +185,44 @@ std::uint64_t glyph_lines(const Font& font, int code)
     return lines;
 }
 
+// The high bit of each byte of word that is 0, and no other bit.
+constexpr std::uint64_t zero_bytes(std::uint64_t word)
+{
+    constexpr std::uint64_t low = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((word & low) + low) | word | low);
+}
+
 // The dots of this cell of the graphics screen in the text colour, as the
 // eight lines of a glyph in one word; none when a dot has another colour
-// than that and colour 0.
+// than that and colour 0. A line of eight dots is looked at in one word.
 std::optional<std::uint64_t> ink_lines(const Frame& frame, int row, int column)
 {
+    static_assert(dots_per_cell == sizeof(std::uint64_t), "a line of a cell fills a word");
     std::array<std::uint8_t, 8> bits {};
     const ColourIndex ink = frame.text_colour;
     const auto width = static_cast<std::size_t>(frame.dots.width);
+    constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
+    const std::uint64_t inks = every_byte * ink;
     for (int line = 0; line < dots_per_cell; ++line) {
         const std::uint8_t* const dots = frame.dots.indices.data()
             + static_cast<std::size_t>((row - 1) * dots_per_cell + line) * width
             + static_cast<std::size_t>((column - 1) * dots_per_cell);
+        std::uint8_t& lit = bits[static_cast<std::size_t>(line)];
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, dots, sizeof word);
+            const std::uint64_t paper = zero_bytes(word);
+            const std::uint64_t inked = ink != 0 ? zero_bytes(word ^ inks) : 0;
+            if ((paper | inked) != every_byte * 0x80)
+                return std::nullopt;
+            // The first dot's byte is the lowest and the line's highest bit.
+            lit = static_cast<std::uint8_t>(((inked >> 7) * 0x8040201008040201ULL) >> 56);
+            continue;
+        }
         for (int i = 0; i < dots_per_cell; ++i) {
             const std::uint8_t pixel = dots[i];
             if (pixel == ink && ink != 0)
-                bits[static_cast<std::size_t>(line)]
-                    = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(line)] | (0x80 >> i));
+                lit = static_cast<std::uint8_t>(lit | (0x80 >> i));
             else if (pixel != 0)
                 return std::nullopt;
         }
