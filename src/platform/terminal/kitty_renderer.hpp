@@ -1,8 +1,9 @@
 #pragma once
 // The picture through the kitty graphics protocol: one image of RGB pixels
 // under one id, placed at its pixel place (a cell and an offset within it),
-// sent base64 in chunks of at most 4096 bytes, compressed (zlib) where
-// the build can. An update replaces the changed rectangles of the image in
+// sent base64 in chunks of at most 4096 bytes, compressed (a zlib stream)
+// where the build can: runs of a colour and rows repeated, as the picture is
+// enlarged. An update replaces the changed rectangles of the image in
 // place; a full draw sends the image anew under the same id.
 
 #include "platform/terminal/pixel_renderer.hpp"

@@ -235,6 +235,44 @@ TEST(KittyRendererTest, LargePicturesGoInChunksOfAtMost4096AndEditsInPiecesOfOne
         EXPECT_LE(out.find("\x1b\\", at) - out.find(';', at) - 1, kitty_chunk);
 }
 
+TEST(KittyRendererTest, PicturesOfEveryRunLengthAndScaleDecodeToTheirPixels)
+{
+    // Runs of one colour from one pixel to whole rows (copies longer than
+    // one piece), rows repeated and not, at scales 1 to 3.
+    const std::vector<std::function<std::uint8_t(int, int)>> pictures {
+        [](int, int) { return std::uint8_t { 2 }; },
+        [](int x, int y) { return static_cast<std::uint8_t>((x / (1 + y % 97)) % 4); },
+        [](int x, int y) { return static_cast<std::uint8_t>(x * y % 7 == 0 ? 3 : (x + y) % 2); },
+    };
+    for (std::size_t picture = 0; picture < pictures.size(); ++picture) {
+        Frame frame = small_frame();
+        frame.dots.width = 320;
+        frame.dots.height = 200;
+        frame.dots.indices.clear();
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x)
+                frame.dots.indices.push_back(pictures[picture](x, y));
+        }
+        for (const int scale : { 1, 2, 3 }) {
+            SCOPED_TRACE("picture " + std::to_string(picture) + ", scale " + std::to_string(scale));
+            KittyRenderer renderer(ColourDepth::TrueColour, true);
+            renderer.set_pixel_size(PixelSize { 320 * scale, 240 * scale });
+            std::string out;
+            renderer.draw(frame, TerminalSize { 80, 24 }, true, out);
+            std::string payload;
+            for (std::size_t at = out.find("\x1b_G"); at != std::string::npos; at = out.find("\x1b_G", at + 1)) {
+                const std::size_t data = out.find(';', at) + 1;
+                payload += out.substr(data, out.find("\x1b\\", data) - data);
+            }
+            const PixelLayout& layout = renderer.layout();
+            ASSERT_EQ(layout.scale, scale);
+            EXPECT_EQ(kitty_pixels(payload, static_cast<std::size_t>(layout.width * layout.height * 3)),
+                expected_rgb(frame, layout,
+                    rect_between(layout.left, layout.top, layout.left + layout.width, layout.top + layout.height)));
+        }
+    }
+}
+
 #ifdef ORMIT_HAS_SIXEL
 
 // The image of a sixel sequence, decoded by libsixel: indices into its
