@@ -25,14 +25,14 @@ TEST(ChangedColumnsTest, FindTheFirstAndLastDifferenceAtEveryPlaceOfRowsOfAnyWid
 {
     // Rows compared eight pixels at a time from both ends: every width up to
     // a few words, every pair of places, rows that start off a word's edge.
-    std::vector<std::uint8_t> before(48, 7);
+    std::vector<std::uint8_t> shown(48, 7);
     for (int start = 0; start < 3; ++start) {
         for (int width = 0; width <= 40; ++width) {
-            const std::uint8_t* old_row = before.data() + start;
+            const std::uint8_t* old_row = shown.data() + start;
             EXPECT_TRUE(changed_columns(old_row, old_row, width).empty()) << width;
             for (int first = 0; first < width; ++first) {
                 for (int last = first; last < width; ++last) {
-                    std::vector<std::uint8_t> now = before;
+                    std::vector<std::uint8_t> now = shown;
                     now[static_cast<std::size_t>(start + first)] = 1;
                     now[static_cast<std::size_t>(start + last)] = 2;
                     ASSERT_EQ(changed_columns(now.data() + start, old_row, width), (ColumnSpan { first, last }))
