@@ -351,10 +351,7 @@ bool WindowRenderer::draw_straight_into_surface(const Picture& picture, const Re
     if (whole) {
         SDL_UpdateWindowSurface(m_session.window());
     } else if (!changed.empty()) {
-        m_targets.clear();
-        for (const Rect& area : m_stretch.changed_areas())
-            m_targets.push_back(SDL_Rect { rect.x + area.x, rect.y + area.y, area.width, area.height });
-        SDL_UpdateWindowSurfaceRects(m_session.window(), m_targets.data(), static_cast<int>(m_targets.size()));
+        send_areas(rect, m_stretch.changed_areas());
     }
     m_drawn_surface = surface;
     m_drawn_rect = rect;
@@ -373,11 +370,17 @@ void WindowRenderer::send_whole(SDL_Surface& surface, const Rect& rect)
 
 void WindowRenderer::send_changed(SDL_Surface& surface, const Rect& rect, const Rect& changed)
 {
-    m_targets.clear();
-    for (const Rect& area : changed_areas(changed)) {
+    const std::vector<Rect>& areas = changed_areas(changed);
+    for (const Rect& area : areas)
         copy_to_surface(pixels().data(), rect.width, rect.height, area, surface, rect.x + area.x, rect.y + area.y);
+    send_areas(rect, areas);
+}
+
+void WindowRenderer::send_areas(const Rect& rect, const std::vector<Rect>& areas)
+{
+    m_targets.clear();
+    for (const Rect& area : areas)
         m_targets.push_back(SDL_Rect { rect.x + area.x, rect.y + area.y, area.width, area.height });
-    }
     SDL_UpdateWindowSurfaceRects(m_session.window(), m_targets.data(), static_cast<int>(m_targets.size()));
 }
 

@@ -72,6 +72,8 @@ private:
     void draw_into_surface(const Rect& rect, const Rect& changed, bool whole, WindowPixels* out);
     void send_whole(SDL_Surface& surface, const Rect& rect);
     void send_changed(SDL_Surface& surface, const Rect& rect, const Rect& changed);
+    // Tells the window which areas of the picture at rect its surface has new.
+    void send_areas(const Rect& rect, const std::vector<Rect>& areas);
     bool draw_straight_into_surface(const Picture& picture, const Rect& rect, bool whole, WindowPixels* out);
     // The areas drawn again, changed around them all: the sharp stretch's
     // own, or that one rectangle.
