@@ -67,6 +67,8 @@ constexpr std::array<std::uint16_t, 30> distance_bases { 1, 2, 3, 4, 5, 7, 9, 13
     385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577 };
 constexpr std::array<std::uint8_t, 30> distance_extra { 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9,
     9, 10, 10, 11, 11, 12, 12, 13, 13 };
+// What zlib writes first at its fastest level with a 32 KiB window.
+constexpr std::array<std::uint8_t, 2> zlib_header { 0x78, 0x01 };
 constexpr int longest_copy = 258;
 constexpr std::size_t farthest_copy = 32768;
 // The length symbol (less 257) of each length of a copy, 3 to 258.
@@ -100,10 +102,7 @@ public:
         m_count = 0;
         m_row_distance = distance_code(row_bytes);
         m_pixel_distance = distance_code(3);
-        out.clear();
-        // What zlib writes first at its fastest level with a 32 KiB window.
-        out.push_back(0x78);
-        out.push_back(0x01);
+        out.assign(zlib_header.begin(), zlib_header.end());
         put(1, 1); // the last block
         put(1, 2); // in the fixed codes
         return true;
@@ -230,22 +229,20 @@ struct KittyRenderer::Deflater {
     // (resized to them) as zlib's stream; false when they could not be.
     bool compress(std::span<const std::uint8_t> bytes, uLong adler, std::vector<std::uint8_t>& packed)
     {
-        // What zlib writes first at its fastest level with a 32 KiB window.
-        constexpr std::array<std::uint8_t, 2> header { 0x78, 0x01 };
         constexpr std::size_t trailer = 4;
         if (!ready || deflateReset(&stream) != Z_OK)
             return false;
         const uLong bound = deflateBound(&stream, static_cast<uLong>(bytes.size()));
-        packed.resize(header.size() + bound + trailer);
-        std::copy(header.begin(), header.end(), packed.begin());
+        packed.resize(zlib_header.size() + bound + trailer);
+        std::copy(zlib_header.begin(), zlib_header.end(), packed.begin());
         // zlib's input is not const, but deflate only reads it.
         stream.next_in = const_cast<Bytef*>(bytes.data()); // NOLINT(cppcoreguidelines-pro-type-const-cast)
         stream.avail_in = static_cast<uInt>(bytes.size());
-        stream.next_out = packed.data() + header.size();
+        stream.next_out = packed.data() + zlib_header.size();
         stream.avail_out = static_cast<uInt>(bound);
         if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
             return false;
-        std::uint8_t* end = packed.data() + header.size() + stream.total_out;
+        std::uint8_t* end = packed.data() + zlib_header.size() + stream.total_out;
         for (int shift = 24; shift >= 0; shift -= 8)
             *end++ = static_cast<std::uint8_t>(adler >> shift);
         packed.resize(static_cast<std::size_t>(end - packed.data()));
